@@ -1,0 +1,145 @@
+// The layer that stands in for the handheld's operating system: window, message queue, message
+// boxes, clock, sound player, open verb and the two EGL calls that depend on the window system.
+// Two backends: windowed (SDL2) and headless (surfaceless EGL, virtual clock, scripted input).
+// Message numbers keep the values the world's input handling is defined on.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <EGL/egl.h>
+
+#include "platform/KTypes.h"
+
+constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
+constexpr uint32_t WM_TIMER = 0x0113;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+
+// Message box flags and answers (the values of the handheld's API).
+constexpr uint32_t MB_OK = 0x0;
+constexpr uint32_t MB_OKCANCEL = 0x1;
+constexpr uint32_t MB_YESNO = 0x4;
+constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONWARNING = 0x30;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_SETFOREGROUND = 0x10000;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Sound player flags.
+constexpr uint32_t SND_ASYNC = 0x0001;
+constexpr uint32_t SND_NODEFAULT = 0x0002;
+constexpr uint32_t SND_LOOP = 0x0008;
+constexpr uint32_t SND_FILENAME = 0x00020000;
+
+// Window styles used by the entry.
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+
+struct SPlatformMessage
+{
+    KWINDOW hWnd;
+    uint32_t message;
+    uint32_t wParam;
+    uint32_t lParam; // mouse messages: x in the low, y in the high 16 bits (window pixels)
+};
+
+typedef intptr_t (*PFN_WINDOW_PROC)(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
+
+struct SPlatformOptions
+{
+    bool bHeadless = false;
+    int nWidth = 720;
+    int nHeight = 480;
+    long nFrames = -1; // -1: no limit
+    double dStepMs = 1000.0 / 60.0;
+    std::string strScript;     // --script FILE
+    std::string strScreenshot; // --screenshot FILE
+    std::string strDemo;       // --demo NAME (test scenes)
+};
+
+// Parses the command line. Returns 0 to run, 1 when --help was printed, 2 on an error (the
+// message, one clear sentence, is in *pError). A script is read and checked here, so a bad line
+// stops the run before anything starts.
+int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, std::string *pError);
+const char *PlatformUsage();
+
+// Starts the chosen backend; false with *pError when it cannot (for example no display).
+bool PlatformInit(const SPlatformOptions &options, std::string *pError);
+void PlatformShutdown();
+bool PlatformIsHeadless();
+const SPlatformOptions &PlatformGetOptions();
+
+// The running executable's path (the "module file name").
+bool PlatformGetModulePath(wchar_t *szOut, size_t nChars);
+
+// System metrics: the screen is the window size chosen by --size (default 720 x 480).
+int PlatformScreenWidth();
+int PlatformScreenHeight();
+
+// Window class and window.
+bool PlatformRegisterClass(const wchar_t *szClass, PFN_WINDOW_PROC pfnProc);
+bool PlatformUnregisterClass(const wchar_t *szClass);
+KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uint32_t dwStyle, int x, int y, int w,
+                             int h);
+void PlatformDestroyWindow(KWINDOW hWnd); // sends WM_DESTROY to the window procedure
+void PlatformShowWindow(KWINDOW hWnd);
+void PlatformSetForegroundWindow(KWINDOW hWnd);
+void PlatformSetFullScreen(KWINDOW hWnd, bool bHideShell); // the task bar stand-in; may do nothing
+bool PlatformSetProp(KWINDOW hWnd, const wchar_t *szName, void *pValue);
+void *PlatformGetProp(KWINDOW hWnd, const wchar_t *szName);
+void *PlatformRemoveProp(KWINDOW hWnd, const wchar_t *szName);
+
+// Message queue. PeekMessage takes at most one message, never waits.
+bool PlatformPeekMessage(SPlatformMessage *pMsg);
+void PlatformTranslateMessage(const SPlatformMessage *pMsg);
+intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg);
+void PlatformPostQuitMessage(int nExitCode);
+void PlatformPostMessage(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
+intptr_t PlatformDefWindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
+void PlatformSetCapture(KWINDOW hWnd);
+void PlatformReleaseCapture();
+
+// Modal message box: windowed an SDL message box; headless prints text and caption to stderr and
+// returns the scripted answer (IDOK, or IDYES for a yes/no box, when none is scripted).
+int PlatformMessageBox(KWINDOW hOwner, const wchar_t *szText, const wchar_t *szCaption, uint32_t dwFlags);
+
+// Busy cursor during start-up; may do nothing.
+void PlatformBeginWaitCursor();
+void PlatformEndWaitCursor();
+
+// Clock. Headless: virtual, advanced by the step at every presented frame.
+bool PlatformQueryPerformanceCounter(int64_t *pCount);
+bool PlatformQueryPerformanceFrequency(int64_t *pFrequency);
+uint32_t PlatformGetTickCount();
+
+// System sound player: one sound at a time, asynchronous; a new sound replaces the playing one.
+// szPath null stops. Non-zero for success, 0 when the file is missing or unreadable.
+int PlatformPlaySound(const wchar_t *szPath, uint32_t dwFlags);
+// What the headless player was asked to do, for tests.
+struct SSoundRequest
+{
+    std::wstring strPath; // empty for a stop
+    bool bLoop;
+};
+const std::vector<SSoundRequest> &PlatformSoundRequests();
+void PlatformClearSoundRequests();
+
+// The shell's open verb: xdg-open with the address as its own argument, never through a shell.
+bool PlatformShellOpen(const wchar_t *szAddress);
+
+// EGL: which display, and which surface stands for the window.
+EGLNativeDisplayType PlatformEglNativeDisplay();
+EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, KWINDOW hWnd, const EGLint *pAttribs);
+// Called by the renderer right after it presented a frame: screenshots, virtual clock, script.
+void PlatformFramePresented();
+// Writes the last presented frame as a PNG; false on failure.
+bool PlatformSaveScreenshot(const char *szPath);
