@@ -65,8 +65,9 @@ public:
 private:
     // Copies the value of the first matching key line into szValue (K_PARAM_BUFFER chars).
     bool FindValue(const wchar_t *szSection, const wchar_t *szKey, wchar_t *szValue) const;
-    // Reads the line at *pdwCursor into szLine; false at the end of the text.
-    bool ReadLine(uint32_t *pdwCursor, wchar_t *szLine) const;
+    // Reads the line at *pdwCursor into szLine (K_PARAM_BUFFER chars), its end character
+    // included; *pnLength gets the characters kept. False at the end of the text.
+    bool ReadLine(uint32_t *pdwCursor, wchar_t *szLine, uint32_t *pnLength) const;
 
     const char *m_szText;
     uint32_t m_dwLength;
