@@ -1,0 +1,55 @@
+// The 3D engine on OpenGL ES 1.1 (Common profile) through EGL 1.2.
+// Implements: EGL set-up and teardown on the application window (the display and the window
+// surface come from the platform layer), lights, fog, scene begin/end, the factories' list
+// bookkeeping. The EGL context is current from Load to the first EndScene, then from each
+// BeginScene to its EndScene.
+#pragma once
+#include <EGL/egl.h>
+
+#include "engine/C3DEngine.h"
+
+class C3DViewGLES;
+
+// Published in the world context as m_pEglHandles while the engine is loaded.
+struct SEglHandles
+{
+    uint32_t dwReserved; // always 0
+    EGLContext hContext;
+    EGLSurface hSurface;
+    EGLDisplay hDisplay;
+};
+
+class C3DEngineGLES : public C3DEngine
+{
+public:
+    C3DEngineGLES();
+    ~C3DEngineGLES() override;
+
+    KRESULT Load(CWorldContext *pContext, KWINDOW hWnd) override;
+    KRESULT Unload() override;
+    KRESULT SetLight(uint32_t dwIndex) override;
+    KRESULT SetFog() override;
+    KRESULT BeginScene() override;
+    KRESULT EndScene() override;
+    C3DObject *CreateObject(uint32_t dwTypeFlags, uint32_t dwRenderFlags) override;
+    KRESULT DeleteObject(C3DObject *pObject) override;
+    C3DIndexBuffer *CreateIndexBuffer(uint32_t dwFirst, uint32_t dwSecond, uint32_t dwIndexType) override;
+    KRESULT DeleteIndexBuffer(C3DIndexBuffer *pBuffer) override;
+    C3DTexture *CreateTexture(uint32_t dwCreationFlags, uint32_t dwTextureFlags) override;
+    KRESULT DeleteTexture(C3DTexture *pTexture) override;
+    KRESULT Reserved1() override;
+    KRESULT Reserved2() override;
+    C3DStencilShadow *CreateStencilShadow(uint32_t dwCount, uint32_t dwValue) override;
+    KRESULT DeleteStencilShadow(C3DStencilShadow *pShadow) override;
+    KRESULT Reserved3() override;
+
+    C3DViewGLES *GetViewGLES() const;
+
+    SEglHandles m_EglHandles;
+
+protected:
+    KRESULT DestroyObjectEntry(C3DObject *pObject) override;
+    KRESULT DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) override;
+    KRESULT DestroyTextureEntry(C3DTexture *pTexture) override;
+    KRESULT DestroyShadowEntry(C3DStencilShadow *pShadow) override;
+};
