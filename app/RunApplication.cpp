@@ -1,0 +1,277 @@
+#include "app/RunApplication.h"
+
+#include <cwchar>
+#include <new>
+
+#include "game/CKaltoWorld.h"
+#include "pack/PackLookup.h"
+#include "params/CParameterText.h"
+#include "params/EmbeddedTexts.h"
+#include "platform/Platform.h"
+#include "world/Helpers.h"
+#include "world/Log.h"
+#include "world/PlatformSelect.h"
+
+wchar_t g_szLogFile[K_MAX_PATH];
+wchar_t g_szDataFolder[K_MAX_PATH];
+wchar_t g_szPackFile[K_MAX_PATH];
+wchar_t g_szHighScoreFile[K_MAX_PATH];
+wchar_t g_szSaveGameFile[K_MAX_PATH];
+wchar_t g_szOptionsFile[K_MAX_PATH];
+
+namespace
+{
+const wchar_t *const APP_NAME = L"Kalto";
+const int APP_VERSION_MAJOR = 1;
+const int APP_VERSION_MINOR = 4;
+const uint32_t DEVICE_RECORDS = 10;
+// Caption, system menu and clipping: the frame of a window that does not cover the screen.
+const uint32_t WINDOWED_STYLE = 0x06C80000;
+
+// What a run that ends early leaves alive stays reachable from here: the early failures end
+// the process without releasing anything.
+CParameterText *g_pWorldParams = nullptr;
+CParameterText *g_pGameParams = nullptr;
+CKaltoWorld *g_pWorld = nullptr;
+
+bool Format(wchar_t *szOut, const wchar_t *szFormat, const wchar_t *szA, const wchar_t *szB)
+{
+    int n = swprintf(szOut, K_MAX_PATH, szFormat, szA, szB);
+    return n >= 0 && n < K_MAX_PATH;
+}
+
+void DestroyWorld()
+{
+    delete g_pWorld;
+    g_pWorld = nullptr;
+}
+
+void DestroyReaders()
+{
+    delete g_pWorldParams;
+    g_pWorldParams = nullptr;
+    delete g_pGameParams;
+    g_pGameParams = nullptr;
+}
+} // namespace
+
+bool BuildPaths()
+{
+    wchar_t szFolder[K_MAX_PATH];
+    if (!GetProgramFolder(szFolder, K_MAX_PATH))
+        return false;
+    // A path that would not fit its buffer is as unusable as no folder at all.
+    return Format(g_szLogFile, L"%ls/%ls", szFolder, L"Kalto.log") &&
+           Format(g_szDataFolder, L"%ls/%ls/", szFolder, L"Data") &&
+           Format(g_szPackFile, L"%ls%ls", g_szDataFolder, L"Kalto.res.pak") &&
+           Format(g_szHighScoreFile, L"%ls%ls", g_szDataFolder, L"Kalto.high.score") &&
+           Format(g_szSaveGameFile, L"%ls%ls", g_szDataFolder, L"Kalto.savegame") &&
+           Format(g_szOptionsFile, L"%ls%ls", g_szDataFolder, L"Kalto.options");
+}
+
+intptr_t WindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    CWorld *pWorld = static_cast<CWorld *>(PlatformGetProp(hWnd, L"pWorld"));
+    switch (message)
+    {
+    case WM_DESTROY:
+        PlatformPostQuitMessage(0);
+        return 0;
+    case WM_SETTINGCHANGE:
+        PlatformMessageBox(nullptr, L"This application will not work on a rotated screen.\nThe application will now exit.",
+                           L"Notice", MB_ICONINFORMATION | MB_SETFOREGROUND);
+        PlatformPostQuitMessage(0);
+        break;
+    case WM_TIMER:
+        if (!pWorld)
+            return PlatformDefWindowProc(hWnd, message, wParam, lParam);
+        pWorld->FrameStep();
+        break;
+    default:
+        break;
+    }
+    if (pWorld)
+    {
+        SMessage msg = {hWnd, message, wParam, lParam, {0, 0, 0}};
+        if (KFailed(pWorld->OnMessage(msg)))
+        {
+            PlatformPostQuitMessage(0);
+            return 0;
+        }
+    }
+    return PlatformDefWindowProc(hWnd, message, wParam, lParam);
+}
+
+KRESULT RunApplication(void *hInstance)
+{
+    PlatformBeginWaitCursor();
+    if (!BuildPaths())
+        return K_OK;
+
+    LogCreate(g_szLogFile);
+    LogMessage(g_szLogFile, 1, L"# STARTED...\n");
+
+    g_pWorldParams = new (std::nothrow) CParameterText(g_szWorldParams, g_dwWorldParamsSize);
+    g_pGameParams = new (std::nothrow) CParameterText(g_szGameParams, g_dwGameParamsSize);
+    if (!g_pWorldParams || !g_pGameParams)
+        return K_OK;
+
+    g_pWorld = new (std::nothrow) CKaltoWorld();
+    if (!g_pWorld)
+        return K_OK;
+    CKaltoWorld *pWorld = g_pWorld;
+
+    LogMessage(g_szLogFile, 1, L"# RES__PACKER build\n");
+
+    if (KFailed(pWorld->SetParameters(g_pWorldParams, g_pGameParams, nullptr, g_szPackFile, PackLookup, g_szLogFile)))
+        return K_FAIL;
+
+    pWorld->InstallDrivers();
+
+    SDeviceInfo *pDevices = new (std::nothrow) SDeviceInfo[DEVICE_RECORDS];
+    if (!pDevices)
+        return K_OK;
+    uint32_t dwCount = pWorld->vEnumDevices(pDevices, DEVICE_RECORDS, DEVICE_CLASS_ALL);
+    if (dwCount == 0)
+    {
+        delete[] pDevices;
+        LogMessage(g_szLogFile, 1, L"# vEnumDevices failed! (dwCount=%u, \"%ls\")\n", 0u, g_szDataFolder);
+        return K_OK;
+    }
+
+    int nScreenWidth = PlatformScreenWidth();
+    int nScreenHeight = PlatformScreenHeight();
+    SPlatform platform = {};
+    platform.bAskMeOnStart = 0;
+    platform.wInput = 0;
+    platform.wAudio = 1;
+    platform.wNetwork = 0;
+    platform.wRenderer = 5;
+    platform.wWidth = (uint16_t)nScreenWidth;
+    platform.wHeight = (uint16_t)nScreenHeight;
+    platform.wResolution = 2;
+    platform.byColorDepth = g_pWorldParams->GetByte(L"WORLD", L"COLOR_DEPTH", 32);
+    platform.wColorDepth = 1;
+    platform.bFullscreen = 1;
+    platform.bDesktop = 0;
+    platform.pDrivers = nullptr;
+    platform.nOrientation = nScreenWidth < nScreenHeight ? 1 : 4;
+
+    if (KFailed(SelectPlatform(&platform)) ||
+        (platform.bAskMeOnStart && KFailed(AskPlatform(&platform, g_pWorldParams))))
+    {
+        delete[] pDevices;
+        LogMessage(g_szLogFile, 1, L"# SelectPlatform failed! (dwCount=%u, \"%ls\")\n", dwCount, g_szDataFolder);
+        return K_OK;
+    }
+
+    if (KFailed(ValidPlatform(&platform, pDevices, dwCount)))
+    {
+        // A choice that failed may still be a table index; it always lies inside the records.
+        auto name = [&](uint16_t w) { return w < DEVICE_RECORDS ? pDevices[w].szName : L""; };
+        LogMessage(g_szLogFile, 1, L"# ValidPlatform failed! (\"%ls\", \"%ls\")\n", g_szDataFolder,
+                   name(platform.wAudio));
+        LogMessage(g_szLogFile, 1, L"# ValidPlatform failed! (\"%ls\", \"%ls\")\n", g_szDataFolder,
+                   name(platform.wRenderer));
+        delete[] pDevices;
+        DestroyWorld();
+        DestroyReaders();
+        return K_OK;
+    }
+
+    if (!PlatformRegisterClass(APP_NAME, WindowProc))
+    {
+        delete[] pDevices;
+        DestroyWorld();
+        PlatformPostQuitMessage(0);
+        return K_OK;
+    }
+
+    wchar_t szTitle[K_MAX_PATH];
+    swprintf(szTitle, K_MAX_PATH, L"%ls (v%d,%03d)", APP_NAME, APP_VERSION_MAJOR, APP_VERSION_MINOR);
+    LogMessage(g_szLogFile, 1, L"# \"%ls\"\n", szTitle);
+
+    uint8_t bFullscreen = platform.bFullscreen;
+    uint32_t dwWidth = (bFullscreen || platform.wWidth >= nScreenWidth) ? (uint32_t)nScreenWidth : platform.wWidth;
+    uint32_t dwHeight =
+        (bFullscreen || platform.wHeight >= nScreenHeight) ? (uint32_t)nScreenHeight : platform.wHeight;
+    uint32_t dwStyle = bFullscreen ? WS_VISIBLE : WINDOWED_STYLE;
+    int nX = 0, nY = 0;
+    if (!bFullscreen)
+    {
+        // The window manager draws the frame here, so the client rectangle is only centred.
+        nX = (int16_t)(((int)nScreenWidth - (int)dwWidth) >> 1);
+        nY = (int16_t)(((int)nScreenHeight - (int)dwHeight) >> 1);
+    }
+    KWINDOW hWnd = PlatformCreateWindow(APP_NAME, szTitle, dwStyle, nX, nY, (int)dwWidth, (int)dwHeight);
+    if (!hWnd)
+    {
+        delete[] pDevices;
+        DestroyWorld();
+        LogMessage(g_szLogFile, 1, L"# CreateWindow(0x%X, %ux%u:%u) failed!\n", dwStyle, dwWidth, dwHeight,
+                   (unsigned)bFullscreen);
+        PlatformPostQuitMessage(0);
+        return K_OK;
+    }
+
+    bool bLandscape = platform.nOrientation == 3 || platform.nOrientation == 4;
+    uint32_t dwLoadFirst = bLandscape ? dwHeight : dwWidth;
+    uint32_t dwLoadSecond = bLandscape ? dwWidth : dwHeight;
+
+    uint32_t dwFlags = pDevices[platform.wRenderer].dwFlags | pDevices[platform.wAudio].dwFlags |
+                       pDevices[platform.wNetwork].dwFlags | pDevices[platform.wInput].dwFlags;
+
+    if (KFailed(pWorld->Load(hWnd, dwLoadFirst, dwLoadSecond, platform.byColorDepth, bFullscreen,
+                             platform.nOrientation, platform.bDesktop, dwFlags)))
+    {
+        PlatformMessageBox(nullptr, L"Installation incorrect or insufficient memory.\n\nThe application will now exit.",
+                           L"Error", MB_ICONERROR | MB_SETFOREGROUND);
+        delete[] pDevices;
+        pWorld->Unload();
+        DestroyWorld();
+        LogMessage(g_szLogFile, 1, L"# pWorld->Load(0x%X, %ux%u:%u) failed!\n", (unsigned)(uintptr_t)hWnd,
+                   dwLoadFirst, dwLoadSecond, (unsigned)bFullscreen);
+        PlatformPostQuitMessage(0);
+        return K_OK;
+    }
+
+    delete[] pDevices;
+    pDevices = nullptr;
+    pWorld->Update();
+    PlatformEndWaitCursor();
+
+    PlatformSetForegroundWindow(hWnd);
+    if (bFullscreen)
+        PlatformSetFullScreen(hWnd, true);
+    PlatformShowWindow(hWnd);
+    PlatformSetProp(hWnd, L"pWorld", pWorld);
+
+    // One message per turn; a frame only when the queue is empty. No sleeping: frames follow each
+    // other as fast as they are presented.
+    SPlatformMessage msg;
+    for (;;)
+    {
+        if (PlatformPeekMessage(&msg))
+        {
+            if (msg.message == WM_QUIT)
+                break;
+            PlatformTranslateMessage(&msg);
+            PlatformDispatchMessage(&msg);
+            continue;
+        }
+        if (KFailed(pWorld->FrameStep()))
+            break;
+    }
+
+    PlatformRemoveProp(hWnd, L"pWorld");
+    PlatformUnregisterClass(APP_NAME);
+    PlatformDestroyWindow(hWnd);
+    if (bFullscreen)
+        PlatformSetFullScreen(hWnd, false);
+    pWorld->Unload();
+    DestroyWorld();
+    LogMessage(g_szLogFile, 1, L"# ENDED.\n");
+    SavePlatform(&platform, g_pWorldParams);
+    DestroyReaders();
+    return K_OK;
+}

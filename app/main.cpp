@@ -1,0 +1,41 @@
+// The program's main routine: command line, platform backend, the run, the exit screenshot.
+#include <cstdio>
+#include <string>
+
+#include "app/RunApplication.h"
+#include "platform/Platform.h"
+
+int main(int argc, char **argv)
+{
+    SPlatformOptions options;
+    std::string strError;
+    int nParse = PlatformParseCommandLine(argc, argv, &options, &strError);
+    if (nParse == 2)
+    {
+        fprintf(stderr, "kalto: %s\n", strError.c_str());
+        return 2;
+    }
+    if (nParse == 1)
+        return 0;
+
+    if (!PlatformInit(options, &strError))
+    {
+        fprintf(stderr, "kalto: %s\n", strError.c_str());
+        if (!options.bHeadless)
+            fprintf(stderr, "kalto: without a display, run it headless, for example: "
+                            "kalto --headless --frames 600 --screenshot kalto.png\n");
+        return 1;
+    }
+
+    KRESULT nResult = RunApplication(nullptr);
+
+    int nStatus = KFailed(nResult) ? 1 : 0;
+    if (!options.strScreenshot.empty() && !PlatformSaveScreenshot(options.strScreenshot.c_str()))
+    {
+        fprintf(stderr, "kalto: could not write the screenshot %s\n", options.strScreenshot.c_str());
+        if (nStatus == 0)
+            nStatus = 1;
+    }
+    PlatformShutdown();
+    return nStatus;
+}

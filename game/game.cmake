@@ -1,0 +1,6 @@
+# The game's world on top of the world framework and the rules core.
+add_library(kalto_game STATIC ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorld.cpp)
+target_link_libraries(kalto_game PUBLIC kalto_world)
+if(TARGET kalto_rules)
+  target_link_libraries(kalto_game PUBLIC kalto_rules)
+endif()
