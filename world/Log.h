@@ -1,5 +1,6 @@
 // The text log: every line also goes to the error stream.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Empties the log file (open for writing, close).
