@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/pack/PackTestUtil.h"
+
+namespace
+{
+
+std::string ReadAll(const std::string &strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string &strPath, const std::string &strBytes)
+{
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+}
+
+struct SRun
+{
+    int nExit;
+    std::string strOut;
+};
+
+// Runs kaltotool with the arguments (no shell), capturing its standard output.
+SRun RunTool(const std::vector<std::string> &aArgs, const std::string &strDir)
+{
+    const std::string strOutFile = strDir + "/.stdout";
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        FILE *pOut = freopen(strOutFile.c_str(), "wb", stdout);
+        FILE *pErr = freopen("/dev/null", "wb", stderr);
+        (void)pOut;
+        (void)pErr;
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(KALTOTOOL_PATH));
+        for (const std::string &s : aArgs)
+            argv.push_back(const_cast<char *>(s.c_str()));
+        argv.push_back(nullptr);
+        execv(KALTOTOOL_PATH, argv.data());
+        _exit(127);
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    SRun run = {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, ReadAll(strOutFile)};
+    unlink(strOutFile.c_str());
+    return run;
+}
+
+class KaltotoolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/kaltotool-test-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_strDir = szTemplate;
+        mkdir((m_strDir + "/in").c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        for (const char *sz : {"/in/touch.png", "/in/logo_dev.png", "/in/empty.bin", "/in/touch.png.old", "/pak",
+                               "/out", "/bad.pak"})
+            unlink((m_strDir + sz).c_str());
+        rmdir((m_strDir + "/in").c_str());
+        rmdir(m_strDir.c_str());
+    }
+    std::string Path(const char *sz) const { return m_strDir + sz; }
+    std::string m_strDir;
+};
+
+TEST_F(KaltotoolTest, PackListExtractRoundTrip)
+{
+    const std::string strTouch("\x89PNG\0touch", 10);
+    WriteAll(Path("/in/touch.png"), strTouch);
+    WriteAll(Path("/in/logo_dev.png"), "logo");
+    WriteAll(Path("/in/empty.bin"), "");
+
+    EXPECT_EQ(RunTool({"pack", Path("/pak"), Path("/in/touch.png"), Path("/in/logo_dev.png"), Path("/in/empty.bin")},
+                      m_strDir)
+                  .nExit,
+              0);
+    EXPECT_EQ(ReadAll(Path("/pak")), Entry("touch.png", strTouch) + Entry("logo_dev.png", "logo") + Entry("empty.bin", ""));
+
+    const SRun list = RunTool({"list", Path("/pak")}, m_strDir);
+    EXPECT_EQ(list.nExit, 0);
+    EXPECT_EQ(list.strOut, "touch.png 10\nlogo_dev.png 4\nempty.bin 0\n");
+
+    EXPECT_EQ(RunTool({"extract", Path("/pak"), "TOUCH.png", Path("/out")}, m_strDir).nExit, 0);
+    EXPECT_EQ(ReadAll(Path("/out")), strTouch);
+    const SRun toStdout = RunTool({"extract", Path("/pak"), "logo_dev.png", "-"}, m_strDir);
+    EXPECT_EQ(toStdout.nExit, 0);
+    EXPECT_EQ(toStdout.strOut, "logo");
+    EXPECT_EQ(RunTool({"extract", Path("/pak"), "empty.bin", Path("/out")}, m_strDir).nExit, 0);
+    EXPECT_EQ(ReadAll(Path("/out")), "");
+}
+
+TEST_F(KaltotoolTest, ErrorsAndUsage)
+{
+    WriteAll(Path("/in/touch.png"), "t");
+    WriteAll(Path("/in/touch.png.old"), "o");
+    struct SCase
+    {
+        std::vector<std::string> aArgs;
+        int nExit;
+    };
+    const SCase aCases[] = {
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"pack", Path("/pak")}, 2},
+        {{"list"}, 2},
+        {{"extract", Path("/pak"), "x"}, 2},
+        {{"pack", Path("/pak"), Path("/in/missing.png")}, 1},
+        {{"pack", Path("/pak"), Path("/in/")}, 1},
+        // The second entry could never be found behind the first.
+        {{"pack", Path("/pak"), Path("/in/touch.png.old"), Path("/in/touch.png")}, 1},
+        {{"list", Path("/in/missing.pak")}, 1},
+        {{"extract", Path("/in/missing.pak"), "a", Path("/out")}, 1},
+        {{"help"}, 0},
+    };
+    for (const SCase &c : aCases)
+    {
+        std::string strWhat;
+        for (const std::string &s : c.aArgs)
+            strWhat += s + " ";
+        EXPECT_EQ(RunTool(c.aArgs, m_strDir).nExit, c.nExit) << strWhat;
+    }
+    EXPECT_EQ(access(Path("/pak").c_str(), F_OK), -1); // nothing half-written was left
+
+    ASSERT_EQ(RunTool({"pack", Path("/pak"), Path("/in/touch.png"), Path("/in/touch.png.old")}, m_strDir).nExit, 0);
+    EXPECT_EQ(RunTool({"extract", Path("/pak"), "nothere", Path("/out")}, m_strDir).nExit, 1);
+    EXPECT_EQ(access(Path("/out").c_str(), F_OK), -1);
+}
+
+TEST_F(KaltotoolTest, ListStopsAtDamage)
+{
+    WriteAll(Path("/bad.pak"), Entry("ok.png", "12") + RawEntry(100, 3, "cut", "short"));
+    const SRun list = RunTool({"list", Path("/bad.pak")}, m_strDir);
+    EXPECT_EQ(list.nExit, 1);
+    EXPECT_EQ(list.strOut, "ok.png 2\n");
+}
+
+} // namespace

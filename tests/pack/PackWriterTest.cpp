@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pack/PackLookup.h"
+#include "pack/PackWriter.h"
+#include "tests/pack/PackTestUtil.h"
+
+namespace
+{
+
+std::string ReadAll(const std::string &strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string &strPath, const std::string &strBytes)
+{
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+}
+
+std::vector<std::string> FolderContents(const std::string &strDir)
+{
+    std::vector<std::string> a;
+    if (DIR *pDir = opendir(strDir.c_str()))
+    {
+        while (dirent *p = readdir(pDir))
+            if (p->d_name[0] != '.')
+                a.push_back(p->d_name);
+        closedir(pDir);
+    }
+    std::sort(a.begin(), a.end());
+    return a;
+}
+
+class PackWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/kalto-pack-test-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_strDir = szTemplate;
+    }
+    void TearDown() override
+    {
+        for (const std::string &s : FolderContents(m_strDir))
+            unlink((m_strDir + "/" + s).c_str());
+        rmdir(m_strDir.c_str());
+    }
+    std::string m_strDir;
+};
+
+TEST_F(PackWriterTest, WritesTheFormatTheLookupReads)
+{
+    const std::string strInput = m_strDir + "/input.bin";
+    WriteAll(strInput, std::string("\0\x01\x02zz", 5));
+    const std::string strPak = m_strDir + "/Kalto.res.pak";
+    CPackWriter writer;
+    ASSERT_EQ(writer.Open(strPak.c_str()), K_OK);
+    ASSERT_EQ(writer.Add("touch.png", "TOUCH", 5), K_OK);
+    ASSERT_EQ(writer.Add("empty", nullptr, 0), K_OK);
+    ASSERT_EQ(writer.AddFile("grainset.h12.png", strInput.c_str()), K_OK);
+    ASSERT_EQ(writer.Commit(), K_OK);
+
+    const std::string strExpected = Entry("touch.png", "TOUCH") + Entry("empty", "") +
+                                    Entry("grainset.h12.png", std::string("\0\x01\x02zz", 5));
+    EXPECT_EQ(ReadAll(strPak), strExpected);
+    EXPECT_EQ(FolderContents(m_strDir), (std::vector<std::string>{"Kalto.res.pak", "input.bin"}));
+
+    struct stat st;
+    ASSERT_EQ(stat(strPak.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IRGRP, 0u); // an ordinary data file, not a private temporary
+
+    SPackEntry entry = {};
+    entry.pStream = fopen(strPak.c_str(), "rb");
+    ASSERT_EQ(PackLookup(L"GRAINSET.H12.PNG", &entry), K_OK);
+    EXPECT_EQ(entry.dwSize, 5u);
+    fclose(entry.pStream);
+}
+
+TEST_F(PackWriterTest, FailureLeavesTheOldPack)
+{
+    const std::string strPak = m_strDir + "/Kalto.res.pak";
+    WriteAll(strPak, "old pack");
+    {
+        CPackWriter writer;
+        ASSERT_EQ(writer.Open(strPak.c_str()), K_OK);
+        ASSERT_EQ(writer.Add("a", "1", 1), K_OK);
+        EXPECT_EQ(writer.AddFile("b", (m_strDir + "/missing").c_str()), K_FAIL);
+        EXPECT_NE(writer.GetError().find("missing"), std::string::npos);
+        EXPECT_EQ(writer.Add("", "1", 1), K_FAIL);
+        EXPECT_EQ(writer.Add(std::string(265, 'n').c_str(), "1", 1), K_FAIL);
+        EXPECT_EQ(writer.Add("c", nullptr, 4), K_FAIL);
+        // Destroyed without Commit.
+    }
+    EXPECT_EQ(ReadAll(strPak), "old pack");
+    EXPECT_EQ(FolderContents(m_strDir), std::vector<std::string>{"Kalto.res.pak"});
+
+    CPackWriter writer;
+    EXPECT_EQ(writer.Add("a", "1", 1), K_FAIL); // not open
+    EXPECT_EQ(writer.Commit(), K_FAIL);
+    EXPECT_EQ(writer.Open((m_strDir + "/no/such/folder.pak").c_str()), K_FAIL);
+}
+
+TEST_F(PackWriterTest, NameOf264BytesIsTheLongest)
+{
+    const std::string strPak = m_strDir + "/p.pak";
+    CPackWriter writer;
+    ASSERT_EQ(writer.Open(strPak.c_str()), K_OK);
+    EXPECT_EQ(writer.Add(std::string(264, 'n').c_str(), "1", 1), K_OK);
+    ASSERT_EQ(writer.Commit(), K_OK);
+    EXPECT_EQ(ReadAll(strPak), Entry(std::string(264, 'n'), "1"));
+}
+
+TEST_F(PackWriterTest, AtomicFileWrite)
+{
+    const std::string strOut = m_strDir + "/out.bin";
+    std::string strError;
+    ASSERT_EQ(WriteFileAtomic(strOut.c_str(), "abc", 3, &strError), K_OK);
+    EXPECT_EQ(ReadAll(strOut), "abc");
+    ASSERT_EQ(WriteFileAtomic(strOut.c_str(), nullptr, 0, &strError), K_OK);
+    EXPECT_EQ(ReadAll(strOut), "");
+    EXPECT_EQ(WriteFileAtomic((m_strDir + "/no/x").c_str(), "abc", 3, &strError), K_FAIL);
+    EXPECT_FALSE(strError.empty());
+    EXPECT_EQ(FolderContents(m_strDir), std::vector<std::string>{"out.bin"});
+}
+
+} // namespace

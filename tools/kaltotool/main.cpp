@@ -1,0 +1,76 @@
+// kaltotool: writes, lists and inspects the data of the game.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/kaltotool/Tool.h"
+
+namespace
+{
+
+// One line per subcommand.
+const STool g_aTools[] = {
+    {"pack", ToolPack, "OUT FILE...", "write a resource pack; entry names are the files' names without folders"},
+    {"list", ToolList, "PAK", "print \"NAME SIZE\" for every entry, in file order"},
+    {"extract", ToolExtract, "PAK NAME OUT", "write the data of the entry that the game would find for NAME (OUT - for stdout)"},
+};
+
+const STool *FindTool(const char *szName)
+{
+    for (const STool &tool : g_aTools)
+        if (strcmp(tool.szName, szName) == 0)
+            return &tool;
+    return nullptr;
+}
+
+void PrintHelp(FILE *pOut)
+{
+    fprintf(pOut, "usage: kaltotool COMMAND ARGS...\n\ncommands:\n");
+    for (const STool &tool : g_aTools)
+        fprintf(pOut, "  %s %s\n      %s\n", tool.szName, tool.szUsage, tool.szSummary);
+}
+
+} // namespace
+
+int ToolError(const char *szCommand, const char *szFormat, ...)
+{
+    fprintf(stderr, "kaltotool: %s: ", szCommand);
+    va_list args;
+    va_start(args, szFormat);
+    vfprintf(stderr, szFormat, args);
+    va_end(args);
+    fputc('\n', stderr);
+    return K_TOOL_FAILED;
+}
+
+int ToolUsage(const char *szCommand)
+{
+    const STool *pTool = FindTool(szCommand);
+    if (pTool)
+        fprintf(stderr, "usage: kaltotool %s %s\n", pTool->szName, pTool->szUsage);
+    else
+        PrintHelp(stderr);
+    return K_TOOL_USAGE;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+    {
+        PrintHelp(stderr);
+        return K_TOOL_USAGE;
+    }
+    if (strcmp(argv[1], "help") == 0 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)
+    {
+        PrintHelp(stdout);
+        return K_TOOL_OK;
+    }
+    const STool *pTool = FindTool(argv[1]);
+    if (!pTool)
+    {
+        fprintf(stderr, "kaltotool: unknown command \"%s\"\n", argv[1]);
+        PrintHelp(stderr);
+        return K_TOOL_USAGE;
+    }
+    return pTool->pfnRun(argc - 1, argv + 1);
+}
