@@ -1,0 +1,535 @@
+// The three stored files: options (5 bytes), the game in progress (138 bytes) and the
+// high-score tables (241 bytes), little-endian without padding. A saved game is restored only
+// when every field is in range and its seeds and flags could have come from a real game, so a
+// damaged or hostile file can neither crash the game nor leave the board in a state the rules
+// cannot handle.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/CKaltoRules.h"
+#include "game/KaltoBoard.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace
+{
+enum
+{
+    OPTIONS_SIZE = 5,
+    SAVEGAME_SIZE = 138,
+    HIGHSCORE_SIZE = 241,
+    HIGHSCORE_ENTRY_SIZE = 12,
+    OPTIONS_VERSION = 1,
+    SAVEGAME_VERSION = 1,
+    HIGHSCORE_VERSION = 3,
+    NARROW_PATH = 4 * 260 + 8
+};
+
+// Wide path to the C library's narrow form: the locale's encoding, else UTF-8.
+bool NarrowPath(const wchar_t *szPath, char *szOut, size_t nOut)
+{
+    if (!szPath || !szPath[0])
+        return false;
+    size_t n = wcstombs(szOut, szPath, nOut);
+    if (n != (size_t)-1 && n < nOut)
+        return true;
+    size_t o = 0;
+    for (const wchar_t *p = szPath; *p; ++p)
+    {
+        uint32_t c = (uint32_t)*p;
+        char aBytes[4];
+        size_t nBytes;
+        if (c < 0x80)
+        {
+            aBytes[0] = (char)c;
+            nBytes = 1;
+        }
+        else if (c < 0x800)
+        {
+            aBytes[0] = (char)(0xC0 | (c >> 6));
+            aBytes[1] = (char)(0x80 | (c & 0x3F));
+            nBytes = 2;
+        }
+        else if (c < 0x10000)
+        {
+            aBytes[0] = (char)(0xE0 | (c >> 12));
+            aBytes[1] = (char)(0x80 | ((c >> 6) & 0x3F));
+            aBytes[2] = (char)(0x80 | (c & 0x3F));
+            nBytes = 3;
+        }
+        else if (c < 0x110000)
+        {
+            aBytes[0] = (char)(0xF0 | (c >> 18));
+            aBytes[1] = (char)(0x80 | ((c >> 12) & 0x3F));
+            aBytes[2] = (char)(0x80 | ((c >> 6) & 0x3F));
+            aBytes[3] = (char)(0x80 | (c & 0x3F));
+            nBytes = 4;
+        }
+        else
+            return false;
+        if (o + nBytes >= nOut)
+            return false;
+        memcpy(szOut + o, aBytes, nBytes);
+        o += nBytes;
+    }
+    szOut[o] = 0;
+    return true;
+}
+
+FILE *OpenRead(const wchar_t *szPath)
+{
+    char szNarrow[NARROW_PATH];
+    return NarrowPath(szPath, szNarrow, sizeof(szNarrow)) ? fopen(szNarrow, "rb") : nullptr;
+}
+
+// Writes the whole block to "<path>.tmp" and renames it over the file; the old file stays
+// untouched unless every byte reached the disk.
+bool WriteReplacing(const wchar_t *szPath, const uint8_t *pData, size_t nSize)
+{
+    char szNarrow[NARROW_PATH];
+    char szTemp[NARROW_PATH + 8];
+    if (!NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
+        return false;
+    snprintf(szTemp, sizeof(szTemp), "%s.tmp", szNarrow);
+    FILE *pFile = fopen(szTemp, "wb");
+    if (!pFile)
+        return false;
+    bool bOk = nSize == 0 || fwrite(pData, 1, nSize, pFile) == nSize;
+    bOk = fflush(pFile) == 0 && bOk;
+#if defined(__unix__) || defined(__APPLE__)
+    bOk = bOk && fsync(fileno(pFile)) == 0;
+#endif
+    bOk = fclose(pFile) == 0 && bOk;
+    if (bOk && rename(szTemp, szNarrow) == 0)
+        return true;
+    remove(szTemp);
+    return false;
+}
+
+size_t ReadUpTo(FILE *pFile, uint8_t *pData, size_t nSize)
+{
+    return pFile ? fread(pData, 1, nSize, pFile) : 0;
+}
+
+uint32_t GetU32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+float GetF32(const uint8_t *p)
+{
+    uint32_t dw = GetU32(p);
+    float f;
+    memcpy(&f, &dw, sizeof(f));
+    return f;
+}
+
+void PutU32(uint8_t *p, uint32_t dw)
+{
+    p[0] = (uint8_t)dw;
+    p[1] = (uint8_t)(dw >> 8);
+    p[2] = (uint8_t)(dw >> 16);
+    p[3] = (uint8_t)(dw >> 24);
+}
+
+void PutF32(uint8_t *p, float f)
+{
+    uint32_t dw;
+    memcpy(&dw, &f, sizeof(dw));
+    PutU32(p, dw);
+}
+
+// The saved game as the file lays it out; fields a short file lacks keep what the game
+// would have after NewGame (or, for the first group, before it).
+struct SGameRecord
+{
+    uint32_t dwVersion;
+    uint8_t bNoGameInProgress;
+    int32_t nScreen;
+    uint8_t bOnePlayer;
+    int32_t nDifficulty;
+    int32_t nPlace;
+    uint8_t nSowOffset;
+    float fStepTimer;
+    float fHighlightAngle;
+    uint8_t bTurnPlayerOne;
+    uint8_t nSelectedHole;
+    uint8_t bRemainingAsked;
+    uint8_t anStoreSeeds[2];
+    uint8_t abSideEmpty[2];
+    float afStoreAngle[2];
+    uint8_t anSeeds[KALTO_HOLES];
+    uint8_t abTaken[KALTO_HOLES];
+    uint8_t abPlayable[KALTO_HOLES];
+    uint8_t abCapturesNothing[KALTO_HOLES];
+    float afAngle[KALTO_HOLES];
+    size_t nBytes;                 // how much of the file was there
+};
+
+// Offsets of the fields.
+enum
+{
+    AT_NO_GAME = 4, AT_SCREEN = 5, AT_ONE_PLAYER = 9, AT_DIFFICULTY = 10, AT_PLACE = 14,
+    AT_SOW_OFFSET = 18, AT_STEP_TIMER = 19, AT_HIGHLIGHT = 23, AT_TURN = 27, AT_SELECTED = 28,
+    AT_REMAINING = 29, AT_STORE_ONE = 30, AT_STORE_TWO = 36, AT_HOLES = 42, HOLE_SIZE = 8
+};
+
+bool Has(const SGameRecord &rec, size_t nAt, size_t nSize)
+{
+    return rec.nBytes >= nAt + nSize;
+}
+
+void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, SGameRecord &rec)
+{
+    rec.nBytes = nBytes;
+    rec.dwVersion = Has(rec, 0, 4) ? GetU32(pData) : 0;
+    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : rules.m_bNoGameInProgress;
+    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : rules.m_nScreen;
+    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : rules.m_bOnePlayer;
+    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : rules.m_nDifficulty;
+    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : rules.m_nPlace;
+    // From here on the defaults are NewGame's (its random angles and coin toss are stood in
+    // for by 0: no check below depends on them when they are missing).
+    rec.nSowOffset = Has(rec, AT_SOW_OFFSET, 1) ? pData[AT_SOW_OFFSET] : 0;
+    rec.fStepTimer = Has(rec, AT_STEP_TIMER, 4) ? GetF32(pData + AT_STEP_TIMER) : 0.0f;
+    rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : rules.m_fHighlightAngle;
+    rec.bTurnPlayerOne = Has(rec, AT_TURN, 1) ? pData[AT_TURN] : 0;
+    rec.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : KALTO_NO_HOLE;
+    rec.bRemainingAsked = Has(rec, AT_REMAINING, 1) ? pData[AT_REMAINING] : 0;
+    for (int k = 0; k < 2; ++k)
+    {
+        size_t at = k ? AT_STORE_TWO : AT_STORE_ONE;
+        rec.anStoreSeeds[k] = Has(rec, at, 1) ? pData[at] : 0;
+        rec.abSideEmpty[k] = Has(rec, at + 1, 1) ? pData[at + 1] : 0;
+        rec.afStoreAngle[k] = Has(rec, at + 2, 4) ? GetF32(pData + at + 2) : 0.0f;
+    }
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        size_t at = AT_HOLES + (size_t)i * HOLE_SIZE;
+        rec.anSeeds[i] = Has(rec, at, 1) ? pData[at] : 0;
+        rec.abTaken[i] = Has(rec, at + 1, 1) ? pData[at + 1] : 0;
+        rec.abPlayable[i] = Has(rec, at + 2, 1) ? pData[at + 2] : 1;
+        rec.abCapturesNothing[i] = Has(rec, at + 3, 1) ? pData[at + 3] : 0;
+        rec.afAngle[i] = Has(rec, at + 4, 4) ? GetF32(pData + at + 4) : 0.0f;
+    }
+}
+
+bool IsFlag(uint8_t by)
+{
+    return by <= 1;
+}
+
+// Puts the seeds of the sowing in progress back into its start hole, giving the board on which
+// the hole was chosen; false when the counts cannot come from that sowing.
+bool UndoSowing(uint8_t anSeeds[KALTO_HOLES], int s, int nOffset)
+{
+    if (nOffset > 0 && nOffset % KALTO_HOLES == 0)
+        return false;
+    for (int o = nOffset; o > 0; --o)
+    {
+        int t = (s + o) % KALTO_HOLES;
+        if (t == s)
+            continue;
+        if (anSeeds[t] == 0 || anSeeds[s] == 255)
+            return false;
+        --anSeeds[t];
+        ++anSeeds[s];
+    }
+    return true;
+}
+
+void TakeFlags(SGameRecord &rec, const SKaltoEval &eval)
+{
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        rec.abTaken[i] = 0;
+        rec.abPlayable[i] = eval.aPlayable[i];
+        rec.abCapturesNothing[i] = eval.aCapturesNothing[i];
+    }
+    rec.abSideEmpty[0] = eval.bSideEmptyOne;
+    rec.abSideEmpty[1] = eval.bSideEmptyTwo;
+}
+
+// Range and consistency checks of a version-1 record. On success the flags of the play
+// phases are those the rules would have computed for its counts.
+bool ValidateGame(SGameRecord &rec)
+{
+    if (rec.nScreen < KALTO_SCREEN_MENU || rec.nScreen > KALTO_SCREEN_END)
+        return false;
+    if (rec.nPlace < 0 || rec.nPlace > 4 || rec.nDifficulty < KALTO_LEVEL_EASY || rec.nDifficulty > KALTO_LEVEL_HARD)
+        return false;
+    if (rec.nSelectedHole >= KALTO_HOLES && rec.nSelectedHole != KALTO_NO_HOLE)
+        return false;
+    if (!IsFlag(rec.bNoGameInProgress) || !IsFlag(rec.bOnePlayer) || !IsFlag(rec.bTurnPlayerOne) ||
+        !IsFlag(rec.bRemainingAsked) || !IsFlag(rec.abSideEmpty[0]) || !IsFlag(rec.abSideEmpty[1]))
+        return false;
+    if (!std::isfinite(rec.fStepTimer) || !std::isfinite(rec.fHighlightAngle) ||
+        !std::isfinite(rec.afStoreAngle[0]) || !std::isfinite(rec.afStoreAngle[1]))
+        return false;
+    // The timer is reset whenever it runs over 1.
+    if (!(rec.fStepTimer >= 0.0f && rec.fStepTimer <= 1.0f))
+        return false;
+    int nTotal = rec.anStoreSeeds[0] + rec.anStoreSeeds[1];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        if (!IsFlag(rec.abTaken[i]) || !IsFlag(rec.abPlayable[i]) || !IsFlag(rec.abCapturesNothing[i]) ||
+            !std::isfinite(rec.afAngle[i]))
+            return false;
+        nTotal += rec.anSeeds[i];
+    }
+
+    switch (rec.nScreen)
+    {
+    case KALTO_SCREEN_DEAL:
+        // 4 seeds in each dealt hole, none elsewhere; the flags are still NewGame's.
+        if (rec.nSowOffset >= KALTO_HOLES || rec.anStoreSeeds[0] || rec.anStoreSeeds[1])
+            return false;
+        for (int i = 0; i < KALTO_HOLES; ++i)
+        {
+            if (rec.anSeeds[i] != (i < rec.nSowOffset ? 4 : 0))
+                return false;
+            rec.abTaken[i] = 0;
+            rec.abPlayable[i] = 1;
+            rec.abCapturesNothing[i] = 0;
+        }
+        rec.abSideEmpty[0] = rec.abSideEmpty[1] = 0;
+        return true;
+
+    case KALTO_SCREEN_AWAIT_MOVE:
+    {
+        if (nTotal != KALTO_SEEDS || rec.nSowOffset != 0)
+            return false;
+        SKaltoEval eval;
+        if (KaltoEvaluate(rec.anSeeds, !rec.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY)
+            return false;
+        TakeFlags(rec, eval);
+        return true;
+    }
+
+    case KALTO_SCREEN_SOWING:
+    {
+        int s = rec.nSelectedHole;
+        if (nTotal != KALTO_SEEDS || s >= KALTO_HOLES || rec.anSeeds[s] == 0 ||
+            !KaltoOnSide(s, rec.bTurnPlayerOne != 0))
+            return false;
+        uint8_t anBefore[KALTO_HOLES];
+        memcpy(anBefore, rec.anSeeds, sizeof(anBefore));
+        if (!UndoSowing(anBefore, s, rec.nSowOffset))
+            return false;
+        SKaltoEval eval;
+        if (KaltoEvaluate(anBefore, !rec.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY || !eval.aPlayable[s])
+            return false;
+        TakeFlags(rec, eval);
+        return true;
+    }
+
+    case KALTO_SCREEN_COLLECT:
+        // The collect step recomputes every flag once the marked holes are emptied.
+        return nTotal == KALTO_SEEDS && rec.nSowOffset == 0;
+
+    default:
+        // Menus: the board is not shown and the next game deals a fresh one.
+        return nTotal <= KALTO_SEEDS;
+    }
+}
+
+bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, SGameRecord &rec)
+{
+    uint8_t aData[SAVEGAME_SIZE] = {};
+    size_t n = ReadUpTo(pFile, aData, sizeof(aData));
+    DecodeGame(aData, n, rules, rec);
+    return n >= 4;
+}
+
+bool IsResumable(SGameRecord &rec)
+{
+    return Has(rec, AT_SCREEN, 4) && rec.dwVersion == SAVEGAME_VERSION && rec.bNoGameInProgress == 0 &&
+           rec.nScreen != KALTO_SCREEN_GAME_OVER && rec.nScreen != KALTO_SCREEN_END && ValidateGame(rec);
+}
+} // namespace
+
+void CKaltoRules::LoadOptionsFrom(FILE *pFile)
+{
+    uint8_t aData[OPTIONS_SIZE];
+    if (ReadUpTo(pFile, aData, sizeof(aData)) < OPTIONS_SIZE || aData[0] != OPTIONS_VERSION)
+        return;
+    float fVolume = GetF32(aData + 1);
+    if (!std::isfinite(fVolume))
+        return;
+    m_fMusicVolume = fVolume < 0.0f ? 0.0f : (fVolume > 1.0f ? 1.0f : fVolume);
+}
+
+void CKaltoRules::LoadOptions(const wchar_t *szPath)
+{
+    FILE *pFile = OpenRead(szPath);
+    if (!pFile)
+        return;
+    LoadOptionsFrom(pFile);
+    fclose(pFile);
+}
+
+bool CKaltoRules::SaveOptions(const wchar_t *szPath) const
+{
+    uint8_t aData[OPTIONS_SIZE];
+    aData[0] = OPTIONS_VERSION;
+    PutF32(aData + 1, m_fMusicVolume);
+    return WriteReplacing(szPath, aData, sizeof(aData));
+}
+
+void CKaltoRules::LoadHighScoresFrom(FILE *pFile)
+{
+    uint8_t aData[HIGHSCORE_SIZE];
+    if (ReadUpTo(pFile, aData, sizeof(aData)) < HIGHSCORE_SIZE || aData[0] != HIGHSCORE_VERSION)
+    {
+        ResetHighScores();
+        return;
+    }
+    for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
+    {
+        const uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
+        m_aHighScores[i].nScore = GetU32(p);
+        for (int c = 0; c < 3; ++c)
+            m_aHighScores[i].szName[c] = (wchar_t)(p[4 + 2 * c] | (p[5 + 2 * c] << 8));
+        m_aHighScores[i].szName[3] = 0;
+    }
+}
+
+void CKaltoRules::LoadHighScores(const wchar_t *szPath)
+{
+    FILE *pFile = OpenRead(szPath);
+    if (!pFile)
+        return;
+    LoadHighScoresFrom(pFile);
+    fclose(pFile);
+}
+
+bool CKaltoRules::SaveHighScores(const wchar_t *szPath) const
+{
+    uint8_t aData[HIGHSCORE_SIZE];
+    aData[0] = HIGHSCORE_VERSION;
+    for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
+    {
+        uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
+        PutU32(p, m_aHighScores[i].nScore);
+        for (int c = 0; c < 4; ++c)
+        {
+            uint32_t ch = c < 3 ? (uint32_t)m_aHighScores[i].szName[c] : 0;
+            if (ch > 0xFFFF)
+                ch = L'?';
+            p[4 + 2 * c] = (uint8_t)ch;
+            p[5 + 2 * c] = (uint8_t)(ch >> 8);
+        }
+    }
+    return WriteReplacing(szPath, aData, sizeof(aData));
+}
+
+bool CKaltoRules::HasResumableGameFrom(FILE *pFile) const
+{
+    SGameRecord rec;
+    return ReadGameRecord(pFile, *this, rec) && IsResumable(rec);
+}
+
+bool CKaltoRules::HasResumableGame(const wchar_t *szPath) const
+{
+    FILE *pFile = OpenRead(szPath);
+    if (!pFile)
+        return false;
+    bool bResumable = HasResumableGameFrom(pFile);
+    fclose(pFile);
+    return bResumable;
+}
+
+bool CKaltoRules::LoadGameFrom(FILE *pFile)
+{
+    SGameRecord rec;
+    if (!ReadGameRecord(pFile, *this, rec))
+        return false;
+    if (rec.dwVersion != SAVEGAME_VERSION)
+        return true;
+    // Only a game that could be offered is restored.
+    if (!IsResumable(rec))
+        return false;
+
+    m_bNoGameInProgress = rec.bNoGameInProgress;
+    m_nScreen = rec.nScreen;
+    m_bOnePlayer = rec.bOnePlayer;
+    m_nDifficulty = rec.nDifficulty;
+    m_nPlace = rec.nPlace;
+    NewGame();
+    if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.nSowOffset;
+    if (Has(rec, AT_STEP_TIMER, 4)) m_fStepTimer = rec.fStepTimer;
+    if (Has(rec, AT_HIGHLIGHT, 4)) m_fHighlightAngle = rec.fHighlightAngle;
+    if (Has(rec, AT_TURN, 1)) m_bTurnPlayerOne = rec.bTurnPlayerOne;
+    if (Has(rec, AT_SELECTED, 1)) m_nSelectedHole = rec.nSelectedHole;
+    if (Has(rec, AT_REMAINING, 1)) m_bRemainingAsked = rec.bRemainingAsked;
+    for (int k = 0; k < 2; ++k)
+    {
+        size_t at = k ? AT_STORE_TWO : AT_STORE_ONE;
+        if (Has(rec, at, 1)) m_aStores[k].nSeeds = rec.anStoreSeeds[k];
+        m_aStores[k].bSideEmpty = rec.abSideEmpty[k];
+        if (Has(rec, at + 2, 4)) m_aStores[k].fAngle = rec.afStoreAngle[k];
+    }
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        size_t at = AT_HOLES + (size_t)i * HOLE_SIZE;
+        SHole &hole = m_aHoles[i];
+        hole.nSeeds = rec.anSeeds[i];
+        hole.bTaken = rec.abTaken[i];
+        hole.bPlayable = rec.abPlayable[i];
+        hole.bCapturesNothing = rec.abCapturesNothing[i];
+        if (Has(rec, at + 4, 4)) hole.fAngle = rec.afAngle[i];
+    }
+    return true;
+}
+
+bool CKaltoRules::LoadGame(const wchar_t *szPath)
+{
+    FILE *pFile = OpenRead(szPath);
+    if (!pFile)
+        return false;
+    bool bOk = LoadGameFrom(pFile);
+    fclose(pFile);
+    return bOk;
+}
+
+bool CKaltoRules::SaveGame(const wchar_t *szPath) const
+{
+    uint8_t aData[SAVEGAME_SIZE];
+    PutU32(aData, SAVEGAME_VERSION);
+    aData[AT_NO_GAME] = m_bNoGameInProgress;
+    PutU32(aData + AT_SCREEN, (uint32_t)m_nScreen);
+    aData[AT_ONE_PLAYER] = m_bOnePlayer;
+    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_nDifficulty);
+    PutU32(aData + AT_PLACE, (uint32_t)m_nPlace);
+    aData[AT_SOW_OFFSET] = m_nSowOffset;
+    PutF32(aData + AT_STEP_TIMER, m_fStepTimer);
+    PutF32(aData + AT_HIGHLIGHT, m_fHighlightAngle);
+    aData[AT_TURN] = m_bTurnPlayerOne;
+    aData[AT_SELECTED] = m_nSelectedHole;
+    aData[AT_REMAINING] = m_bRemainingAsked;
+    for (int k = 0; k < 2; ++k)
+    {
+        uint8_t *p = aData + (k ? AT_STORE_TWO : AT_STORE_ONE);
+        p[0] = m_aStores[k].nSeeds;
+        p[1] = m_aStores[k].bSideEmpty;
+        PutF32(p + 2, m_aStores[k].fAngle);
+    }
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        uint8_t *p = aData + AT_HOLES + i * HOLE_SIZE;
+        p[0] = m_aHoles[i].nSeeds;
+        p[1] = m_aHoles[i].bTaken;
+        p[2] = m_aHoles[i].bPlayable;
+        p[3] = m_aHoles[i].bCapturesNothing;
+        PutF32(p + 4, m_aHoles[i].fAngle);
+    }
+    return WriteReplacing(szPath, aData, sizeof(aData));
+}
+
+bool CKaltoRules::ClearSavedGame(const wchar_t *szPath) const
+{
+    return WriteReplacing(szPath, nullptr, 0);
+}

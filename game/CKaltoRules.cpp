@@ -1,0 +1,410 @@
+#include "game/CKaltoRules.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "game/KaltoBoard.h"
+#include "game/KaltoLevels.h"
+#include "game/KaltoPlaces.h"
+
+const wchar_t *const CKaltoRules::REMAINING_QUESTION = L"Do you want to\ncontinue anyway?";
+
+namespace
+{
+const int g_anSoundGroupSize[KALTO_SOUND_GROUPS] = { 6, 6, 3, 1, 1 };
+
+const wchar_t *const g_szRemainingOneLeads =
+    L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
+    L"player one : %d (winner)\nplayer two : %d\n(remaining seeds : %d)";
+const wchar_t *const g_szRemainingTwoLeads =
+    L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
+    L"player one : %d\nplayer two : %d (winner)\n(remaining seeds : %d)";
+} // namespace
+
+CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom)
+    : m_pHost(pHost), m_pRandom(pRandom)
+{
+    memset(m_aHoles, 0, sizeof(m_aHoles));
+    memset(m_aStores, 0, sizeof(m_aStores));
+    m_bTurnPlayerOne = 0;
+    m_nSelectedHole = KALTO_NO_HOLE;
+    m_nSowOffset = 0;
+    m_fStepTimer = 0.0f;
+    m_nScreen = KALTO_SCREEN_MENU;
+    m_bOnePlayer = 0;
+    m_nDifficulty = KALTO_LEVEL_EASY;
+    m_bRemainingAsked = 0;
+    m_bNoGameInProgress = 1;
+    m_nPlace = 0;
+    m_nNewRecord = KALTO_NO_RECORD;
+    m_fMusicVolume = 0.5f;
+    m_fHighlightAngle = 0.0f;
+    ResetHighScores();
+}
+
+void CKaltoRules::PlayRandomSound(int nGroup)
+{
+    if (nGroup < 0 || nGroup >= KALTO_SOUND_GROUPS)
+        return;
+    int nSize = g_anSoundGroupSize[nGroup];
+    int nIndex = nSize > 1 ? RandomIndex(*m_pRandom, nSize) : 0;
+    m_pHost->PlaySound(nGroup, nIndex);
+}
+
+float CKaltoRules::RandomAngle()
+{
+    return (float)(Random(*m_pRandom) * (6.283185307179586 / 4294967296.0));
+}
+
+bool CKaltoRules::CoinToss()
+{
+    return Random(*m_pRandom) * (1.0 / 4294967296.0) > 0.5;
+}
+
+bool CKaltoRules::PlayerOneSideEmpty() const
+{
+    for (int i = KALTO_SIDE_HOLES; i < KALTO_HOLES; ++i)
+        if (m_aHoles[i].nSeeds)
+            return false;
+    return true;
+}
+
+bool CKaltoRules::PlayerTwoSideEmpty() const
+{
+    for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+        if (m_aHoles[i].nSeeds)
+            return false;
+    return true;
+}
+
+void CKaltoRules::NewGame()
+{
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        SHole &hole = m_aHoles[i];
+        hole.nSeeds = 0;
+        hole.bTaken = 0;
+        hole.bPlayable = 1;
+        hole.bCapturesNothing = 0;
+        hole.fAngle = RandomAngle();
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_aStores[i].nSeeds = 0;
+        m_aStores[i].bSideEmpty = 0;
+        m_aStores[i].fAngle = RandomAngle();
+    }
+    m_bRemainingAsked = 0;
+    m_bTurnPlayerOne = CoinToss();
+    m_nSelectedHole = KALTO_NO_HOLE;
+    m_nSowOffset = 0;
+    m_fStepTimer = 0.0f;
+    m_nNewRecord = KALTO_NO_RECORD;
+    m_pHost->RequestBackground(m_nPlace);
+
+    // The world only ever picks places 0-4; anything else shows the first.
+    int nPlace = (m_nPlace >= 0 && m_nPlace < KALTO_PLACE_COUNT) ? m_nPlace : 0;
+    const SPlacePositions &place = g_aPlaces[nPlace];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        m_aHoles[i].vPos[0] = place.afHoleX[i];
+        m_aHoles[i].vPos[1] = place.afHoleY[i];
+        m_aHoles[i].vPos[2] = 0.0f;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_aStores[i].vPos[0] = place.afStoreX[i];
+        m_aStores[i].vPos[1] = place.afStoreY[i];
+        m_aStores[i].vPos[2] = 0.0f;
+    }
+    m_pHost->SetPlacePositions(nPlace);
+}
+
+bool CKaltoRules::MarkCaptures()
+{
+    int s = m_nSelectedHole;
+    if (s >= KALTO_HOLES || m_aHoles[s].bCapturesNothing)
+        return false;
+    bool bVictimOne = !m_bTurnPlayerOne;
+    bool bMarked = false;
+    for (int h = (s + m_nSowOffset) % KALTO_HOLES;
+         KaltoOnSide(h, bVictimOne) && (m_aHoles[h].nSeeds == 2 || m_aHoles[h].nSeeds == 3); --h)
+    {
+        m_aHoles[h].bTaken = 1;
+        bMarked = true;
+    }
+    return bMarked;
+}
+
+bool CKaltoRules::EvaluateBoard()
+{
+    uint8_t aSeeds[KALTO_HOLES];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        aSeeds[i] = m_aHoles[i].nSeeds;
+    SKaltoEval eval;
+    int nOutcome = KaltoEvaluate(aSeeds, m_bTurnPlayerOne != 0, eval, true);
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        m_aHoles[i].bPlayable = eval.aPlayable[i];
+        m_aHoles[i].bCapturesNothing = eval.aCapturesNothing[i];
+    }
+    m_aStores[KALTO_STORE_ONE].bSideEmpty = eval.bSideEmptyOne;
+    m_aStores[KALTO_STORE_TWO].bSideEmpty = eval.bSideEmptyTwo;
+    if (nOutcome == KALTO_EVAL_OVER)
+        return true;
+
+    if (nOutcome == KALTO_EVAL_STARVE_ONE || nOutcome == KALTO_EVAL_STARVE_TWO)
+    {
+        for (int i = 0; i < KALTO_HOLES; ++i)
+            if (m_aHoles[i].nSeeds)
+            {
+                m_aHoles[i].bTaken = 1;
+                PlayRandomSound(KALTO_SOUND_TAKE);
+            }
+        m_nScreen = KALTO_SCREEN_COLLECT;
+        // EndTurn inverts this, so the collect step credits the player whose side is empty.
+        m_bTurnPlayerOne = nOutcome == KALTO_EVAL_STARVE_ONE ? 0 : 1;
+        return false;
+    }
+
+    int a = m_aStores[KALTO_STORE_ONE].nSeeds;
+    int b = m_aStores[KALTO_STORE_TWO].nSeeds;
+    int nRemaining = KALTO_SEEDS - a - b;
+    int nLead = a > b ? a - b : b - a;
+    if (nRemaining < nLead && !m_bRemainingAsked)
+    {
+        wchar_t szMessage[256];
+        swprintf(szMessage, sizeof(szMessage) / sizeof(szMessage[0]),
+                 a > b ? g_szRemainingOneLeads : g_szRemainingTwoLeads, a, b, nRemaining);
+        m_bRemainingAsked = 1;
+        m_pHost->AskRemainingSeeds(szMessage, REMAINING_QUESTION);
+    }
+    return false;
+}
+
+void CKaltoRules::EndTurn()
+{
+    if (EvaluateBoard())
+        FinishGame();
+    else
+        m_bTurnPlayerOne = !m_bTurnPlayerOne;
+}
+
+void CKaltoRules::FinishGame()
+{
+    m_bNoGameInProgress = 1;
+    m_nScreen = KALTO_SCREEN_GAME_OVER;
+    m_nSelectedHole = KALTO_NO_HOLE;
+    if (m_bOnePlayer && m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
+        AddHighScore();
+}
+
+void CKaltoRules::UpdatePhase(float fFrameTime)
+{
+    float fRate;
+    switch (m_nScreen)
+    {
+    case KALTO_SCREEN_DEAL:
+        fRate = RATE_DEAL;
+        break;
+    case KALTO_SCREEN_AWAIT_MOVE:
+        if (IsPersonTurn())
+            return;
+        fRate = RATE_THINK;
+        break;
+    case KALTO_SCREEN_SOWING:
+        fRate = RATE_SOW;
+        break;
+    case KALTO_SCREEN_COLLECT:
+        fRate = RATE_COLLECT;
+        break;
+    case KALTO_SCREEN_GAME_OVER:
+        fRate = RATE_GAME_OVER;
+        break;
+    default:
+        return;
+    }
+    m_fStepTimer += fFrameTime * fRate;
+    if (m_fStepTimer > 1.0f)
+    {
+        m_fStepTimer = 0.0f;
+        StepPhase();
+    }
+}
+
+void CKaltoRules::StepPhase()
+{
+    switch (m_nScreen)
+    {
+    case KALTO_SCREEN_DEAL:
+        StepDeal();
+        break;
+    case KALTO_SCREEN_AWAIT_MOVE:
+        StepAwaitMove();
+        break;
+    case KALTO_SCREEN_SOWING:
+        StepSow();
+        break;
+    case KALTO_SCREEN_COLLECT:
+        StepCollect();
+        break;
+    case KALTO_SCREEN_GAME_OVER:
+        StepGameOver();
+        break;
+    default:
+        break;
+    }
+}
+
+void CKaltoRules::StepDeal()
+{
+    if (m_nSowOffset >= KALTO_HOLES)
+    {
+        m_nSowOffset = 0;
+        m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        return;
+    }
+    SHole &hole = m_aHoles[m_nSowOffset];
+    PlayRandomSound(hole.nSeeds ? KALTO_SOUND_DROP_MANY : KALTO_SOUND_DROP_ONE);
+    hole.nSeeds = (uint8_t)(hole.nSeeds + 4);
+    if (++m_nSowOffset == KALTO_HOLES)
+    {
+        m_nSowOffset = 0;
+        m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    }
+}
+
+void CKaltoRules::StepAwaitMove()
+{
+    if (IsPersonTurn())
+        return;
+    m_nSelectedHole = (uint8_t)ChooseComputerMove();
+    m_nScreen = KALTO_SCREEN_SOWING;
+}
+
+void CKaltoRules::StepSow()
+{
+    int s = m_nSelectedHole;
+    if (s >= KALTO_HOLES || m_aHoles[s].nSeeds == 0)
+    {
+        // Nothing to sow (only a level value outside 0-2 can pick such a hole): choose again.
+        m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        return;
+    }
+    --m_aHoles[s].nSeeds;
+    if ((s + ++m_nSowOffset) % KALTO_HOLES == s)
+        ++m_nSowOffset;
+    SHole &target = m_aHoles[(s + m_nSowOffset) % KALTO_HOLES];
+    PlayRandomSound(target.nSeeds ? KALTO_SOUND_DROP_MANY : KALTO_SOUND_DROP_ONE);
+    ++target.nSeeds;
+    if (m_aHoles[s].nSeeds)
+        return;
+
+    m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    if (MarkCaptures())
+    {
+        PlayRandomSound(KALTO_SOUND_TAKE);
+        m_nSowOffset = 0;
+        m_nScreen = KALTO_SCREEN_COLLECT;
+    }
+    else
+    {
+        EndTurn();
+        m_nSowOffset = 0;
+    }
+}
+
+void CKaltoRules::StepCollect()
+{
+    SStore &store = m_aStores[m_bTurnPlayerOne ? KALTO_STORE_ONE : KALTO_STORE_TWO];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        SHole &hole = m_aHoles[i];
+        if (!hole.bTaken)
+            continue;
+        store.nSeeds = (uint8_t)(store.nSeeds + hole.nSeeds);
+        hole.nSeeds = 0;
+        hole.bTaken = 0;
+    }
+    PlayRandomSound(store.nSeeds ? KALTO_SOUND_DROP_MANY : KALTO_SOUND_DROP_ONE);
+    m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    EndTurn();
+}
+
+void CKaltoRules::StepGameOver()
+{
+    int a = m_aStores[KALTO_STORE_ONE].nSeeds;
+    int b = m_aStores[KALTO_STORE_TWO].nSeeds;
+    if (a > 0 || b > 0)
+        m_pHost->PlaySound(m_bOnePlayer && b > a ? KALTO_SOUND_LOSE : KALTO_SOUND_WIN, 0);
+    m_nScreen = (a > b ? a : b) > 0 ? KALTO_SCREEN_END : KALTO_SCREEN_MENU;
+}
+
+bool CKaltoRules::CanSelectHole(int nHole) const
+{
+    return m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
+           m_aHoles[nHole].bPlayable && KaltoOnSide(nHole, m_bTurnPlayerOne != 0);
+}
+
+bool CKaltoRules::SelectHole(int nHole)
+{
+    if (!CanSelectHole(nHole))
+        return false;
+    m_nSelectedHole = (uint8_t)nHole;
+    m_nScreen = KALTO_SCREEN_SOWING;
+    return true;
+}
+
+int CKaltoRules::ChooseMoveEasy()
+{
+    return ::ChooseMoveEasy(m_aHoles, *m_pRandom);
+}
+
+int CKaltoRules::ChooseMoveMedium()
+{
+    return ::ChooseMoveMedium(m_aHoles, *m_pRandom);
+}
+
+int CKaltoRules::ChooseMoveHard()
+{
+    return ::ChooseMoveHard(m_aHoles, *m_pRandom);
+}
+
+int CKaltoRules::ChooseComputerMove()
+{
+    return ::ChooseMove(m_nDifficulty, m_aHoles, *m_pRandom);
+}
+
+void CKaltoRules::ResetHighScores()
+{
+    for (SHighScore &entry : m_aHighScores)
+    {
+        entry.nScore = 0;
+        entry.szName[0] = L'A';
+        entry.szName[1] = L'A';
+        entry.szName[2] = L'A';
+        entry.szName[3] = 0;
+    }
+}
+
+void CKaltoRules::AddHighScore()
+{
+    int d = m_nDifficulty;
+    if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
+        return;
+    SHighScore *pTable = &m_aHighScores[d * KALTO_HIGH_SCORE_ENTRIES];
+    uint32_t a = m_aStores[KALTO_STORE_ONE].nSeeds;
+    int i = 0;
+    while (i < KALTO_HIGH_SCORE_ENTRIES && pTable[i].nScore >= a)
+        ++i;
+    if (i == KALTO_HIGH_SCORE_ENTRIES)
+        return;
+    for (int k = KALTO_HIGH_SCORE_ENTRIES - 1; k > i; --k)
+        pTable[k] = pTable[k - 1];
+    pTable[i].nScore = a;
+    pTable[i].szName[0] = L'A';
+    pTable[i].szName[1] = L'A';
+    pTable[i].szName[2] = L'A';
+    pTable[i].szName[3] = 0;
+    m_nNewRecord = (uint16_t)(d * 16 + i);
+}

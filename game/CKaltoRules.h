@@ -1,0 +1,106 @@
+// The rules core of the game: the board, whose turn it is, the play phases (deal, await move,
+// sowing, collect, game over) with their pacing, the end-of-move evaluation, the high-score
+// tables and the three stored files. It does no drawing and no input; it reaches the rest of
+// the game only through CKaltoRulesHost, and draws every random number from the generator it
+// is given (the world's), in the game's order, so a seeded game replays move for move.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "game/CKaltoRulesHost.h"
+#include "game/KaltoTypes.h"
+#include "world/Random.h"
+
+class CKaltoRules
+{
+public:
+    // Pacing rates of the play phases: the step timer grows by frame time x rate.
+    static constexpr float RATE_DEAL = 2000.0f;
+    static constexpr float RATE_THINK = 100.0f;
+    static constexpr float RATE_SOW = 300.0f;
+    static constexpr float RATE_COLLECT = 50.0f;
+    static constexpr float RATE_GAME_OVER = 50.0f;
+
+    static const wchar_t *const REMAINING_QUESTION;
+
+    CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom);
+
+    // Rules.
+    void NewGame();
+    bool PlayerOneSideEmpty() const;
+    bool PlayerTwoSideEmpty() const;
+    bool CoinToss();
+    bool MarkCaptures();
+    bool EvaluateBoard();
+    void EndTurn();
+    void FinishGame();
+
+    // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
+    // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
+    void UpdatePhase(float fFrameTime);
+    void StepPhase();
+    bool IsPlayPhase() const { return m_nScreen >= KALTO_SCREEN_DEAL && m_nScreen <= KALTO_SCREEN_GAME_OVER; }
+    // The person chooses (two persons, or player one against the computer).
+    bool IsPersonTurn() const { return !m_bOnePlayer || m_bTurnPlayerOne; }
+    bool CanSelectHole(int nHole) const;
+    // Selects a hole for the person and starts its sowing; false when it may not be chosen.
+    bool SelectHole(int nHole);
+
+    // Computer levels on the current board (holes 0-5).
+    int ChooseMoveEasy();
+    int ChooseMoveMedium();
+    int ChooseMoveHard();
+    int ChooseComputerMove();   // by m_nDifficulty; another value gives hole 0
+
+    // Sounds and angles drawn from the generator.
+    void PlayRandomSound(int nGroup);
+    float RandomAngle();
+
+    // High scores.
+    void ResetHighScores();
+    void AddHighScore();
+
+    // Stored files; paths are full paths. Saving writes a temporary file beside the target
+    // and renames it over the old one, so a failed save keeps the previous file.
+    void LoadOptions(const wchar_t *szPath);
+    bool SaveOptions(const wchar_t *szPath) const;
+    void LoadHighScores(const wchar_t *szPath);
+    bool SaveHighScores(const wchar_t *szPath) const;
+    bool HasResumableGame(const wchar_t *szPath) const;
+    bool LoadGame(const wchar_t *szPath);
+    bool SaveGame(const wchar_t *szPath) const;
+    bool ClearSavedGame(const wchar_t *szPath) const;
+    // The same readers on an open stream.
+    void LoadOptionsFrom(FILE *pFile);
+    void LoadHighScoresFrom(FILE *pFile);
+    bool HasResumableGameFrom(FILE *pFile) const;
+    bool LoadGameFrom(FILE *pFile);
+
+    CKaltoRulesHost *m_pHost;
+    SRandomState *m_pRandom;
+
+    SHole m_aHoles[KALTO_HOLES];
+    SStore m_aStores[2];             // player one's, then player two's
+    uint8_t m_bTurnPlayerOne;
+    uint8_t m_nSelectedHole;         // 255: none
+    uint8_t m_nSowOffset;
+    float m_fStepTimer;
+    int32_t m_nScreen;
+    uint8_t m_bOnePlayer;
+    int32_t m_nDifficulty;
+    uint8_t m_bRemainingAsked;
+    uint8_t m_bNoGameInProgress;
+    int32_t m_nPlace;
+    SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
+    uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
+    float m_fMusicVolume;            // kept in the options file
+    float m_fHighlightAngle;         // pulse of the playable holes, kept with the game
+
+private:
+    void StepDeal();
+    void StepAwaitMove();
+    void StepSow();
+    void StepCollect();
+    void StepGameOver();
+};

@@ -1,0 +1,32 @@
+// What the rules ask of the rest of the game. CKaltoWorld implements it with its audio,
+// message box and board drawing; tools and tests use CKaltoRulesHostNull or their own.
+#pragma once
+
+#include <cwchar>
+
+class CKaltoRulesHost
+{
+public:
+    virtual ~CKaltoRulesHost() {}
+
+    // Plays member nIndex of a sound group (KALTO_SOUND_*); the rules drew the index.
+    virtual void PlaySound(int nGroup, int nIndex) = 0;
+    // Opens the remaining-seeds question (dialog 3). "YES" lets the game go on; "NO" must
+    // call CKaltoRules::FinishGame. The play phases must not run while it is open.
+    virtual void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) = 0;
+    // The hole and store positions of the place have been set on the board records; the
+    // place also gives the pile shadows.
+    virtual void SetPlacePositions(int nPlace) = 0;
+    // The place's background must be loaded at the next board draw.
+    virtual void RequestBackground(int nPlace) = 0;
+};
+
+// Does nothing: for simulations that need no sound or dialog.
+class CKaltoRulesHostNull : public CKaltoRulesHost
+{
+public:
+    void PlaySound(int, int) override {}
+    void AskRemainingSeeds(const wchar_t *, const wchar_t *) override {}
+    void SetPlacePositions(int) override {}
+    void RequestBackground(int) override {}
+};

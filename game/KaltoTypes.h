@@ -1,0 +1,82 @@
+// Board records and constants shared by the rules, the computer levels and the stored files.
+#pragma once
+
+#include <cstdint>
+
+enum
+{
+    KALTO_HOLES = 12,
+    KALTO_SIDE_HOLES = 6,
+    KALTO_SEEDS = 48,
+    KALTO_NO_HOLE = 255,
+    KALTO_HIGH_SCORE_TABLES = 4,        // easy, medium, hard, and one kept as read
+    KALTO_HIGH_SCORE_ENTRIES = 5,       // per table
+    KALTO_HIGH_SCORE_COUNT = KALTO_HIGH_SCORE_TABLES * KALTO_HIGH_SCORE_ENTRIES,
+    KALTO_NO_RECORD = 0xFFFF
+};
+
+// Screens the rules drive; the menus (0-4) and the end screen (10) belong to the world.
+enum
+{
+    KALTO_SCREEN_MENU = 0,
+    KALTO_SCREEN_DIFFICULTY = 1,
+    KALTO_SCREEN_PLACE = 2,
+    KALTO_SCREEN_RULES = 3,
+    KALTO_SCREEN_HIGH_SCORE = 4,
+    KALTO_SCREEN_DEAL = 5,
+    KALTO_SCREEN_AWAIT_MOVE = 6,
+    KALTO_SCREEN_SOWING = 7,
+    KALTO_SCREEN_COLLECT = 8,
+    KALTO_SCREEN_GAME_OVER = 9,
+    KALTO_SCREEN_END = 10
+};
+
+// Computer levels (m_nDifficulty).
+enum
+{
+    KALTO_LEVEL_EASY = 0,
+    KALTO_LEVEL_MEDIUM = 1,
+    KALTO_LEVEL_HARD = 2
+};
+
+// Sound groups; a random member is drawn for the groups of more than one sound.
+enum
+{
+    KALTO_SOUND_DROP_ONE = 0,   // 6 sounds
+    KALTO_SOUND_DROP_MANY = 1,  // 6 sounds
+    KALTO_SOUND_TAKE = 2,       // 3 sounds
+    KALTO_SOUND_WIN = 3,        // 1 sound
+    KALTO_SOUND_LOSE = 4,       // 1 sound
+    KALTO_SOUND_GROUPS = 5
+};
+
+struct SHole
+{
+    uint8_t nSeeds;
+    uint8_t bTaken;             // captured by the move just sown; emptied by the collect step
+    uint8_t bPlayable;          // may be chosen by the player to move
+    uint8_t bCapturesNothing;   // its capture would starve the opponent, so it is void
+    float fAngle;               // rotation of the pile picture, radians
+    float vPos[3];              // screen position of the place
+};
+
+struct SStore
+{
+    uint8_t nSeeds;             // the player's score
+    uint8_t bSideEmpty;         // all six holes of the player are empty
+    float vPos[3];
+    float fAngle;
+};
+
+struct SHighScore
+{
+    uint32_t nScore;
+    wchar_t szName[4];          // three characters and a terminating zero
+};
+
+// Store indices of m_aStores.
+enum
+{
+    KALTO_STORE_ONE = 0,
+    KALTO_STORE_TWO = 1
+};
