@@ -21,10 +21,17 @@ constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 
+// wParam of mouse messages: the left button is held.
+constexpr uint32_t MK_LBUTTON = 0x0001;
+
 // Message box flags and answers (the values of the handheld's API).
 constexpr uint32_t MB_OK = 0x0;
 constexpr uint32_t MB_OKCANCEL = 0x1;
+constexpr uint32_t MB_ABORTRETRYIGNORE = 0x2;
+constexpr uint32_t MB_YESNOCANCEL = 0x3;
 constexpr uint32_t MB_YESNO = 0x4;
+constexpr uint32_t MB_RETRYCANCEL = 0x5;
+constexpr uint32_t MB_TYPEMASK = 0xF;
 constexpr uint32_t MB_ICONERROR = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONWARNING = 0x30;
@@ -32,6 +39,9 @@ constexpr uint32_t MB_ICONINFORMATION = 0x40;
 constexpr uint32_t MB_SETFOREGROUND = 0x10000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -125,21 +135,41 @@ uint32_t PlatformGetTickCount();
 // szPath null stops. Non-zero for success, 0 when the file is missing or unreadable.
 int PlatformPlaySound(const wchar_t *szPath, uint32_t dwFlags);
 // What the headless player was asked to do, for tests.
+// Every request is kept (the last 1024 of them), also those that failed.
 struct SSoundRequest
 {
     std::wstring strPath; // empty for a stop
     bool bLoop;
+    bool bPlayed = true; // false when the player returned 0 (missing or unreadable file)
 };
 const std::vector<SSoundRequest> &PlatformSoundRequests();
 void PlatformClearSoundRequests();
 
 // The shell's open verb: xdg-open with the address as its own argument, never through a shell.
+// Headless starts nothing: it prints "[open] address" to stderr and records the address.
+// An empty address, or one that starts with '-' (xdg-open would take it for an option), fails.
 bool PlatformShellOpen(const wchar_t *szAddress);
+const std::vector<std::wstring> &PlatformOpenRequests();
 
 // EGL: which display, and which surface stands for the window.
 EGLNativeDisplayType PlatformEglNativeDisplay();
+// Headless: a pbuffer of the window's size stands for the window, so the renderer must choose its
+// config with EGL_SURFACE_TYPE including EGL_PBUFFER_BIT when this is true (EGL_WINDOW_BIT otherwise).
+bool PlatformWantsPbuffer();
+// Headless ignores EGL_RENDER_BUFFER (meaningless for a pbuffer) and sets the size itself.
 EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, KWINDOW hWnd, const EGLint *pAttribs);
-// Called by the renderer right after it presented a frame: screenshots, virtual clock, script.
+// Called by the renderer right after eglSwapBuffers, while its context is still current (the
+// frame is read back from the current surface when a screenshot may be asked for): screenshots,
+// virtual clock, script, --frames.
 void PlatformFramePresented();
-// Writes the last presented frame as a PNG; false on failure.
+// Frames presented since PlatformInit.
+int64_t PlatformFramesPresented();
+// Writes the last presented frame as a PNG (RGB, top row first); false on failure or when no
+// frame was kept (frames are kept only with --screenshot or a pending script shot).
 bool PlatformSaveScreenshot(const char *szPath);
+
+// The window pixel that the world's stylus mapping takes to the logical portrait point (nX, nY)
+// of the 320 x 480 screen, for a window of nWidth x nHeight (landscape unless nWidth < nHeight).
+// False when no pixel maps there exactly (a window smaller than the logical screen); the nearest
+// pixel is given then.
+bool PlatformLogicalToWindow(int nWidth, int nHeight, int nX, int nY, int *pPixelX, int *pPixelY);

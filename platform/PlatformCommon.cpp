@@ -1,0 +1,787 @@
+// The backend-neutral half of the platform layer: start-up, window classes and windows, window
+// properties, the message queue and dispatch, the input script, frame counting and screenshots,
+// clock and sound dispatch, text conversion. The backends supply the window system itself.
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <unistd.h>
+
+#include "platform/PlatformInternal.h"
+
+namespace
+{
+constexpr size_t QUEUE_CAPACITY = 256;
+constexpr size_t ANSWER_CAPACITY = 64;
+constexpr size_t SOUND_RECORD_CAPACITY = 1024;
+constexpr size_t NARROW_PATH_BYTES = 4 * 1024;
+
+struct SSoundRecord
+{
+    wchar_t szPath[K_MAX_PATH];
+    bool bLoop;
+    bool bPlayed;
+};
+
+struct SPlatformState
+{
+    bool bInitialised = false;
+    SPlatformOptions options;
+    CPlatformBackend *pBackend = nullptr;
+    std::vector<std::pair<std::wstring, PFN_WINDOW_PROC>> aClasses;
+    std::vector<SWindowRecord *> aWindows; // alive and dead, freed at shutdown
+
+    SPlatformMessage aQueue[QUEUE_CAPACITY];
+    size_t nQueueHead = 0, nQueueCount = 0;
+    bool bQuit = false;
+    int nQuitCode = 0;
+
+    std::vector<SScriptCommand> aScript;
+    bool bHasScript = false;
+    size_t nScriptNext = 0;
+    int nScriptPhase = 0; // tap and click: 0 before the press, 1 before the release
+    long nScriptWait = 0; // frames to run before the script goes on
+    bool bScriptEnded = false;
+    bool bButtonDown = false;
+    bool bClosePosted = false;
+
+    int aAnswers[ANSWER_CAPACITY];
+    size_t nAnswerHead = 0, nAnswerCount = 0;
+
+    int64_t nFrames = 0;
+    bool bKeepFrames = false;
+    std::vector<uint8_t> aPixels;
+    int nPixelsWidth = 0, nPixelsHeight = 0;
+    bool bHavePixels = false;
+    bool bSaidNoReadBack = false;
+
+    std::vector<SSoundRecord> aSoundRing; // allocated once, at the first request
+    size_t nSoundTotal = 0, nSoundFirst = 0;
+    std::vector<SSoundRequest> aSoundView;
+    std::vector<std::wstring> aOpenRequests;
+};
+
+SPlatformState g_platform;
+
+CPlatformBackend *Backend() { return g_platform.pBackend ? g_platform.pBackend : PlatformIdleBackend(); }
+
+SWindowRecord *FindWindow(KWINDOW hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    for (SWindowRecord *p : g_platform.aWindows)
+        if (p == hWnd)
+            return p;
+    return nullptr;
+}
+
+SWindowRecord *FindLiveWindow(KWINDOW hWnd)
+{
+    SWindowRecord *p = FindWindow(hWnd);
+    return p && p->bAlive ? p : nullptr;
+}
+
+SWindowRecord *MainWindow()
+{
+    for (size_t i = g_platform.aWindows.size(); i-- > 0;)
+        if (g_platform.aWindows[i]->bAlive)
+            return g_platform.aWindows[i];
+    return nullptr;
+}
+
+bool PushMessage(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    SPlatformState &g = g_platform;
+    if (g.nQueueCount == QUEUE_CAPACITY)
+        return false; // as a full queue does: the message is lost
+    g.aQueue[(g.nQueueHead + g.nQueueCount) % QUEUE_CAPACITY] = SPlatformMessage{hWnd, message, wParam, lParam};
+    ++g.nQueueCount;
+    return true;
+}
+
+bool PopMessage(SPlatformMessage *pMsg)
+{
+    SPlatformState &g = g_platform;
+    if (g.nQueueCount == 0)
+        return false;
+    *pMsg = g.aQueue[g.nQueueHead];
+    g.nQueueHead = (g.nQueueHead + 1) % QUEUE_CAPACITY;
+    --g.nQueueCount;
+    return true;
+}
+
+// The window manager's close button: WM_CLOSE to the window, or the quit message without one.
+void PostClose()
+{
+    if (SWindowRecord *pMain = MainWindow())
+        PushMessage(pMain, WM_CLOSE, 0, 0);
+    else
+        PlatformPostQuitMessage(0);
+}
+
+void PostCloseOnce()
+{
+    if (g_platform.bClosePosted)
+        return;
+    g_platform.bClosePosted = true;
+    PostClose();
+}
+
+void PostMouse(uint32_t message, int x, int y)
+{
+    SPlatformState &g = g_platform;
+    if (message == WM_LBUTTONDOWN)
+        g.bButtonDown = true;
+    else if (message == WM_LBUTTONUP)
+        g.bButtonDown = false;
+    uint32_t wParam = g.bButtonDown ? MK_LBUTTON : 0;
+    PushMessage(MainWindow(), message, wParam, ((uint32_t)x & 0xFFFF) | ((uint32_t)y & 0xFFFF) << 16);
+}
+
+void SaveScriptShot(const SScriptCommand &cmd)
+{
+    std::string strError;
+    if (!g_platform.bHavePixels)
+        fprintf(stderr, "%s:%d: shot %s: no frame has been presented yet.\n", g_platform.options.strScript.c_str(),
+                cmd.nLine, cmd.strFile.c_str());
+    else if (!PlatformWritePng(cmd.strFile.c_str(), g_platform.aPixels.data(), g_platform.nPixelsWidth,
+                               g_platform.nPixelsHeight, &strError))
+        fprintf(stderr, "%s:%d: %s\n", g_platform.options.strScript.c_str(), cmd.nLine, strError.c_str());
+}
+
+// Plays the script up to its next message or frame; true when it queued a message.
+bool ScriptStep()
+{
+    SPlatformState &g = g_platform;
+    if (!g.bHasScript)
+        return false;
+    while (g.nScriptWait == 0)
+    {
+        if (g.nScriptNext >= g.aScript.size())
+        {
+            if (g.bScriptEnded)
+                return false;
+            g.bScriptEnded = true;
+            if (g.options.nFrames >= 0)
+                return false;
+            PostCloseOnce();
+            return true;
+        }
+        const SScriptCommand &cmd = g.aScript[g.nScriptNext];
+        switch (cmd.eKind)
+        {
+        case SCRIPT_WAIT:
+            g.nScriptWait = cmd.nValue;
+            ++g.nScriptNext;
+            break;
+        case SCRIPT_TAP:
+        case SCRIPT_CLICK:
+            PostMouse(g.nScriptPhase == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP, cmd.nX, cmd.nY);
+            if (g.nScriptPhase == 0)
+                g.nScriptPhase = 1;
+            else
+            {
+                g.nScriptPhase = 0;
+                ++g.nScriptNext;
+            }
+            g.nScriptWait = 1;
+            return true;
+        case SCRIPT_DOWN:
+        case SCRIPT_MOVE:
+        case SCRIPT_UP:
+            PostMouse(cmd.eKind == SCRIPT_DOWN ? WM_LBUTTONDOWN : cmd.eKind == SCRIPT_MOVE ? WM_MOUSEMOVE : WM_LBUTTONUP,
+                      cmd.nX, cmd.nY);
+            ++g.nScriptNext;
+            g.nScriptWait = 1;
+            return true;
+        case SCRIPT_SHOT:
+            SaveScriptShot(cmd);
+            ++g.nScriptNext;
+            break;
+        case SCRIPT_CLOSE:
+            ++g.nScriptNext;
+            PostClose();
+            return true;
+        case SCRIPT_ROTATE:
+            ++g.nScriptNext;
+            PushMessage(MainWindow(), WM_SETTINGCHANGE, 0, 0);
+            return true;
+        case SCRIPT_ANSWER:
+            if (g.nAnswerCount < ANSWER_CAPACITY)
+                g.aAnswers[(g.nAnswerHead + g.nAnswerCount++) % ANSWER_CAPACITY] = (int)cmd.nValue;
+            ++g.nScriptNext;
+            break;
+        }
+    }
+    return false;
+}
+
+// Whether the script takes a shot before its next frame: then this frame must be kept.
+bool ScriptShotAhead()
+{
+    SPlatformState &g = g_platform;
+    if (!g.bHasScript || g.nScriptWait != 0 || g.nScriptPhase != 0)
+        return false;
+    for (size_t i = g.nScriptNext; i < g.aScript.size(); ++i)
+    {
+        if (g.aScript[i].eKind == SCRIPT_SHOT)
+            return true;
+        if (g.aScript[i].eKind != SCRIPT_ANSWER && !(g.aScript[i].eKind == SCRIPT_WAIT && g.aScript[i].nValue == 0))
+            return false;
+    }
+    return false;
+}
+
+int DefaultAnswer(uint32_t dwFlags)
+{
+    switch (dwFlags & MB_TYPEMASK)
+    {
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
+}
+
+// The next scripted answer: one queued already, or an answer command the script is about to
+// play (a box shown during start-up comes before the first message is taken).
+bool TakeAnswer(int *pAnswer)
+{
+    SPlatformState &g = g_platform;
+    if (g.nAnswerCount == 0 && g.bHasScript && g.nScriptWait == 0 && g.nScriptPhase == 0 &&
+        g.nScriptNext < g.aScript.size() && g.aScript[g.nScriptNext].eKind == SCRIPT_ANSWER)
+    {
+        *pAnswer = (int)g.aScript[g.nScriptNext++].nValue;
+        return true;
+    }
+    if (g.nAnswerCount == 0)
+        return false;
+    *pAnswer = g.aAnswers[g.nAnswerHead];
+    g.nAnswerHead = (g.nAnswerHead + 1) % ANSWER_CAPACITY;
+    --g.nAnswerCount;
+    return true;
+}
+
+void ResetState()
+{
+    for (SWindowRecord *p : g_platform.aWindows)
+        delete p;
+    g_platform.~SPlatformState();
+    new (&g_platform) SPlatformState();
+}
+
+void RecordSound(const wchar_t *szPath, bool bLoop, bool bPlayed)
+{
+    SPlatformState &g = g_platform;
+    if (g.aSoundRing.empty())
+        g.aSoundRing.resize(SOUND_RECORD_CAPACITY);
+    size_t nCount = g.nSoundTotal - g.nSoundFirst;
+    if (nCount == SOUND_RECORD_CAPACITY)
+        ++g.nSoundFirst;
+    SSoundRecord &r = g.aSoundRing[g.nSoundTotal % SOUND_RECORD_CAPACITY];
+    ++g.nSoundTotal;
+    size_t n = 0;
+    if (szPath)
+        for (; szPath[n] && n + 1 < K_MAX_PATH; ++n)
+            r.szPath[n] = szPath[n];
+    r.szPath[n] = 0;
+    r.bLoop = bLoop;
+    r.bPlayed = bPlayed;
+}
+} // namespace
+
+// ---- text -----------------------------------------------------------------------------------
+
+bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut)
+{
+    if (!szOut || nOut == 0)
+        return false;
+    size_t n = 0;
+    for (; sz && *sz; ++sz)
+    {
+        uint32_t c = (uint32_t)*sz;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        char a[4];
+        size_t k;
+        if (c < 0x80)
+            a[0] = (char)c, k = 1;
+        else if (c < 0x800)
+            a[0] = (char)(0xC0 | c >> 6), a[1] = (char)(0x80 | (c & 0x3F)), k = 2;
+        else if (c < 0x10000)
+            a[0] = (char)(0xE0 | c >> 12), a[1] = (char)(0x80 | ((c >> 6) & 0x3F)), a[2] = (char)(0x80 | (c & 0x3F)),
+            k = 3;
+        else
+            a[0] = (char)(0xF0 | c >> 18), a[1] = (char)(0x80 | ((c >> 12) & 0x3F)),
+            a[2] = (char)(0x80 | ((c >> 6) & 0x3F)), a[3] = (char)(0x80 | (c & 0x3F)), k = 4;
+        if (n + k + 1 > nOut)
+        {
+            szOut[n] = 0;
+            return false;
+        }
+        memcpy(szOut + n, a, k);
+        n += k;
+    }
+    szOut[n] = 0;
+    return true;
+}
+
+std::string PlatformToUtf8(const wchar_t *sz)
+{
+    size_t nLen = sz ? wcslen(sz) : 0;
+    std::string str(nLen * 4 + 1, '\0');
+    PlatformToUtf8(sz, &str[0], str.size());
+    str.resize(strlen(str.c_str()));
+    return str;
+}
+
+std::wstring PlatformFromUtf8(const char *sz)
+{
+    std::wstring str;
+    const unsigned char *p = (const unsigned char *)(sz ? sz : "");
+    while (*p)
+    {
+        uint32_t c = *p;
+        int nMore = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (c >= 0x80 && nMore == 0)
+        {
+            str += (wchar_t)0xFFFD;
+            ++p;
+            continue;
+        }
+        c &= nMore == 3 ? 0x07 : nMore == 2 ? 0x0F : nMore == 1 ? 0x1F : 0x7F;
+        ++p;
+        bool bOk = true;
+        for (int i = 0; i < nMore; ++i, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+            {
+                bOk = false;
+                break;
+            }
+            c = c << 6 | (*p & 0x3F);
+        }
+        str += bOk ? (wchar_t)c : (wchar_t)0xFFFD;
+    }
+    return str;
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+bool PlatformInit(const SPlatformOptions &options, std::string *pError)
+{
+    std::string strError;
+    if (g_platform.bInitialised)
+        PlatformShutdown();
+    ResetState();
+    SPlatformState &g = g_platform;
+    if (options.nWidth < 1 || options.nHeight < 1 || options.nWidth > 16384 || options.nHeight > 16384)
+    {
+        if (pError)
+            *pError = "The screen size " + std::to_string(options.nWidth) + "x" + std::to_string(options.nHeight) +
+                      " is out of range.";
+        return false;
+    }
+    if (!options.strScript.empty())
+    {
+        if (!PlatformReadScript(options.strScript, options.nWidth, options.nHeight, &g.aScript, &strError))
+        {
+            if (pError)
+                *pError = strError;
+            return false;
+        }
+        for (SScriptCommand &cmd : g.aScript)
+            if (cmd.eKind == SCRIPT_TAP || cmd.eKind == SCRIPT_DOWN || cmd.eKind == SCRIPT_MOVE || cmd.eKind == SCRIPT_UP)
+                PlatformLogicalToWindow(options.nWidth, options.nHeight, cmd.nX, cmd.nY, &cmd.nX, &cmd.nY);
+    }
+    // Without a script a headless run plays an empty one: it ends at once unless --frames is given.
+    g.bHasScript = !options.strScript.empty() || options.bHeadless;
+    g.options = options;
+    g.bKeepFrames = !options.strScreenshot.empty();
+    for (const SScriptCommand &cmd : g.aScript)
+        if (cmd.eKind == SCRIPT_SHOT)
+            g.bKeepFrames = true;
+    if (g.bKeepFrames)
+        g.aPixels.reserve((size_t)options.nWidth * options.nHeight * 4);
+
+    CPlatformBackend *pBackend = options.bHeadless ? PlatformCreateHeadlessBackend() : PlatformCreateWindowedBackend();
+    if (!pBackend || !pBackend->Init(options, &strError))
+    {
+        delete pBackend;
+        ResetState();
+        if (pError)
+            *pError = strError.empty() ? "The platform could not be started." : strError;
+        return false;
+    }
+    g.pBackend = pBackend;
+    g.bInitialised = true;
+    return true;
+}
+
+void PlatformShutdown()
+{
+    SPlatformState &g = g_platform;
+    for (SWindowRecord *p : g.aWindows)
+        if (p->bAlive)
+        {
+            Backend()->DestroyNativeWindow(p);
+            p->bAlive = false;
+        }
+    if (g.pBackend)
+    {
+        g.pBackend->Shutdown();
+        delete g.pBackend;
+        g.pBackend = nullptr;
+    }
+    ResetState();
+}
+
+bool PlatformIsHeadless() { return Backend()->IsHeadless(); }
+const SPlatformOptions &PlatformGetOptions() { return g_platform.options; }
+
+bool PlatformGetModulePath(wchar_t *szOut, size_t nChars)
+{
+    if (!szOut || nChars == 0)
+        return false;
+    char szPath[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", szPath, PATH_MAX);
+    if (n <= 0)
+        return false;
+    szPath[n] = 0;
+    size_t nWide = mbstowcs(nullptr, szPath, 0);
+    std::wstring strWide;
+    if (nWide != (size_t)-1)
+    {
+        strWide.resize(nWide + 1);
+        mbstowcs(&strWide[0], szPath, nWide + 1);
+        strWide.resize(nWide);
+    }
+    else
+        strWide = PlatformFromUtf8(szPath); // the C locale knows no bytes above 127
+    if (strWide.size() + 1 > nChars)
+        return false;
+    wcscpy(szOut, strWide.c_str());
+    return true;
+}
+
+int PlatformScreenWidth() { return g_platform.options.nWidth; }
+int PlatformScreenHeight() { return g_platform.options.nHeight; }
+
+// ---- classes and windows --------------------------------------------------------------------
+
+bool PlatformRegisterClass(const wchar_t *szClass, PFN_WINDOW_PROC pfnProc)
+{
+    if (!szClass || !pfnProc)
+        return false;
+    for (auto &c : g_platform.aClasses)
+        if (c.first == szClass)
+            return false;
+    g_platform.aClasses.emplace_back(szClass, pfnProc);
+    return true;
+}
+
+bool PlatformUnregisterClass(const wchar_t *szClass)
+{
+    if (!szClass)
+        return false;
+    auto &a = g_platform.aClasses;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].first == szClass)
+        {
+            a.erase(a.begin() + (long)i);
+            return true;
+        }
+    return false;
+}
+
+KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uint32_t dwStyle, int x, int y, int w,
+                             int h)
+{
+    PFN_WINDOW_PROC pfnProc = nullptr;
+    for (auto &c : g_platform.aClasses)
+        if (szClass && c.first == szClass)
+            pfnProc = c.second;
+    if (!pfnProc)
+        return nullptr;
+    SWindowRecord *p = new (std::nothrow) SWindowRecord();
+    if (!p)
+        return nullptr;
+    p->bAlive = true;
+    p->bDestroying = false;
+    p->pfnProc = pfnProc;
+    p->dwStyle = dwStyle;
+    p->nX = x;
+    p->nY = y;
+    p->nWidth = w > 0 ? w : PlatformScreenWidth();
+    p->nHeight = h > 0 ? h : PlatformScreenHeight();
+    p->strTitle = szTitle ? szTitle : L"";
+    p->pNative = nullptr;
+    if (!Backend()->CreateNativeWindow(p))
+    {
+        delete p;
+        return nullptr;
+    }
+    g_platform.aWindows.push_back(p);
+    return p;
+}
+
+void PlatformDestroyWindow(KWINDOW hWnd)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p || p->bDestroying)
+        return;
+    p->bDestroying = true;
+    p->pfnProc(p, WM_DESTROY, 0, 0);
+    Backend()->DestroyNativeWindow(p);
+    p->aProps.clear();
+    p->bAlive = false;
+}
+
+void PlatformShowWindow(KWINDOW hWnd)
+{
+    if (SWindowRecord *p = FindLiveWindow(hWnd))
+        Backend()->ShowNativeWindow(p);
+}
+
+void PlatformSetForegroundWindow(KWINDOW hWnd)
+{
+    if (SWindowRecord *p = FindLiveWindow(hWnd))
+        Backend()->RaiseNativeWindow(p);
+}
+
+void PlatformSetFullScreen(KWINDOW hWnd, bool bHideShell) {}
+
+bool PlatformSetProp(KWINDOW hWnd, const wchar_t *szName, void *pValue)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p || !szName)
+        return false;
+    for (auto &prop : p->aProps)
+        if (prop.first == szName)
+        {
+            prop.second = pValue;
+            return true;
+        }
+    p->aProps.emplace_back(szName, pValue);
+    return true;
+}
+
+void *PlatformGetProp(KWINDOW hWnd, const wchar_t *szName)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p || !szName)
+        return nullptr;
+    for (auto &prop : p->aProps)
+        if (wcscmp(prop.first.c_str(), szName) == 0)
+            return prop.second;
+    return nullptr;
+}
+
+void *PlatformRemoveProp(KWINDOW hWnd, const wchar_t *szName)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p || !szName)
+        return nullptr;
+    for (size_t i = 0; i < p->aProps.size(); ++i)
+        if (p->aProps[i].first == szName)
+        {
+            void *pValue = p->aProps[i].second;
+            p->aProps.erase(p->aProps.begin() + (long)i);
+            return pValue;
+        }
+    return nullptr;
+}
+
+// ---- messages -------------------------------------------------------------------------------
+
+bool PlatformPeekMessage(SPlatformMessage *pMsg)
+{
+    SPlatformState &g = g_platform;
+    if (!pMsg)
+        return false;
+    if (g.options.nFrames >= 0 && g.nFrames >= g.options.nFrames)
+        PostCloseOnce();
+    if (PopMessage(pMsg))
+        return true;
+    if (g.bQuit)
+    {
+        g.bQuit = false;
+        *pMsg = SPlatformMessage{nullptr, WM_QUIT, (uint32_t)g.nQuitCode, 0};
+        return true;
+    }
+    if (ScriptStep() && PopMessage(pMsg))
+        return true;
+    return Backend()->PollNative(pMsg);
+}
+
+void PlatformTranslateMessage(const SPlatformMessage *pMsg) {}
+
+intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg)
+{
+    if (!pMsg || pMsg->message == WM_QUIT)
+        return 0;
+    SWindowRecord *p = FindLiveWindow(pMsg->hWnd);
+    if (!p)
+        return 0;
+    return p->pfnProc(p, pMsg->message, pMsg->wParam, pMsg->lParam);
+}
+
+void PlatformPostQuitMessage(int nExitCode)
+{
+    g_platform.bQuit = true;
+    g_platform.nQuitCode = nExitCode;
+}
+
+void PlatformPostMessage(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    if (message == WM_QUIT)
+        PlatformPostQuitMessage((int)wParam);
+    else
+        PushMessage(hWnd, message, wParam, lParam);
+}
+
+intptr_t PlatformDefWindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    if (message == WM_CLOSE)
+        PlatformDestroyWindow(hWnd);
+    return 0;
+}
+
+void PlatformSetCapture(KWINDOW hWnd)
+{
+    if (FindLiveWindow(hWnd))
+        Backend()->SetCapture(true);
+}
+
+void PlatformReleaseCapture() { Backend()->SetCapture(false); }
+
+int PlatformMessageBox(KWINDOW hOwner, const wchar_t *szText, const wchar_t *szCaption, uint32_t dwFlags)
+{
+    int nAnswer = DefaultAnswer(dwFlags);
+    if (Backend()->IsHeadless())
+        TakeAnswer(&nAnswer);
+    return Backend()->MessageBox(PlatformToUtf8(szText), PlatformToUtf8(szCaption), dwFlags, nAnswer);
+}
+
+void PlatformBeginWaitCursor() { Backend()->SetWaitCursor(true); }
+void PlatformEndWaitCursor() { Backend()->SetWaitCursor(false); }
+
+// ---- clock ----------------------------------------------------------------------------------
+
+bool PlatformQueryPerformanceCounter(int64_t *pCount) { return pCount && Backend()->QueryCounter(pCount); }
+bool PlatformQueryPerformanceFrequency(int64_t *pFrequency)
+{
+    return pFrequency && Backend()->QueryFrequency(pFrequency);
+}
+
+uint32_t PlatformGetTickCount()
+{
+    int64_t nCount = 0, nFrequency = 1;
+    if (!Backend()->QueryCounter(&nCount) || !Backend()->QueryFrequency(&nFrequency) || nFrequency <= 0)
+        return 0;
+    return (uint32_t)((nCount / nFrequency) * 1000 + (nCount % nFrequency) * 1000 / nFrequency);
+}
+
+// ---- sound and open verb --------------------------------------------------------------------
+
+int PlatformPlaySound(const wchar_t *szPath, uint32_t dwFlags)
+{
+    char szNarrow[NARROW_PATH_BYTES];
+    bool bStop = !szPath || !*szPath;
+    int nResult = 0;
+    if (bStop)
+        nResult = Backend()->PlaySound(nullptr, nullptr, dwFlags);
+    else if (PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+        nResult = Backend()->PlaySound(szPath, szNarrow, dwFlags);
+    if (Backend()->IsHeadless())
+        RecordSound(bStop ? nullptr : szPath, !bStop && (dwFlags & SND_LOOP) != 0, nResult != 0);
+    return nResult;
+}
+
+const std::vector<SSoundRequest> &PlatformSoundRequests()
+{
+    SPlatformState &g = g_platform;
+    g.aSoundView.clear();
+    for (size_t i = g.nSoundFirst; i < g.nSoundTotal; ++i)
+    {
+        const SSoundRecord &r = g.aSoundRing[i % SOUND_RECORD_CAPACITY];
+        g.aSoundView.push_back(SSoundRequest{r.szPath, r.bLoop, r.bPlayed});
+    }
+    return g.aSoundView;
+}
+
+void PlatformClearSoundRequests()
+{
+    g_platform.nSoundFirst = g_platform.nSoundTotal;
+    g_platform.aSoundView.clear();
+}
+
+bool PlatformShellOpen(const wchar_t *szAddress)
+{
+    if (!szAddress || !*szAddress || szAddress[0] == L'-')
+        return false;
+    std::string strAddress = PlatformToUtf8(szAddress);
+    if (Backend()->IsHeadless())
+        g_platform.aOpenRequests.push_back(szAddress);
+    return Backend()->ShellOpen(strAddress.c_str());
+}
+
+const std::vector<std::wstring> &PlatformOpenRequests() { return g_platform.aOpenRequests; }
+
+// ---- EGL, frames and screenshots ------------------------------------------------------------
+
+EGLNativeDisplayType PlatformEglNativeDisplay() { return Backend()->EglNativeDisplay(); }
+
+bool PlatformWantsPbuffer() { return Backend()->IsHeadless(); }
+
+EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, KWINDOW hWnd, const EGLint *pAttribs)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p)
+        return EGL_NO_SURFACE;
+    return Backend()->EglCreateWindowSurface(display, config, p, pAttribs);
+}
+
+void PlatformFramePresented()
+{
+    SPlatformState &g = g_platform;
+    ++g.nFrames;
+    Backend()->FramePresented(g.nFrames);
+    bool bShotAhead = false;
+    if (g.nScriptWait > 0 && --g.nScriptWait == 0)
+        bShotAhead = ScriptShotAhead();
+    if (!g.options.strScreenshot.empty() || bShotAhead)
+    {
+        g.bHavePixels = PlatformReadBackFrame(&g.aPixels, &g.nPixelsWidth, &g.nPixelsHeight);
+        if (!g.bHavePixels && !g.bSaidNoReadBack)
+        {
+            g.bSaidNoReadBack = true;
+            fputs("kalto: the presented frame could not be read back (no current EGL context).\n", stderr);
+        }
+    }
+}
+
+int64_t PlatformFramesPresented() { return g_platform.nFrames; }
+
+bool PlatformSaveScreenshot(const char *szPath)
+{
+    if (!szPath || !*szPath || !g_platform.bHavePixels)
+        return false;
+    std::string strError;
+    if (!PlatformWritePng(szPath, g_platform.aPixels.data(), g_platform.nPixelsWidth, g_platform.nPixelsHeight,
+                          &strError))
+    {
+        fprintf(stderr, "kalto: %s\n", strError.c_str());
+        return false;
+    }
+    return true;
+}

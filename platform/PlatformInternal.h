@@ -1,0 +1,115 @@
+// What the two backends share with the common part of the platform layer. Not for other layers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Platform.h"
+
+// One command of an input script, as read from its file.
+enum EScriptKind
+{
+    SCRIPT_WAIT,
+    SCRIPT_TAP,
+    SCRIPT_DOWN,
+    SCRIPT_MOVE,
+    SCRIPT_UP,
+    SCRIPT_CLICK,
+    SCRIPT_SHOT,
+    SCRIPT_CLOSE,
+    SCRIPT_ROTATE,
+    SCRIPT_ANSWER,
+};
+
+struct SScriptCommand
+{
+    EScriptKind eKind;
+    long nValue; // wait: frames; answer: the button
+    int nX, nY;  // logical points (tap, down, move, up) or window pixels (click)
+    std::string strFile;
+    int nLine;
+};
+
+// Reads a script held in memory; szName names it in errors ("NAME:LINE: ..."). nWidth x nHeight
+// is the window, for the range of click.
+bool PlatformParseScript(const std::string &strText, const char *szName, int nWidth, int nHeight,
+                         std::vector<SScriptCommand> *pCommands, std::string *pError);
+bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std::vector<SScriptCommand> *pCommands,
+                        std::string *pError);
+
+// A window of the layer; KWINDOW points to one. Destroyed windows stay allocated (marked dead)
+// until PlatformShutdown, so a stale handle is recognised instead of read after free.
+struct SWindowRecord
+{
+    bool bAlive;
+    bool bDestroying;
+    PFN_WINDOW_PROC pfnProc;
+    uint32_t dwStyle;
+    int nX, nY, nWidth, nHeight;
+    std::wstring strTitle;
+    std::vector<std::pair<std::wstring, void *>> aProps;
+    void *pNative; // SDL_Window in the windowed backend
+};
+
+class CPlatformBackend
+{
+public:
+    virtual ~CPlatformBackend() {}
+    virtual bool Init(const SPlatformOptions &options, std::string *pError) = 0;
+    virtual void Shutdown() = 0;
+    virtual bool IsHeadless() const = 0;
+
+    virtual bool CreateNativeWindow(SWindowRecord *pWindow) { return true; }
+    virtual void DestroyNativeWindow(SWindowRecord *pWindow) {}
+    virtual void ShowNativeWindow(SWindowRecord *pWindow) {}
+    virtual void RaiseNativeWindow(SWindowRecord *pWindow) {}
+    virtual void SetCapture(bool bCapture) {}
+    virtual void SetWaitCursor(bool bWait) {}
+
+    // Takes one message of the window system (input, close button); false when there is none.
+    virtual bool PollNative(SPlatformMessage *pMsg) { return false; }
+    // Shows a box and returns the button; headless answers nAnswer.
+    virtual int MessageBox(const std::string &strText, const std::string &strCaption, uint32_t dwFlags,
+                           int nAnswer) = 0;
+
+    virtual bool QueryCounter(int64_t *pCount) = 0;
+    virtual bool QueryFrequency(int64_t *pFrequency) = 0;
+    virtual void FramePresented(int64_t nFrames) {}
+
+    virtual int PlaySound(const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags) = 0;
+    virtual bool ShellOpen(const char *szAddress) = 0;
+
+    virtual EGLNativeDisplayType EglNativeDisplay() = 0;
+    virtual EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, SWindowRecord *pWindow,
+                                              const EGLint *pAttribs) = 0;
+};
+
+CPlatformBackend *PlatformCreateHeadlessBackend();
+CPlatformBackend *PlatformCreateWindowedBackend();
+// The backend in use before PlatformInit and after PlatformShutdown: headless behaviour on the
+// real clock, so a layer above can be used without starting anything.
+CPlatformBackend *PlatformIdleBackend();
+
+// Wide text (UTF-32 wchar_t) to UTF-8 and back. The fixed-buffer form allocates nothing and
+// returns false when the text does not fit.
+std::string PlatformToUtf8(const wchar_t *sz);
+bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut);
+std::wstring PlatformFromUtf8(const char *sz);
+
+// A regular file that can be opened for reading; allocates nothing.
+bool PlatformFileReadable(const char *szPath);
+
+// The windowed sound player (SDL2 audio). Opens the device at the first sound.
+class CSdlSoundPlayer;
+CSdlSoundPlayer *PlatformCreateSdlSoundPlayer();
+void PlatformDestroySdlSoundPlayer(CSdlSoundPlayer *pPlayer);
+int PlatformSdlPlaySound(CSdlSoundPlayer *pPlayer, const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags);
+
+// The world's stylus mapping, for one window size: window pixel to logical point.
+void PlatformWindowToLogical(int nWidth, int nHeight, int nPixelX, int nPixelY, float *pX, float *pY);
+
+// Frame read-back and PNG writing.
+bool PlatformReadBackFrame(std::vector<uint8_t> *pPixels, int *pWidth, int *pHeight);
+bool PlatformWritePng(const char *szPath, const uint8_t *pRgba, int nWidth, int nHeight, std::string *pError);

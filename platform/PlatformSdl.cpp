@@ -1,0 +1,330 @@
+// Windowed backend (the default), on SDL2.
+// Implements: a real window of the requested size (no SDL GL context: the renderer creates EGL
+//   on SDL's native X11 or Wayland window); mouse motion and left button as WM_MOUSEMOVE,
+//   WM_LBUTTONDOWN and WM_LBUTTONUP (window pixels, clamped to the window while captured); the
+//   window's close button and SDL_QUIT (also Ctrl+C) as WM_CLOSE; mouse capture; the wait
+//   cursor; SDL message boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the
+//   open verb through xdg-open, started with posix_spawnp and the address as its own argument.
+// Does not implement: full screen (the window stands for the handheld's screen), keyboard,
+//   other mouse buttons, resizing, high-DPI scaling, video drivers other than x11 and wayland.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include "platform/PlatformInternal.h"
+
+extern char **environ;
+
+namespace
+{
+const char g_szWindowKey[] = "kalto.window";
+
+class CSdlBackend : public CPlatformBackend
+{
+public:
+    bool Init(const SPlatformOptions &options, std::string *pError) override
+    {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        {
+            *pError = std::string("No display could be opened (") + SDL_GetError() +
+                      "); to play without a screen, run it headless: kalto --headless --frames N.";
+            return false;
+        }
+        m_bVideo = true;
+        const char *szDriver = SDL_GetCurrentVideoDriver();
+        m_bWayland = szDriver && strcmp(szDriver, "wayland") == 0;
+        if (!szDriver || (!m_bWayland && strcmp(szDriver, "x11") != 0))
+        {
+            *pError = std::string("The video driver ") + (szDriver ? szDriver : "(none)") +
+                      " is not supported (x11 or wayland are); run it headless: kalto --headless --frames N.";
+            Shutdown();
+            return false;
+        }
+        // Mesa picks its window system from EGL_PLATFORM first; surfaceless cannot show a window.
+        const char *szPlatform = getenv("EGL_PLATFORM");
+        if (!szPlatform || strcmp(szPlatform, "surfaceless") == 0)
+            setenv("EGL_PLATFORM", m_bWayland ? "wayland" : "x11", 1);
+        m_pSound = PlatformCreateSdlSoundPlayer();
+        return true;
+    }
+
+    void Shutdown() override
+    {
+        PlatformDestroySdlSoundPlayer(m_pSound);
+        m_pSound = nullptr;
+        if (m_pWaitCursor)
+            SDL_FreeCursor(m_pWaitCursor);
+        m_pWaitCursor = nullptr;
+        ReapChildren();
+        if (m_bVideo)
+            SDL_Quit();
+        m_bVideo = false;
+    }
+
+    bool IsHeadless() const override { return false; }
+
+    bool CreateNativeWindow(SWindowRecord *pWindow) override
+    {
+        Uint32 dwFlags = (pWindow->dwStyle & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (m_bWayland)
+            dwFlags |= SDL_WINDOW_OPENGL; // SDL makes the wl_egl_window only for such windows
+        SDL_Window *pNative =
+            SDL_CreateWindow(PlatformToUtf8(pWindow->strTitle.c_str()).c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, pWindow->nWidth, pWindow->nHeight, dwFlags);
+        if (!pNative)
+        {
+            fprintf(stderr, "kalto: the window could not be created (%s).\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetWindowData(pNative, g_szWindowKey, pWindow);
+        pWindow->pNative = pNative;
+        m_aWindows.push_back(pWindow);
+        return true;
+    }
+
+    void DestroyNativeWindow(SWindowRecord *pWindow) override
+    {
+        for (size_t i = 0; i < m_aWindows.size(); ++i)
+            if (m_aWindows[i] == pWindow)
+                m_aWindows.erase(m_aWindows.begin() + (long)i);
+        if (pWindow->pNative)
+            SDL_DestroyWindow((SDL_Window *)pWindow->pNative);
+        pWindow->pNative = nullptr;
+    }
+
+    void ShowNativeWindow(SWindowRecord *pWindow) override { SDL_ShowWindow((SDL_Window *)pWindow->pNative); }
+    void RaiseNativeWindow(SWindowRecord *pWindow) override { SDL_RaiseWindow((SDL_Window *)pWindow->pNative); }
+    void SetCapture(bool bCapture) override { SDL_CaptureMouse(bCapture ? SDL_TRUE : SDL_FALSE); }
+
+    void SetWaitCursor(bool bWait) override
+    {
+        if (bWait && !m_pWaitCursor)
+            m_pWaitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+        if (bWait && m_pWaitCursor)
+            SDL_SetCursor(m_pWaitCursor);
+        else if (!bWait)
+            SDL_SetCursor(SDL_GetDefaultCursor());
+    }
+
+    bool PollNative(SPlatformMessage *pMsg) override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+        {
+            switch (e.type)
+            {
+            case SDL_MOUSEMOTION:
+                if (Mouse(e.motion.windowID, WM_MOUSEMOVE, (e.motion.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0,
+                          e.motion.x, e.motion.y, pMsg))
+                    return true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (Mouse(e.button.windowID, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                          e.type == SDL_MOUSEBUTTONDOWN ? MK_LBUTTON : 0, e.button.x, e.button.y, pMsg))
+                    return true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                    if (SWindowRecord *p = WindowFromId(e.window.windowID))
+                    {
+                        *pMsg = SPlatformMessage{p, WM_CLOSE, 0, 0};
+                        return true;
+                    }
+                break;
+            case SDL_QUIT:
+                if (!m_aWindows.empty())
+                {
+                    *pMsg = SPlatformMessage{m_aWindows.back(), WM_CLOSE, 0, 0};
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+    int MessageBox(const std::string &strText, const std::string &strCaption, uint32_t dwFlags,
+                   int nAnswer) override
+    {
+        struct SButtonSet
+        {
+            int nCount;
+            int aIds[3];
+            const char *aszLabels[3];
+        };
+        static const SButtonSet s_aSets[] = {
+            {1, {IDOK}, {"OK"}},
+            {2, {IDOK, IDCANCEL}, {"OK", "Cancel"}},
+            {3, {IDABORT, IDRETRY, IDIGNORE}, {"Abort", "Retry", "Ignore"}},
+            {3, {IDYES, IDNO, IDCANCEL}, {"Yes", "No", "Cancel"}},
+            {2, {IDYES, IDNO}, {"Yes", "No"}},
+            {2, {IDRETRY, IDCANCEL}, {"Retry", "Cancel"}},
+        };
+        uint32_t dwType = dwFlags & MB_TYPEMASK;
+        const SButtonSet &set = s_aSets[dwType < 6 ? dwType : 0];
+        SDL_MessageBoxButtonData aButtons[3];
+        for (int i = 0; i < set.nCount; ++i)
+        {
+            aButtons[i].flags = 0;
+            if (i == 0)
+                aButtons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (i == set.nCount - 1)
+                aButtons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            aButtons[i].buttonid = set.aIds[i];
+            aButtons[i].text = set.aszLabels[i];
+        }
+        uint32_t dwIcon = dwFlags & 0xF0;
+        SDL_MessageBoxData data;
+        SDL_zero(data);
+        data.flags = dwIcon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                     : dwIcon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                                : SDL_MESSAGEBOX_INFORMATION;
+        data.window = m_aWindows.empty() ? nullptr : (SDL_Window *)m_aWindows.back()->pNative;
+        data.title = strCaption.c_str();
+        data.message = strText.c_str();
+        data.numbuttons = set.nCount;
+        data.buttons = aButtons;
+        int nPressed = -1;
+        if (SDL_ShowMessageBox(&data, &nPressed) != 0)
+        {
+            // No box could be shown: say it where it can be read and take the default answer.
+            fprintf(stderr, "[%s] %s\n", strCaption.c_str(), strText.c_str());
+            return nAnswer;
+        }
+        // Closed without a button: as the escape key, the last button.
+        return nPressed < 0 ? set.aIds[set.nCount - 1] : nPressed;
+    }
+
+    bool QueryCounter(int64_t *pCount) override
+    {
+        timespec ts;
+        if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+            return false;
+        *pCount = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+        return true;
+    }
+    bool QueryFrequency(int64_t *pFrequency) override
+    {
+        *pFrequency = 1000000000;
+        return true;
+    }
+
+    int PlaySound(const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags) override
+    {
+        return PlatformSdlPlaySound(m_pSound, szPath, szNarrowPath, dwFlags);
+    }
+
+    bool ShellOpen(const char *szAddress) override
+    {
+        ReapChildren();
+        char szProgram[] = "xdg-open";
+        std::string strAddress = szAddress;
+        char *aArgs[] = {szProgram, &strAddress[0], nullptr};
+        pid_t pid = 0;
+        int nError = posix_spawnp(&pid, szProgram, nullptr, nullptr, aArgs, environ);
+        if (nError != 0)
+        {
+            fprintf(stderr, "kalto: xdg-open could not be started (%s).\n", strerror(nError));
+            return false;
+        }
+        m_aChildren.push_back(pid);
+        return true;
+    }
+
+    EGLNativeDisplayType EglNativeDisplay() override
+    {
+        SDL_SysWMinfo info;
+        if (m_aWindows.empty() || !WindowInfo(m_aWindows.front(), &info))
+            return EGL_DEFAULT_DISPLAY;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        if (info.subsystem == SDL_SYSWM_WAYLAND)
+            return (EGLNativeDisplayType)info.info.wl.display;
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (info.subsystem == SDL_SYSWM_X11)
+            return (EGLNativeDisplayType)info.info.x11.display;
+#endif
+        return EGL_DEFAULT_DISPLAY;
+    }
+
+    EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, SWindowRecord *pWindow,
+                                      const EGLint *pAttribs) override
+    {
+        SDL_SysWMinfo info;
+        if (!WindowInfo(pWindow, &info))
+            return EGL_NO_SURFACE;
+        EGLNativeWindowType native = 0;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        if (info.subsystem == SDL_SYSWM_WAYLAND)
+            native = (EGLNativeWindowType)info.info.wl.egl_window;
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (info.subsystem == SDL_SYSWM_X11)
+            native = (EGLNativeWindowType)info.info.x11.window;
+#endif
+        if (!native)
+            return EGL_NO_SURFACE;
+        return eglCreateWindowSurface(display, config, native, pAttribs);
+    }
+
+private:
+    static bool WindowInfo(SWindowRecord *pWindow, SDL_SysWMinfo *pInfo)
+    {
+        if (!pWindow || !pWindow->pNative)
+            return false;
+        SDL_VERSION(&pInfo->version);
+        return SDL_GetWindowWMInfo((SDL_Window *)pWindow->pNative, pInfo) == SDL_TRUE;
+    }
+
+    SWindowRecord *WindowFromId(Uint32 nId)
+    {
+        SDL_Window *pNative = SDL_GetWindowFromID(nId);
+        return pNative ? (SWindowRecord *)SDL_GetWindowData(pNative, g_szWindowKey) : nullptr;
+    }
+
+    // Outside the window (while captured) a position is pinned to its edge: the world reads the
+    // coordinates unsigned.
+    bool Mouse(Uint32 nWindowId, uint32_t message, uint32_t wParam, int x, int y, SPlatformMessage *pMsg)
+    {
+        SWindowRecord *p = WindowFromId(nWindowId);
+        if (!p)
+            return false;
+        x = x < 0 ? 0 : x >= p->nWidth ? p->nWidth - 1 : x;
+        y = y < 0 ? 0 : y >= p->nHeight ? p->nHeight - 1 : y;
+        *pMsg = SPlatformMessage{p, message, wParam, ((uint32_t)x & 0xFFFF) | ((uint32_t)y & 0xFFFF) << 16};
+        return true;
+    }
+
+    void ReapChildren()
+    {
+        for (size_t i = 0; i < m_aChildren.size();)
+        {
+            int nStatus;
+            if (waitpid(m_aChildren[i], &nStatus, WNOHANG) != 0)
+                m_aChildren.erase(m_aChildren.begin() + (long)i);
+            else
+                ++i;
+        }
+    }
+
+    bool m_bVideo = false;
+    bool m_bWayland = false;
+    std::vector<SWindowRecord *> m_aWindows;
+    CSdlSoundPlayer *m_pSound = nullptr;
+    SDL_Cursor *m_pWaitCursor = nullptr;
+    std::vector<pid_t> m_aChildren;
+};
+} // namespace
+
+CPlatformBackend *PlatformCreateWindowedBackend() { return new (std::nothrow) CSdlBackend(); }
