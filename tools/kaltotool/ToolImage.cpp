@@ -1,0 +1,168 @@
+// kaltotool image: decodes a picture exactly as a texture would receive it and prints
+// "WIDTH HEIGHT BITS CRC32" (zlib's crc32 of the pixel bytes, eight hex digits).
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/image/ImageDecoder.h"
+#include "tools/kaltotool/Tool.h"
+
+namespace
+{
+const char *const TOOL = "image";
+
+struct SImageResult
+{
+    bool bKeepPixels;
+    uint32_t dwWidth, dwHeight, dwBits;
+    uint32_t dwCrc;
+    std::vector<uint8_t> vPixels;
+};
+
+KRESULT ImageSink(void *pUser, const SPixelImage *pImage, int32_t, const wchar_t *)
+{
+    SImageResult *pResult = (SImageResult *)pUser;
+    size_t nBytes = (size_t)pImage->wWidth * pImage->wHeight * (pImage->dwBitsPerPixel / 8);
+    pResult->dwWidth = pImage->wWidth;
+    pResult->dwHeight = pImage->wHeight;
+    pResult->dwBits = pImage->dwBitsPerPixel;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // crc32 takes at most 4 GiB minus one at a time.
+    for (size_t nDone = 0; nDone < nBytes;)
+    {
+        uInt nPart = (uInt)std::min<size_t>(nBytes - nDone, 1u << 30);
+        crc = crc32(crc, pImage->pPixels + nDone, nPart);
+        nDone += nPart;
+    }
+    pResult->dwCrc = (uint32_t)crc;
+    if (pResult->bKeepPixels)
+        pResult->vPixels.assign(pImage->pPixels, pImage->pPixels + nBytes);
+    return K_OK;
+}
+
+// The name's bytes one to one, so that the decoders' path conversion gives the same bytes back.
+std::wstring Widen(const char *sz)
+{
+    std::wstring str;
+    for (const unsigned char *p = (const unsigned char *)sz; *p; ++p)
+        str.push_back((wchar_t)*p);
+    return str;
+}
+
+bool ReadWholeFile(const char *szPath, std::vector<uint8_t> *pOut)
+{
+    FILE *f = fopen(szPath, "rb");
+    if (!f)
+        return false;
+    uint8_t aby[65536];
+    size_t n;
+    while ((n = fread(aby, 1, sizeof(aby), f)) > 0)
+        pOut->insert(pOut->end(), aby, aby + n);
+    bool bOk = !ferror(f);
+    fclose(f);
+    return bOk;
+}
+
+// Writes the image with its first row at the bottom of the picture.
+bool WritePng(const char *szPath, const SImageResult &r)
+{
+    int nColorType;
+    switch (r.dwBits)
+    {
+    case 8:
+        nColorType = PNG_COLOR_TYPE_GRAY;
+        break;
+    case 16:
+        nColorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        break;
+    case 24:
+        nColorType = PNG_COLOR_TYPE_RGB;
+        break;
+    case 32:
+        nColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        break;
+    default:
+        return false;
+    }
+    FILE *f = fopen(szPath, "wb");
+    if (!f)
+        return false;
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    size_t nRowBytes = (size_t)r.dwWidth * (r.dwBits / 8);
+    std::vector<png_bytep> vRows(r.dwHeight);
+    for (uint32_t i = 0; i < r.dwHeight; ++i)
+        vRows[i] = (png_bytep)&r.vPixels[(size_t)(r.dwHeight - 1 - i) * nRowBytes];
+    bool bOk = false;
+    if (pInfo && !setjmp(png_jmpbuf(pPng)))
+    {
+        png_init_io(pPng, f);
+        png_set_IHDR(pPng, pInfo, r.dwWidth, r.dwHeight, 8, nColorType, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(pPng, pInfo);
+        png_write_image(pPng, vRows.data());
+        png_write_end(pPng, pInfo);
+        bOk = true;
+    }
+    png_destroy_write_struct(&pPng, &pInfo);
+    return fclose(f) == 0 && bOk;
+}
+} // namespace
+
+int ToolImage(int argc, char **argv)
+{
+    const char *szFile = nullptr;
+    const char *szOut = nullptr;
+    bool bFromMemory = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--from-memory") == 0)
+            bFromMemory = true;
+        else if (strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            szOut = argv[++i];
+        else if (argv[i][0] == '-' || szFile)
+            return ToolUsage(TOOL);
+        else
+            szFile = argv[i];
+    }
+    if (!szFile)
+        return ToolUsage(TOOL);
+
+    std::wstring strName = Widen(szFile);
+    if (ImageFormatFromName(strName.c_str()) == IMAGE_FORMAT_NONE)
+        return ToolError(TOOL, "%s: unknown image format (the name holds none of .tga .png .jpg .raw, "
+                               "in lower or upper case)", szFile);
+    FILE *f = fopen(szFile, "rb");
+    if (!f)
+        return ToolError(TOOL, "%s: cannot open the file", szFile);
+    fclose(f);
+
+    SImageResult result{};
+    result.bKeepPixels = szOut != nullptr;
+    KRESULT r;
+    if (bFromMemory)
+    {
+        std::vector<uint8_t> vData;
+        if (!ReadWholeFile(szFile, &vData))
+            return ToolError(TOOL, "%s: cannot read the file", szFile);
+        if (vData.size() > UINT32_MAX)
+            return ToolError(TOOL, "%s: too large for a memory block", szFile);
+        r = DecodeImageFromMemory(vData.data(), (uint32_t)vData.size(), 0, strName.c_str(), ImageSink, &result);
+    }
+    else
+        r = DecodeImageFromFile(strName.c_str(), 0, ImageSink, &result);
+    if (KFailed(r))
+    {
+        static const char *const s_aszFormats[] = {"", "TGA", "PNG", "JPEG", "RAW"};
+        return ToolError(TOOL, "%s: not a %s image the engine can decode", szFile,
+                         s_aszFormats[ImageFormatFromName(strName.c_str())]);
+    }
+    printf("%u %u %u %08x\n", result.dwWidth, result.dwHeight, result.dwBits, result.dwCrc);
+    if (szOut && !WritePng(szOut, result))
+        return ToolError(TOOL, "%s: cannot write the picture", szOut);
+    return K_TOOL_OK;
+}
