@@ -199,7 +199,7 @@ TEST(ParameterText, LongResultsAreCutToTheBuffer)
     EXPECT_EQ(std::wstring(aszOut), strPrefix + std::wstring(59, L'v'));
     EXPECT_EQ(reader.GetString(L"S", L"X", strDefault.c_str(), aszOut), K_FAIL);
     EXPECT_EQ(std::wstring(aszOut), std::wstring(K_PARAM_BUFFER - 1, L'd'));
-    for (int i = K_PARAM_BUFFER; i < K_PARAM_BUFFER + 8; ++i)
+    for (uint32_t i = K_PARAM_BUFFER; i < K_PARAM_BUFFER + 8; ++i)
         EXPECT_EQ(aszOut[i], L'#');
 }
 

@@ -1,4 +1,5 @@
 // kaltotool extract PAK NAME OUT
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,7 +23,7 @@ int ToolExtract(int argc, char **argv)
     SPackEntry entry = {};
     entry.pStream = fopen(szPak, "rb");
     if (!entry.pStream)
-        return ToolError("extract", "cannot open \"%s\"", szPak);
+        return ToolError("extract", "cannot open \"%s\": %s", szPak, strerror(errno));
     // Bytes, not characters: each wide character carries one byte of the name.
     wchar_t szWide[K_MAX_PATH];
     for (size_t i = 0; i <= nNameLength; ++i)

@@ -1,5 +1,7 @@
 // kaltotool list PAK
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/types.h>
 
 #include "pack/PackLookup.h"
@@ -12,7 +14,7 @@ int ToolList(int argc, char **argv)
     const char *szPak = argv[1];
     FILE *pStream = fopen(szPak, "rb");
     if (!pStream)
-        return ToolError("list", "cannot open \"%s\"", szPak);
+        return ToolError("list", "cannot open \"%s\": %s", szPak, strerror(errno));
     off_t nEnd = -1;
     if (fseeko(pStream, 0, SEEK_END) == 0)
         nEnd = ftello(pStream);
