@@ -28,8 +28,9 @@ const char g_szRecord[] = "C:\\stub-record.txt";
 fs::path g_tempDir;
 fs::path g_driveC;
 
-// Runs a program with its arguments as given (no shell), its standard output discarded.
-int Run(const std::vector<std::string> &aszArgs)
+// Runs a program with its arguments as given (no shell), its standard output discarded, and its
+// error output too when bQuiet.
+int Run(const std::vector<std::string> &aszArgs, bool bQuiet = false)
 {
     std::vector<char *> argv;
     for (const std::string &s : aszArgs)
@@ -38,6 +39,8 @@ int Run(const std::vector<std::string> &aszArgs)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (bQuiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int nError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -49,10 +52,10 @@ int Run(const std::vector<std::string> &aszArgs)
     return WEXITSTATUS(nStatus);
 }
 
-int Wine(std::vector<std::string> aszArgs)
+int Wine(std::vector<std::string> aszArgs, bool bQuiet = false)
 {
     aszArgs.insert(aszArgs.begin(), KALTO_WINE);
-    return Run(aszArgs);
+    return Run(aszArgs, bQuiet);
 }
 
 void WaitForWine() { Run({KALTO_WINESERVER, "-w"}); }
@@ -103,7 +106,8 @@ public:
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         setenv("KALTO_STUB_RECORD", g_szRecord, 1);
-        ASSERT_EQ(Wine({"wineboot", "-i"}), 0);
+        // Its notes on creating the prefix are expected; its exit code tells whether it worked.
+        ASSERT_EQ(Wine({"wineboot", "-i"}, true), 0);
         WaitForWine();
         g_driveC = prefix / "drive_c";
         ASSERT_TRUE(fs::is_directory(g_driveC));
