@@ -197,7 +197,7 @@ void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, S
     rec.fStepTimer = Has(rec, AT_STEP_TIMER, 4) ? GetF32(pData + AT_STEP_TIMER) : 0.0f;
     rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : rules.m_fHighlightAngle;
     rec.bTurnPlayerOne = Has(rec, AT_TURN, 1) ? pData[AT_TURN] : 0;
-    rec.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : KALTO_NO_HOLE;
+    rec.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : (uint8_t)KALTO_NO_HOLE;
     rec.bRemainingAsked = Has(rec, AT_REMAINING, 1) ? pData[AT_REMAINING] : 0;
     for (int k = 0; k < 2; ++k)
     {

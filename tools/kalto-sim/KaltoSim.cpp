@@ -1,0 +1,376 @@
+#include "tools/kalto-sim/KaltoSim.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/CKaltoRules.h"
+#include "game/KaltoBoard.h"
+#include "game/KaltoLevels.h"
+
+namespace
+{
+const int EXIT_USAGE = 2;
+
+const char *const g_szUsage =
+    "usage: kalto-sim perft D\n"
+    "       kalto-sim moves POS\n"
+    "       kalto-sim move POS HOLE\n"
+    "       kalto-sim choose LEVEL SEED POS\n"
+    "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
+    "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
+    "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
+    "(1 or 2). LEVEL: easy, medium or hard.\n";
+
+struct SFailure
+{
+    std::string strMessage;
+};
+
+[[noreturn]] void Fail(const std::string &strMessage)
+{
+    throw SFailure{ strMessage };
+}
+
+// Splits every argument at blanks, so a position may come as one argument or as fifteen.
+std::vector<std::string> Tokens(int argc, char **argv, int nFirst)
+{
+    std::vector<std::string> tokens;
+    for (int i = nFirst; i < argc; ++i)
+    {
+        const char *p = argv[i];
+        while (*p)
+        {
+            while (*p == ' ' || *p == '\t' || *p == '\n')
+                ++p;
+            const char *pStart = p;
+            while (*p && *p != ' ' && *p != '\t' && *p != '\n')
+                ++p;
+            if (p > pStart)
+                tokens.emplace_back(pStart, p);
+        }
+    }
+    return tokens;
+}
+
+// A decimal integer from 0 to nMax; strWhat names it in the error.
+long ParseNumber(const std::string &strText, long nMax, const std::string &strWhat)
+{
+    const char *p = strText.c_str();
+    bool bNegative = *p == '-';
+    const char *pDigits = (bNegative || *p == '+') ? p + 1 : p;
+    if (!*pDigits)
+        Fail(strWhat + " is not a number: \"" + strText + "\"");
+    for (const char *q = pDigits; *q; ++q)
+        if (*q < '0' || *q > '9')
+            Fail(strWhat + " is not a number: \"" + strText + "\"");
+    if (bNegative && strtoul(pDigits, nullptr, 10) != 0)
+        Fail(strWhat + " is negative: " + strText);
+    errno = 0;
+    unsigned long long n = strtoull(pDigits, nullptr, 10);
+    if (errno == ERANGE || n > (unsigned long long)nMax)
+        Fail(strWhat + " is too large: " + strText + " (at most " + std::to_string(nMax) + ")");
+    return (long)n;
+}
+
+SKaltoPosition ParsePosition(const std::vector<std::string> &tokens, size_t nFirst)
+{
+    static const char *const s_aszNames[3] = { "player one's score", "player two's score", "the player to move" };
+    if (tokens.size() - nFirst != 15)
+        Fail("a position has 15 integers, got " + std::to_string(tokens.size() - nFirst));
+    SKaltoPosition pos = {};
+    int nTotal = 0;
+    for (int i = 0; i < 14; ++i)
+    {
+        std::string strWhat = i < KALTO_HOLES ? "hole " + std::to_string(i) : s_aszNames[i - KALTO_HOLES];
+        long n = ParseNumber(tokens[nFirst + i], KALTO_SEEDS, strWhat);
+        nTotal += (int)n;
+        if (i < KALTO_HOLES)
+            pos.aSeeds[i] = (uint8_t)n;
+        else
+            pos.aScores[i - KALTO_HOLES] = (uint8_t)n;
+    }
+    long nPlayer = ParseNumber(tokens[nFirst + 14], 2, s_aszNames[2]);
+    if (nPlayer < 1)
+        Fail("the player to move must be 1 or 2, got " + tokens[nFirst + 14]);
+    if (nTotal != KALTO_SEEDS)
+        Fail("holes and scores hold " + std::to_string(nTotal) + " seeds, not 48");
+    pos.bTurnPlayerOne = nPlayer == 1;
+    KaltoPreparePosition(pos);
+    return pos;
+}
+
+int ParseLevel(const std::string &strLevel)
+{
+    if (strLevel == "easy")
+        return KALTO_LEVEL_EASY;
+    if (strLevel == "medium")
+        return KALTO_LEVEL_MEDIUM;
+    if (strLevel == "hard")
+        return KALTO_LEVEL_HARD;
+    Fail("unknown level \"" + strLevel + "\" (easy, medium or hard)");
+}
+
+const char *LevelName(int nLevel)
+{
+    static const char *const s_aszLevels[3] = { "easy", "medium", "hard" };
+    return s_aszLevels[nLevel];
+}
+
+void PrintPosition(FILE *pOut, const SKaltoPosition &pos)
+{
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        fprintf(pOut, "%d ", pos.aSeeds[i]);
+    fprintf(pOut, "%d %d %d\n", pos.aScores[0], pos.aScores[1], pos.bOver ? 0 : (pos.bTurnPlayerOne ? 1 : 2));
+}
+
+// A level plays holes 0-5; player one's holes are reached through the mirrored board.
+int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random)
+{
+    SKaltoPosition view = pos;
+    bool bPlayerOne = pos.bTurnPlayerOne != 0;
+    if (bPlayerOne)
+        KaltoMirror(view);
+    SHole aHoles[KALTO_HOLES] = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        aHoles[i].nSeeds = view.aSeeds[i];
+        aHoles[i].bPlayable = view.aPlayable[i];
+        aHoles[i].bCapturesNothing = view.aCapturesNothing[i];
+    }
+    int nHole = ChooseMove(nLevel, aHoles, random);
+    return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
+}
+
+int CmdPerft(const std::vector<std::string> &tokens, FILE *pOut)
+{
+    if (tokens.size() != 1)
+        Fail("perft takes one depth");
+    int nDepth = (int)ParseNumber(tokens[0], 30, "the depth");
+    SKaltoPosition start = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        start.aSeeds[i] = 4;
+    start.bTurnPlayerOne = 1;
+    KaltoPreparePosition(start);
+    for (int d = 1; d <= nDepth; ++d)
+    {
+        fprintf(pOut, "depth %d: %llu\n", d, (unsigned long long)KaltoPerft(start, d));
+        fflush(pOut);
+    }
+    return 0;
+}
+
+int CmdMoves(const std::vector<std::string> &tokens, FILE *pOut)
+{
+    SKaltoPosition pos = ParsePosition(tokens, 0);
+    bool bAny = false;
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        if (!KaltoCanPlay(pos, i))
+            continue;
+        fprintf(pOut, "%s%d%s", bAny ? " " : "", i, pos.aCapturesNothing[i] ? "*" : "");
+        bAny = true;
+    }
+    fprintf(pOut, "%s\n", bAny ? "" : "-");
+    return 0;
+}
+
+int CmdMove(const std::vector<std::string> &tokens, FILE *pOut)
+{
+    if (tokens.size() != 16)
+        Fail("move takes a position (15 integers) and a hole, got " + std::to_string(tokens.size()) + " integers");
+    std::vector<std::string> posTokens(tokens.begin(), tokens.end() - 1);
+    SKaltoPosition pos = ParsePosition(posTokens, 0);
+    int nHole = (int)ParseNumber(tokens.back(), KALTO_HOLES - 1, "the hole");
+    if (pos.bOver)
+        Fail("the game is over: no hole may be played");
+    if (!KaltoPlayMove(pos, nHole))
+        Fail("hole " + std::to_string(nHole) + " may not be played by player " + (pos.bTurnPlayerOne ? "one" : "two"));
+    PrintPosition(pOut, pos);
+    return 0;
+}
+
+int CmdChoose(const std::vector<std::string> &tokens, FILE *pOut)
+{
+    if (tokens.size() < 2)
+        Fail("choose takes a level, a seed and a position");
+    int nLevel = ParseLevel(tokens[0]);
+    uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
+    SKaltoPosition pos = ParsePosition(tokens, 2);
+    if (pos.bOver)
+        Fail("the game is over: there is no move to choose");
+    SRandomState random;
+    SeedRandom(random, dwSeed);
+    fprintf(pOut, "%d\n", ChooseFor(nLevel, pos, random));
+    return 0;
+}
+
+int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    long nGames = -1, nMaxMoves = 1000;
+    long long nSeed = -1;
+    int anLevel[2] = { -1, -1 };
+    for (int i = 2; i < argc; i += 2)
+    {
+        std::string strOption = argv[i];
+        if (i + 1 >= argc)
+            Fail("option " + strOption + " needs a value");
+        std::string strValue = argv[i + 1];
+        if (strOption == "--games")
+            nGames = ParseNumber(strValue, 100000000L, "the number of games");
+        else if (strOption == "--seed")
+            nSeed = ParseNumber(strValue, 0xFFFFFFFFL, "the seed");
+        else if (strOption == "--one")
+            anLevel[0] = ParseLevel(strValue);
+        else if (strOption == "--two")
+            anLevel[1] = ParseLevel(strValue);
+        else if (strOption == "--max-moves")
+            nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (nGames < 0 || nSeed < 0 || anLevel[0] < 0 || anLevel[1] < 0)
+        Fail("play needs --games, --seed, --one and --two");
+
+    SRandomState random;
+    SeedRandom(random, (uint32_t)nSeed);
+    CKaltoRulesHostNull host;
+    CKaltoRules rules(&host, &random);
+    rules.m_bOnePlayer = 1;   // player two is the computer at level --two
+    rules.m_nDifficulty = anLevel[1];
+
+    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
+    double dMoves = 0.0;
+    bool bProgress = nGames >= 1000;
+    auto start = std::chrono::steady_clock::now();
+    for (long g = 1; g <= nGames; ++g)
+    {
+        rules.m_bNoGameInProgress = 0;
+        rules.m_nScreen = KALTO_SCREEN_DEAL;
+        rules.m_nPlace = 0;
+        rules.NewGame();
+        long nMoves = 0;
+        bool bUnfinished = false;
+        while (rules.IsPlayPhase() && rules.m_nScreen != KALTO_SCREEN_GAME_OVER)
+        {
+            if (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            {
+                if (nMoves >= nMaxMoves)
+                {
+                    bUnfinished = true;
+                    break;
+                }
+                ++nMoves;
+                if (rules.IsPersonTurn())
+                {
+                    // Player one, through the mirrored board.
+                    SKaltoPosition pos = {};
+                    for (int i = 0; i < KALTO_HOLES; ++i)
+                    {
+                        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
+                        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
+                        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
+                    }
+                    pos.bTurnPlayerOne = 1;
+                    if (!rules.SelectHole(ChooseFor(anLevel[0], pos, random)))
+                        Fail("internal error: player one chose a hole that may not be played");
+                    continue;
+                }
+            }
+            rules.StepPhase();
+        }
+        if (!bUnfinished && rules.m_nScreen == KALTO_SCREEN_GAME_OVER)
+            rules.StepPhase();
+        int a = rules.m_aStores[KALTO_STORE_ONE].nSeeds, b = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
+        const char *szResult;
+        if (bUnfinished)
+        {
+            ++nUnfinished;
+            szResult = "unfinished";
+        }
+        else
+        {
+            dMoves += (double)nMoves;
+            if (a > b)
+                ++anWins[0], szResult = "one wins";
+            else if (b > a)
+                ++anWins[1], szResult = "two wins";
+            else
+                ++nDraws, szResult = "draw";
+        }
+        fprintf(pOut, "game %ld: one %d two %d moves %ld %s\n", g, a, b, nMoves, szResult);
+        if (bProgress && (g % 1000 == 0 || g == nGames))
+            fprintf(pErr, "\rplayed %ld/%ld", g, nGames);
+    }
+    if (bProgress)
+        fprintf(pErr, "\n");
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    long nFinished = nGames - nUnfinished;
+    auto Share = [nGames](long n) { return nGames ? 100.0 * (double)n / (double)nGames : 0.0; };
+    fprintf(pOut, "summary: %ld games, seed %lld, move limit %ld\n", nGames, nSeed, nMaxMoves);
+    fprintf(pOut, "  one (%s) wins:  %8ld  %5.1f%%\n", LevelName(anLevel[0]), anWins[0], Share(anWins[0]));
+    fprintf(pOut, "  two (%s) wins:  %8ld  %5.1f%%\n", LevelName(anLevel[1]), anWins[1], Share(anWins[1]));
+    fprintf(pOut, "  draws:            %8ld  %5.1f%%\n", nDraws, Share(nDraws));
+    fprintf(pOut, "  unfinished:       %8ld  %5.1f%%\n", nUnfinished, Share(nUnfinished));
+    fprintf(pOut, "  mean length:      %8.1f moves (finished games)\n", nFinished ? dMoves / (double)nFinished : 0.0);
+    fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
+    return 0;
+}
+} // namespace
+
+uint64_t KaltoPerft(const SKaltoPosition &pos, int nDepth)
+{
+    if (nDepth <= 0)
+        return 1;
+    if (pos.bOver)
+        return 0;
+    uint64_t nCount = 0;
+    int nFirst = pos.bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+    for (int h = nFirst; h < nFirst + KALTO_SIDE_HOLES; ++h)
+    {
+        if (!pos.aPlayable[h])
+            continue;
+        if (nDepth == 1)
+        {
+            ++nCount;
+            continue;
+        }
+        SKaltoPosition next = pos;
+        KaltoPlayMove(next, h);
+        nCount += KaltoPerft(next, nDepth - 1);
+    }
+    return nCount;
+}
+
+int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))
+    {
+        fputs(g_szUsage, argc < 2 ? pErr : pOut);
+        return argc < 2 ? EXIT_USAGE : 0;
+    }
+    std::string strCommand = argv[1];
+    try
+    {
+        if (strCommand == "perft")
+            return CmdPerft(Tokens(argc, argv, 2), pOut);
+        if (strCommand == "moves")
+            return CmdMoves(Tokens(argc, argv, 2), pOut);
+        if (strCommand == "move")
+            return CmdMove(Tokens(argc, argv, 2), pOut);
+        if (strCommand == "choose")
+            return CmdChoose(Tokens(argc, argv, 2), pOut);
+        if (strCommand == "play")
+            return CmdPlay(argc, argv, pOut, pErr);
+        Fail("unknown command \"" + strCommand + "\"");
+    }
+    catch (const SFailure &failure)
+    {
+        fprintf(pErr, "kalto-sim: %s\n", failure.strMessage.c_str());
+        return EXIT_USAGE;
+    }
+}
