@@ -159,7 +159,8 @@ protected:
         fs::remove(OnDriveC(g_szRecord), ec);
         if (launch.szAppMgr.empty())
         {
-            Wine({"reg", "delete", g_szAppPathsKey, "/f"}); // fails harmlessly when already absent
+            Wine({"reg", "delete", g_szAppPathsKey, "/f"}, true); // fails when already absent
+            EXPECT_NE(Wine({"reg", "query", g_szAppPathsKey, "/ve"}, true), 0);
         }
         else
         {
