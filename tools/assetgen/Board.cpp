@@ -1,0 +1,397 @@
+// The carved board, its two store bowls, the sun of each place and the lit
+// backgrounds of the five places.
+#include "Scene.h"
+
+#include "game/KaltoPlaces.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    struct SVec { float x, y; };
+
+    const float BOARD_HEIGHT = 11.0f;    // points
+    const float BOARD_BEVEL = 9.0f;
+    const float CUP_DEPTH = 11.5f;
+    const float BOARD_RIM = 10.0f;       // wood between the widest cup and the edge
+    const float STORE_RADIUS = 40.0f;
+    const float STORE_HEIGHT = 12.0f;
+    const float STORE_WALL = 7.5f;
+    const float STORE_DEPTH = 12.5f;
+
+    float Cross(SVec o, SVec a, SVec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+    std::vector<SVec> ConvexHull(std::vector<SVec> a)
+    {
+        std::sort(a.begin(), a.end(), [](SVec p, SVec q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+        std::vector<SVec> h(a.size() * 2);
+        size_t k = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            while (k >= 2 && Cross(h[k - 2], h[k - 1], a[i]) <= 0) --k;
+            h[k++] = a[i];
+        }
+        for (size_t i = a.size() - 1, t = k + 1; i > 0; --i)
+        {
+            while (k >= t && Cross(h[k - 2], h[k - 1], a[i - 1]) <= 0) --k;
+            h[k++] = a[i - 1];
+        }
+        h.resize(k - 1);
+        return h;
+    }
+
+    float SegDist(SVec p, SVec a, SVec b)
+    {
+        float dx = b.x - a.x, dy = b.y - a.y;
+        float t = Clamp01(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy));
+        return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    }
+
+    // Signed distance to a convex polygon wound counter-clockwise (x right, y up sense of Cross).
+    float HullDistance(const std::vector<SVec>& hull, SVec p)
+    {
+        float d = 1e9f;
+        bool bInside = true;
+        for (size_t i = 0; i < hull.size(); ++i)
+        {
+            SVec a = hull[i], b = hull[(i + 1) % hull.size()];
+            d = std::min(d, SegDist(p, a, b));
+            if (Cross(a, b, p) < 0)
+                bInside = false;
+        }
+        return bInside ? -d : d;
+    }
+
+    // Polynomial smooth minimum: rounds the crease where a cup meets the top.
+    float SmoothMin(float a, float b, float k)
+    {
+        float h = Clamp01(0.5f + 0.5f * (b - a) / k);
+        return Lerp(b, a, h) - k * h * (1.0f - h);
+    }
+
+    float EdgeProfile(float t) { t = Clamp01(t); return 1.0f - std::pow(1.0f - t, 2.6f); }
+
+    // Depth of a cup at relative distance s from its centre (0 centre, 1 lip).
+    float CupOffset(float s, float fDepth)
+    {
+        float fBowl = -fDepth * (1.0f - s * s);
+        return SmoothMin(0.0f, fBowl, fDepth * 0.12f);
+    }
+
+    const float g_afWoodLight[3] = { 0.58f, 0.34f, 0.18f };
+    const float g_afWoodDark[3] = { 0.31f, 0.155f, 0.075f };
+}
+
+void WoodColour(float u, float v, uint32_t dwSeed, const float* afLight, const float* afDark, float* afOut)
+{
+    // Straight grain along u: growth rings gently bent, fine fibres, a few pores.
+    float fWarp = Fbm(u * 0.0007f, v * 0.0022f, 3, dwSeed) * 2.4f + Noise2(u * 0.003f, v * 0.008f, dwSeed + 3) * 0.3f;
+    float fRing = v * 0.034f + fWarp;
+    float t = fRing - std::floor(fRing);
+    float fLate = SmoothStep(0.45f, 0.75f, t) * (1.0f - SmoothStep(0.80f, 0.99f, t));
+    float fFibre = Noise2(u * 0.004f, v * 0.55f, dwSeed + 7) * 0.6f + Noise2(u * 0.012f, v * 1.3f, dwSeed + 9) * 0.4f;
+    float fBlot = Fbm(u * 0.0018f, v * 0.0035f, 3, dwSeed + 11);
+    float fPore = Hash01(int(u * 0.3f), int(v * 1.5f), dwSeed + 13) > 0.95f ? 0.10f : 0.0f;
+    float k = Clamp01(0.32f + 0.24f * fLate + 0.14f * fFibre + 0.30f * fBlot + fPore);
+    for (int c = 0; c < 3; ++c)
+        afOut[c] = Lerp(afLight[c], afDark[c], k);
+}
+
+SLight LightForPlace(int nPlace)
+{
+    const SPlacePositions& place = g_aPlaces[nPlace];
+    // The piles' shadow offset is given on the portrait screen; turn it to the picture.
+    float sx = -place.fShadowY, sy = place.fShadowX;
+    float fLen = std::hypot(sx, sy);
+    SLight light;
+    light.fDirX = -sx / fLen;
+    light.fDirY = -sy / fLen;
+    // A pile stands about nine points high: the sun's height follows from its shadow.
+    light.fTanElev = 9.0f / fLen;
+    light.fShadow = float(place.byShadowAlpha) / 255.0f;
+    static const float s_afSun[5][3] = {
+        { 1.02f, 0.98f, 0.90f }, { 1.04f, 0.98f, 0.88f }, { 1.00f, 0.97f, 0.93f },
+        { 0.98f, 0.99f, 1.01f }, { 1.04f, 0.96f, 0.86f } };
+    static const float s_afSky[5][3] = {
+        { 0.92f, 1.00f, 0.98f }, { 0.96f, 0.98f, 1.04f }, { 0.98f, 0.98f, 1.00f },
+        { 0.90f, 0.98f, 1.08f }, { 0.94f, 0.96f, 1.04f } };
+    for (int c = 0; c < 3; ++c)
+    {
+        light.afSun[c] = s_afSun[nPlace][c];
+        light.afSky[c] = s_afSky[nPlace][c];
+    }
+    return light;
+}
+
+SBoardLayout LayoutForPlace(int nPlace)
+{
+    const SPlacePositions& place = g_aPlaces[nPlace];
+    const float s = float(SCENE_SCALE);
+    SBoardLayout layout;
+    layout.dwSeed = 1000u + uint32_t(nPlace) * 17u;
+    // Portrait point (x, y) lies at (480 - y, x) of the landscape picture.
+    SVec aPts[12];
+    for (int i = 0; i < 12; ++i)
+        aPts[i] = { (480.0f - place.afHoleY[i]) * s, place.afHoleX[i] * s };
+    float fMaxR = 0.0f;
+    for (int i = 0; i < 12; ++i)
+    {
+        int nRowStart = i < 6 ? 0 : 6;
+        float d = 1e9f;
+        for (int j = nRowStart; j < nRowStart + 6; ++j)
+            if (j != i)
+                d = std::min(d, std::hypot(aPts[i].x - aPts[j].x, aPts[i].y - aPts[j].y));
+        // Wider spacing, wider cup: the board reads as seen a little in perspective.
+        float r = std::clamp(0.43f * d / s, 23.0f, 29.0f) * s;
+        layout.aCups[i] = { aPts[i].x, aPts[i].y, r };
+        fMaxR = std::max(fMaxR, r);
+    }
+    layout.fMargin = fMaxR + BOARD_RIM * s;
+    std::vector<SVec> hull = ConvexHull(std::vector<SVec>(aPts, aPts + 12));
+    for (int k = 0; k < 2; ++k)
+    {
+        SVec p = { (480.0f - place.afStoreY[k]) * s, place.afStoreX[k] * s };
+        float fFree = HullDistance(hull, p) - layout.fMargin - 6.0f * s;
+        layout.aStores[k] = { p.x, p.y, std::min(STORE_RADIUS * s, fFree) };
+    }
+    return layout;
+}
+
+void AddBoard(SScene& scene, const SBoardLayout& layout)
+{
+    const float s = scene.fScale;
+    std::vector<SVec> aCentres;
+    for (const SCup& cup : layout.aCups)
+        aCentres.push_back({ cup.fX, cup.fY });
+    std::vector<SVec> hull = ConvexHull(aCentres);
+
+    // The board's long axis and the carved groove between the rows.
+    SVec vAxis = { 0, 0 };
+    for (int i = 0; i < 6; ++i)
+    {
+        vAxis.x += layout.aCups[i].fX - layout.aCups[5].fX + layout.aCups[11 - i].fX - layout.aCups[6].fX;
+        vAxis.y += layout.aCups[i].fY - layout.aCups[5].fY + layout.aCups[11 - i].fY - layout.aCups[6].fY;
+    }
+    float fLen = std::hypot(vAxis.x, vAxis.y);
+    vAxis = { vAxis.x / fLen, vAxis.y / fLen };
+    std::vector<SVec> aGroove;
+    for (int i = 0; i < 6; ++i)
+        aGroove.push_back({ 0.5f * (layout.aCups[i].fX + layout.aCups[11 - i].fX),
+                            0.5f * (layout.aCups[i].fY + layout.aCups[11 - i].fY) });
+
+    const float fBoardH = BOARD_HEIGHT * s, fBevel = BOARD_BEVEL * s, fCupD = CUP_DEPTH * s;
+    const float fStoreH = STORE_HEIGHT * s, fStoreD = STORE_DEPTH * s;
+
+    ParallelRows(scene.nH, [&](int y) {
+        for (int x = 0; x < scene.nW; ++x)
+        {
+            SVec p = { x + 0.5f, y + 0.5f };
+            size_t i = scene.Index(x, y);
+            float u = p.x * vAxis.x + p.y * vAxis.y, v = -p.x * vAxis.y + p.y * vAxis.x;
+
+            float dBoard = HullDistance(hull, p) - layout.fMargin;
+            if (dBoard < 1.0f)
+            {
+                float h = fBoardH * EdgeProfile(-dBoard / fBevel);
+                float fShade = 1.0f, fGloss = 0.22f;
+                for (const SCup& cup : layout.aCups)
+                {
+                    float dc = std::hypot(p.x - cup.fX, p.y - cup.fY) / cup.fR;
+                    if (dc < 1.15f)
+                    {
+                        h += CupOffset(dc, fCupD);
+                        // Years of hands darken and polish the inside of a cup.
+                        fShade = 0.74f + 0.26f * SmoothStep(0.35f, 1.02f, dc);
+                        fGloss = 0.30f;
+                    }
+                }
+                float dg = 1e9f;
+                for (size_t k = 0; k + 1 < aGroove.size(); ++k)
+                    dg = std::min(dg, SegDist(p, aGroove[k], aGroove[k + 1]));
+                float fGrooveW = 1.7f * s;
+                if (dg < fGrooveW)
+                    h -= 1.3f * s * (1.0f - (dg / fGrooveW) * (dg / fGrooveW));
+                float afWood[3];
+                WoodColour(u, v, layout.dwSeed, g_afWoodLight, g_afWoodDark, afWood);
+                float fCover = Clamp01(0.5f - dBoard);
+                if (h >= scene.afH[i] || fCover > 0.5f)
+                {
+                    for (int c = 0; c < 3; ++c)
+                        scene.afAlb[i * 3 + c] = Lerp(scene.afAlb[i * 3 + c], afWood[c] * fShade, fCover);
+                    scene.afH[i] = std::max(h, Lerp(scene.afH[i], h, fCover));
+                    scene.afGloss[i] = Lerp(scene.afGloss[i], fGloss, fCover);
+                    scene.afOcc[i] = Lerp(scene.afOcc[i], 1.0f, fCover);
+                    scene.afCover[i] = std::max(scene.afCover[i], fCover);
+                }
+            }
+            for (int k = 0; k < 2; ++k)
+            {
+                const SCup& store = layout.aStores[k];
+                float fDist = std::hypot(p.x - store.fX, p.y - store.fY);
+                float ds = fDist - store.fR;
+                if (ds >= 1.0f)
+                    continue;
+                float h = fStoreH * EdgeProfile(-ds / (fBevel * 0.8f));
+                float fInner = store.fR - STORE_WALL * s;
+                float dc = fDist / fInner;
+                float fShade = 1.0f;
+                if (dc < 1.15f)
+                {
+                    h += CupOffset(dc, fStoreD);
+                    fShade = 0.76f + 0.24f * SmoothStep(0.3f, 1.02f, dc);
+                }
+                // Each bowl is carved from its own block, its grain at its own angle.
+                float fA = 0.9f + 1.3f * k;
+                float su = p.x * std::cos(fA) + p.y * std::sin(fA), sv = -p.x * std::sin(fA) + p.y * std::cos(fA);
+                float afWood[3];
+                WoodColour(su, sv, layout.dwSeed + 50u + uint32_t(k), g_afWoodLight, g_afWoodDark, afWood);
+                float fCover = Clamp01(0.5f - ds);
+                for (int c = 0; c < 3; ++c)
+                    scene.afAlb[i * 3 + c] = Lerp(scene.afAlb[i * 3 + c], afWood[c] * fShade, fCover);
+                scene.afH[i] = std::max(h, Lerp(scene.afH[i], h, fCover));
+                scene.afGloss[i] = Lerp(scene.afGloss[i], 0.26f, fCover);
+                scene.afOcc[i] = Lerp(scene.afOcc[i], 1.0f, fCover);
+                scene.afCover[i] = std::max(scene.afCover[i], fCover);
+            }
+        }
+    });
+}
+
+SImage LightScene(const SScene& scene, const SLight& light)
+{
+    const int w = scene.nW, h = scene.nH;
+    float fMaxH = *std::max_element(scene.afH.begin(), scene.afH.end());
+
+    // Cast shadows: march towards the sun until the ray clears the highest point.
+    std::vector<float> afVis(size_t(w) * h, 1.0f);
+    ParallelRows(h, [&](int y) {
+        for (int x = 0; x < w; ++x)
+        {
+            float h0 = scene.afH[scene.Index(x, y)];
+            int nSteps = int((fMaxH - h0) / light.fTanElev) + 1;
+            for (int t = 1; t <= nSteps; ++t)
+            {
+                int sx = int(std::lround(x + light.fDirX * t)), sy = int(std::lround(y + light.fDirY * t));
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                    break;
+                if (scene.afH[scene.Index(sx, sy)] > h0 + t * light.fTanElev + 0.5f)
+                {
+                    afVis[scene.Index(x, y)] = 0.0f;
+                    break;
+                }
+            }
+        }
+    });
+    BoxBlurChannel(afVis, w, h, int(scene.fScale * 0.6f), 2);
+
+    // Occlusion from the surroundings at two sizes: cups and gaps, and the board on the ground.
+    std::vector<float> afWide = scene.afH, afNear = scene.afH;
+    BoxBlurChannel(afWide, w, h, int(scene.fScale * 9.0f), 3);
+    BoxBlurChannel(afNear, w, h, int(scene.fScale * 2.5f), 2);
+    const float fRef = BOARD_HEIGHT * scene.fScale;
+
+    // The soft shadow the board and bowls throw on the ground around them.
+    std::vector<float> afDrop(size_t(w) * h, 0.0f);
+    {
+        float fCast = fRef / light.fTanElev * 0.8f;
+        int ox = int(std::lround(-light.fDirX * fCast)), oy = int(std::lround(-light.fDirY * fCast));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                int sx = x - ox, sy = y - oy;
+                if (sx >= 0 && sy >= 0 && sx < w && sy < h)
+                    afDrop[scene.Index(x, y)] = scene.afCover[scene.Index(sx, sy)];
+            }
+        BoxBlurChannel(afDrop, w, h, int(scene.fScale * 3.5f), 3);
+    }
+    const float fDropK = 0.22f + 0.6f * light.fShadow;
+
+    float fCosE = 1.0f / std::sqrt(1.0f + light.fTanElev * light.fTanElev);
+    float fSinE = light.fTanElev * fCosE;
+    float L[3] = { light.fDirX * fCosE, light.fDirY * fCosE, fSinE };
+    float H[3] = { L[0], L[1], L[2] + 1.0f };
+    float fHn = std::sqrt(H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+    for (float& f : H) f /= fHn;
+    float fAmbient = 1.0f - light.fShadow;
+    float fSunK = light.fShadow / fSinE;
+
+    SImage out(w, h);
+    ParallelRows(h, [&](int y) {
+        for (int x = 0; x < w; ++x)
+        {
+            size_t i = scene.Index(x, y);
+            int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1), y0 = std::max(y - 1, 0), y1 = std::min(y + 1, h - 1);
+            // Relief is shaded a little stronger than true, so cups read as cups under a high sun.
+            float nx = -1.8f * (scene.afH[scene.Index(x1, y)] - scene.afH[scene.Index(x0, y)]) / float(x1 - x0);
+            float ny = -1.8f * (scene.afH[scene.Index(x, y1)] - scene.afH[scene.Index(x, y0)]) / float(y1 - y0);
+            float fN = std::sqrt(nx * nx + ny * ny + 1.0f);
+            float N[3] = { nx / fN, ny / fN, 1.0f / fN };
+            float fDiff = std::max(0.0f, N[0] * L[0] + N[1] * L[1] + N[2] * L[2]);
+            float fNH = std::max(0.0f, N[0] * H[0] + N[1] * H[1] + N[2] * H[2]);
+            float fSpec = scene.afGloss[i] * std::pow(fNH, 28.0f) * 0.35f;
+            float fAoWide = Clamp01(1.0f - 0.55f * std::max(0.0f, afWide[i] - scene.afH[i]) / fRef);
+            float fAoNear = Clamp01(1.0f - 0.45f * std::max(0.0f, afNear[i] - scene.afH[i]) / fRef);
+            float fAo = std::max(0.3f, fAoWide * fAoNear) * scene.afOcc[i];
+            float fVis = afVis[i];
+            float fDrop = 1.0f - fDropK * afDrop[i] * (1.0f - scene.afCover[i]);
+            fAo *= fDrop;
+            fVis *= fDrop;
+            float* q = out.Px(x, y);
+            for (int c = 0; c < 3; ++c)
+            {
+                float fLit = scene.afAlb[i * 3 + c] * (fAmbient * fAo * light.afSky[c] + fSunK * fDiff * fVis * light.afSun[c] * (0.35f + 0.65f * fAo));
+                q[c] = fLit + fSpec * fVis * light.afSun[c];
+            }
+            q[3] = 1.0f;
+        }
+    });
+    return out;
+}
+
+bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& aPiles,
+                     std::vector<SImage>& aBackgrounds, std::string& szPositions)
+{
+    typedef void (*PFNGROUND)(SScene&, uint32_t);
+    static const PFNGROUND s_apfnGround[5] = { GroundGrass, GroundSand, GroundBench, GroundPontoon, GroundRock };
+    szPositions = "# kind place index x y radius (logical portrait points)\n";
+    aBackgrounds.clear();
+    for (int nPlace = 0; nPlace < KALTO_PLACE_COUNT; ++nPlace)
+    {
+        SScene scene(SCENE_W, SCENE_H, float(SCENE_SCALE));
+        s_apfnGround[nPlace](scene, 200u + uint32_t(nPlace));
+        SBoardLayout layout = LayoutForPlace(nPlace);
+        AddBoard(scene, layout);
+        if (getenv("AG_DEBUG"))
+        {
+            SImage alb(scene.nW, scene.nH);
+            for (size_t i = 0; i < size_t(scene.nW) * scene.nH; ++i)
+            { alb.af[i*4]=scene.afAlb[i*3]; alb.af[i*4+1]=scene.afAlb[i*3+1]; alb.af[i*4+2]=scene.afAlb[i*3+2]; alb.af[i*4+3]=1; }
+            WritePng(Downscale(alb, 4), szDir + "/dbg_alb" + std::to_string(nPlace) + ".png");
+            for (size_t i = 0; i < size_t(scene.nW) * scene.nH; ++i)
+            { float g = 0.5f + scene.afH[i] / 100.0f; alb.af[i*4]=alb.af[i*4+1]=alb.af[i*4+2]=g; }
+            WritePng(Downscale(alb, 4), szDir + "/dbg_h" + std::to_string(nPlace) + ".png");
+        }
+        SImage img = Downscale(LightScene(scene, LightForPlace(nPlace)), 2);
+        char szName[64];
+        std::snprintf(szName, sizeof(szName), "/background.%d.jpg", nPlace + 1);
+        if (!WriteJpeg(img, szDir + szName, 90))
+            return false;
+        aBackgrounds.push_back(std::move(img));
+        auto put = [&](const char* szKind, int nIndex, const SCup& cup) {
+            // Back from landscape scene pixels to the portrait logical screen.
+            float lx = cup.fX / SCENE_SCALE, ly = cup.fY / SCENE_SCALE;
+            char szLine[128];
+            std::snprintf(szLine, sizeof(szLine), "%s %d %d %.2f %.2f %.2f\n", szKind, nPlace, nIndex, ly, 480.0f - lx,
+                          cup.fR / SCENE_SCALE);
+            szPositions += szLine;
+        };
+        for (int i = 0; i < 12; ++i)
+            put("hole", i, layout.aCups[i]);
+        for (int k = 0; k < 2; ++k)
+            put("store", k, layout.aStores[k]);
+    }
+    (void)aPiles;
+    return true;
+}

@@ -1,0 +1,423 @@
+// Pictures in memory, noise, and the PNG, JPEG and WAV writers.
+#include "AssetGen.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <png.h>
+#include <thread>
+
+// ---------------------------------------------------------------- noise
+
+static inline uint32_t HashInt(int x, int y, uint32_t dwSeed)
+{
+    uint32_t h = uint32_t(x) * 0x8DA6B343u ^ uint32_t(y) * 0xD8163841u ^ (dwSeed + 1u) * 0xCB1AB31Fu;
+    h ^= h >> 15; h *= 0x2C1B3C6Du; h ^= h >> 12; h *= 0x297A2D39u; h ^= h >> 15;
+    return h;
+}
+
+float Hash01(int x, int y, uint32_t dwSeed)
+{
+    return float(HashInt(x, y, dwSeed) >> 8) * (1.0f / 16777216.0f);
+}
+
+static inline float Grad(int x, int y, uint32_t dwSeed, float dx, float dy)
+{
+    // Sixteen evenly spread gradient directions.
+    static const float s_afDir[16][2] = {
+        { 1.0f, 0.0f }, { 0.9239f, 0.3827f }, { 0.7071f, 0.7071f }, { 0.3827f, 0.9239f },
+        { 0.0f, 1.0f }, { -0.3827f, 0.9239f }, { -0.7071f, 0.7071f }, { -0.9239f, 0.3827f },
+        { -1.0f, 0.0f }, { -0.9239f, -0.3827f }, { -0.7071f, -0.7071f }, { -0.3827f, -0.9239f },
+        { 0.0f, -1.0f }, { 0.3827f, -0.9239f }, { 0.7071f, -0.7071f }, { 0.9239f, -0.3827f } };
+    const float* g = s_afDir[HashInt(x, y, dwSeed) >> 28];
+    return g[0] * dx + g[1] * dy;
+}
+
+float Noise2(float x, float y, uint32_t dwSeed)
+{
+    float fx = std::floor(x), fy = std::floor(y);
+    int ix = int(fx), iy = int(fy);
+    float dx = x - fx, dy = y - fy;
+    float u = dx * dx * dx * (dx * (dx * 6 - 15) + 10);
+    float v = dy * dy * dy * (dy * (dy * 6 - 15) + 10);
+    float a = Grad(ix, iy, dwSeed, dx, dy);
+    float b = Grad(ix + 1, iy, dwSeed, dx - 1, dy);
+    float c = Grad(ix, iy + 1, dwSeed, dx, dy - 1);
+    float d = Grad(ix + 1, iy + 1, dwSeed, dx - 1, dy - 1);
+    return 1.41f * Lerp(Lerp(a, b, u), Lerp(c, d, u), v);
+}
+
+float Fbm(float x, float y, int nOctaves, uint32_t dwSeed, float fGain)
+{
+    float fSum = 0.0f, fAmp = 1.0f, fNorm = 0.0f;
+    for (int i = 0; i < nOctaves; ++i)
+    {
+        fSum += fAmp * Noise2(x, y, dwSeed + uint32_t(i) * 101u);
+        fNorm += fAmp;
+        fAmp *= fGain;
+        // Turn each octave a little so the lattice never lines up.
+        float nx = 1.6f * x + 1.2f * y + 17.3f, ny = -1.2f * x + 1.6f * y + 5.1f;
+        x = nx; y = ny;
+    }
+    return fSum / fNorm;
+}
+
+float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed)
+{
+    float fSum = 0.0f, fAmp = 0.5f;
+    for (int i = 0; i < nOctaves; ++i)
+    {
+        float n = 1.0f - std::fabs(Noise2(x, y, dwSeed + uint32_t(i) * 131u));
+        fSum += fAmp * n * n;
+        fAmp *= 0.5f;
+        float nx = 1.6f * x + 1.2f * y + 3.7f, ny = -1.2f * x + 1.6f * y + 9.4f;
+        x = nx; y = ny;
+    }
+    return fSum;
+}
+
+// ---------------------------------------------------------------- threads
+
+void ParallelRows(int nRows, const std::function<void(int)>& fn)
+{
+    unsigned nThreads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    if (nThreads == 1 || nRows < 16)
+    {
+        for (int y = 0; y < nRows; ++y)
+            fn(y);
+        return;
+    }
+    std::vector<std::thread> aThreads;
+    for (unsigned t = 0; t < nThreads; ++t)
+        aThreads.emplace_back([&, t]() {
+            for (int y = int(t); y < nRows; y += int(nThreads))
+                fn(y);
+        });
+    for (auto& th : aThreads)
+        th.join();
+}
+
+// ---------------------------------------------------------------- pictures
+
+SImage ImageFromCairo(cairo_surface_t* pSurface)
+{
+    cairo_surface_flush(pSurface);
+    int w = cairo_image_surface_get_width(pSurface), h = cairo_image_surface_get_height(pSurface);
+    int nStride = cairo_image_surface_get_stride(pSurface);
+    const unsigned char* pData = cairo_image_surface_get_data(pSurface);
+    SImage img(w, h);
+    for (int y = 0; y < h; ++y)
+    {
+        const uint32_t* pRow = reinterpret_cast<const uint32_t*>(pData + size_t(y) * nStride);
+        for (int x = 0; x < w; ++x)
+        {
+            uint32_t c = pRow[x];
+            float* p = img.Px(x, y);
+            p[0] = float((c >> 16) & 255) / 255.0f;
+            p[1] = float((c >> 8) & 255) / 255.0f;
+            p[2] = float(c & 255) / 255.0f;
+            p[3] = float(c >> 24) / 255.0f;
+        }
+    }
+    return img;
+}
+
+static inline uint32_t ToByte(float f)
+{
+    int n = int(Clamp01(f) * 255.0f + 0.5f);
+    return uint32_t(n);
+}
+
+cairo_surface_t* CairoFromImage(const SImage& img)
+{
+    cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.nW, img.nH);
+    cairo_surface_flush(pSurface);
+    int nStride = cairo_image_surface_get_stride(pSurface);
+    unsigned char* pData = cairo_image_surface_get_data(pSurface);
+    for (int y = 0; y < img.nH; ++y)
+    {
+        uint32_t* pRow = reinterpret_cast<uint32_t*>(pData + size_t(y) * nStride);
+        for (int x = 0; x < img.nW; ++x)
+        {
+            const float* p = img.Px(x, y);
+            uint32_t a = ToByte(p[3]);
+            uint32_t r = std::min(a, ToByte(p[0])), g = std::min(a, ToByte(p[1])), b = std::min(a, ToByte(p[2]));
+            pRow[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(pSurface);
+    return pSurface;
+}
+
+SImage Downscale(const SImage& img, int nFactor)
+{
+    SImage out(img.nW / nFactor, img.nH / nFactor);
+    float fNorm = 1.0f / float(nFactor * nFactor);
+    ParallelRows(out.nH, [&](int y) {
+        for (int x = 0; x < out.nW; ++x)
+        {
+            float s[4] = { 0, 0, 0, 0 };
+            for (int j = 0; j < nFactor; ++j)
+                for (int i = 0; i < nFactor; ++i)
+                {
+                    const float* p = img.Px(x * nFactor + i, y * nFactor + j);
+                    for (int k = 0; k < 4; ++k)
+                        s[k] += p[k];
+                }
+            float* q = out.Px(x, y);
+            for (int k = 0; k < 4; ++k)
+                q[k] = s[k] * fNorm;
+        }
+    });
+    return out;
+}
+
+// Area-average resampling along one axis at a time.
+static void ResampleAxis(const float* pSrc, int nSrc, int nSrcStride, float* pDst, int nDst, int nDstStride)
+{
+    float fScale = float(nSrc) / float(nDst);
+    for (int i = 0; i < nDst; ++i)
+    {
+        float f0 = i * fScale, f1 = (i + 1) * fScale;
+        float s[4] = { 0, 0, 0, 0 };
+        for (int j = int(f0); j < nSrc && j < int(std::ceil(f1)); ++j)
+        {
+            float w = std::min(f1, float(j + 1)) - std::max(f0, float(j));
+            if (w <= 0)
+                continue;
+            for (int k = 0; k < 4; ++k)
+                s[k] += w * pSrc[size_t(j) * nSrcStride + k];
+        }
+        for (int k = 0; k < 4; ++k)
+            pDst[size_t(i) * nDstStride + k] = s[k] / fScale;
+    }
+}
+
+SImage Resample(const SImage& img, int nW, int nH)
+{
+    SImage tmp(nW, img.nH);
+    for (int y = 0; y < img.nH; ++y)
+        ResampleAxis(img.Px(0, y), img.nW, 4, tmp.Px(0, y), nW, 4);
+    SImage out(nW, nH);
+    for (int x = 0; x < nW; ++x)
+        ResampleAxis(tmp.Px(x, 0), img.nH, nW * 4, out.Px(x, 0), nH, nW * 4);
+    return out;
+}
+
+static void BoxBlurLine(float* p, int n, int nStride, int r, std::vector<float>& tmp)
+{
+    tmp.resize(n);
+    double fSum = 0.0;
+    for (int i = -r; i <= r; ++i)
+        fSum += p[size_t(std::clamp(i, 0, n - 1)) * nStride];
+    for (int i = 0; i < n; ++i)
+    {
+        tmp[i] = float(fSum / (2 * r + 1));
+        fSum += p[size_t(std::min(i + r + 1, n - 1)) * nStride] - p[size_t(std::max(i - r, 0)) * nStride];
+    }
+    for (int i = 0; i < n; ++i)
+        p[size_t(i) * nStride] = tmp[i];
+}
+
+void BoxBlurChannel(std::vector<float>& af, int nW, int nH, int nRadius, int nPasses)
+{
+    if (nRadius <= 0)
+        return;
+    for (int pass = 0; pass < nPasses; ++pass)
+    {
+        ParallelRows(nH, [&](int y) { std::vector<float> tmp; BoxBlurLine(&af[size_t(y) * nW], nW, 1, nRadius, tmp); });
+        ParallelRows(nW, [&](int x) { std::vector<float> tmp; BoxBlurLine(&af[x], nH, nW, nRadius, tmp); });
+    }
+}
+
+void CompositeOver(SImage& dst, const SImage& src, int nX, int nY)
+{
+    for (int y = 0; y < src.nH; ++y)
+        for (int x = 0; x < src.nW; ++x)
+        {
+            int dx = x + nX, dy = y + nY;
+            if (dx < 0 || dy < 0 || dx >= dst.nW || dy >= dst.nH)
+                continue;
+            const float* s = src.Px(x, y);
+            float* d = dst.Px(dx, dy);
+            for (int k = 0; k < 4; ++k)
+                d[k] = s[k] + d[k] * (1.0f - s[3]);
+        }
+}
+
+// ---------------------------------------------------------------- writers
+
+// Straight-alpha bytes; colour bleeds into the transparent pixels from their
+// neighbours, so linear filtering at a sprite's edge never pulls in black.
+static std::vector<uint8_t> StraightRgba(const SImage& img)
+{
+    int w = img.nW, h = img.nH;
+    std::vector<float> rgb(size_t(w) * h * 3, 0.0f);
+    std::vector<uint8_t> known(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const float* p = img.Px(x, y);
+            size_t i = size_t(y) * w + x;
+            if (p[3] > 1.0f / 512.0f)
+            {
+                for (int k = 0; k < 3; ++k)
+                    rgb[i * 3 + k] = Clamp01(p[k] / p[3]);
+                known[i] = 1;
+            }
+        }
+    // Grow the known colours outwards a ring at a time.
+    for (int nPass = 0; nPass < w + h; ++nPass)
+    {
+        std::vector<uint8_t> next = known;
+        bool bAny = false, bMissing = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                size_t i = size_t(y) * w + x;
+                if (known[i])
+                    continue;
+                float s[3] = { 0, 0, 0 };
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                    {
+                        int xx = x + dx, yy = y + dy;
+                        if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                            continue;
+                        size_t j = size_t(yy) * w + xx;
+                        if (known[j] != 1)
+                            continue;
+                        for (int k = 0; k < 3; ++k)
+                            s[k] += rgb[j * 3 + k];
+                        ++n;
+                    }
+                if (n)
+                {
+                    for (int k = 0; k < 3; ++k)
+                        rgb[i * 3 + k] = s[k] / n;
+                    next[i] = 2;
+                    bAny = true;
+                }
+                else
+                    bMissing = true;
+            }
+        for (auto& b : next)
+            if (b == 2)
+                b = 1;
+        known.swap(next);
+        if (!bAny || !bMissing)
+            break;
+    }
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+            out[i * 4 + k] = uint8_t(ToByte(rgb[i * 3 + k]));
+        out[i * 4 + 3] = uint8_t(ToByte(img.af[i * 4 + 3]));
+    }
+    return out;
+}
+
+bool WritePng(const SImage& img, const std::string& szPath)
+{
+    std::vector<uint8_t> abyPixels = StraightRgba(img);
+    FILE* pFile = std::fopen(szPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    if (!pInfo || setjmp(png_jmpbuf(pPng)))
+    {
+        png_destroy_write_struct(&pPng, pInfo ? &pInfo : nullptr);
+        std::fclose(pFile);
+        return false;
+    }
+    png_init_io(pPng, pFile);
+    png_set_IHDR(pPng, pInfo, img.nW, img.nH, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(pPng, 9);
+    png_write_info(pPng, pInfo);
+    for (int y = 0; y < img.nH; ++y)
+        png_write_row(pPng, &abyPixels[size_t(y) * img.nW * 4]);
+    png_write_end(pPng, pInfo);
+    png_destroy_write_struct(&pPng, &pInfo);
+    return std::fclose(pFile) == 0;
+}
+
+bool WriteJpeg(const SImage& img, const std::string& szPath, int nQuality)
+{
+    FILE* pFile = std::fopen(szPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, pFile);
+    cinfo.image_width = img.nW;
+    cinfo.image_height = img.nH;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, nQuality, TRUE);
+    // Full-resolution colour: the seeds and wood carry fine coloured detail.
+    for (int c = 0; c < cinfo.num_components; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    cinfo.optimize_coding = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> abyRow(size_t(img.nW) * 3);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        int y = int(cinfo.next_scanline);
+        for (int x = 0; x < img.nW; ++x)
+        {
+            const float* p = img.Px(x, y);
+            for (int k = 0; k < 3; ++k)
+                abyRow[size_t(x) * 3 + k] = uint8_t(ToByte(p[k]));
+        }
+        JSAMPROW pRow = abyRow.data();
+        jpeg_write_scanlines(&cinfo, &pRow, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(pFile) == 0;
+}
+
+static void PutLe(std::vector<uint8_t>& a, uint32_t v, int nBytes)
+{
+    for (int i = 0; i < nBytes; ++i)
+        a.push_back(uint8_t(v >> (8 * i)));
+}
+
+bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath)
+{
+    const uint32_t dwRate = 44100;
+    std::vector<uint8_t> a;
+    uint32_t dwData = uint32_t(afSamples.size() * 2);
+    a.insert(a.end(), { 'R', 'I', 'F', 'F' });
+    PutLe(a, 36 + dwData, 4);
+    a.insert(a.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    PutLe(a, 16, 4);
+    PutLe(a, 1, 2);             // PCM
+    PutLe(a, 1, 2);             // mono
+    PutLe(a, dwRate, 4);
+    PutLe(a, dwRate * 2, 4);
+    PutLe(a, 2, 2);
+    PutLe(a, 16, 2);
+    a.insert(a.end(), { 'd', 'a', 't', 'a' });
+    PutLe(a, dwData, 4);
+    for (float f : afSamples)
+    {
+        long n = std::lround(double(f) * 32767.0);
+        n = std::clamp(n, -32767L, 32767L);
+        PutLe(a, uint32_t(int16_t(n)) & 0xFFFF, 2);
+    }
+    FILE* pFile = std::fopen(szPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    bool bOk = std::fwrite(a.data(), 1, a.size(), pFile) == a.size();
+    return (std::fclose(pFile) == 0) && bOk;
+}
