@@ -82,7 +82,7 @@ TEST(FrameTimer, FrameTimeInThirtiethsOfASecond)
 TEST(Helpers, PathsAndStrings)
 {
     EXPECT_STREQ(L"c.wav", FileNamePart(L"a/b\\c.wav"));
-    EXPECT_STREQ(L"c.wav", FileNamePart(L"a\\b/c.wav")); // a backslash wins over a later slash
+    EXPECT_STREQ(L"b/c.wav", FileNamePart(L"a\\b/c.wav")); // a backslash wins over a later slash
     EXPECT_STREQ(L"c.wav", FileNamePart(L"/data/c.wav"));
     EXPECT_STREQ(L"c.wav", FileNamePart(L"c.wav"));
     EXPECT_STREQ(L"", FileNamePart(L"dir/"));

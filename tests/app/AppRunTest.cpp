@@ -1,0 +1,200 @@
+// Runs the real program headless in a temporary copy of its folder and checks its exit status,
+// its log, its error stream and its screenshot.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "params/CParameterText.h"
+#include "params/EmbeddedTexts.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool StartsWith(const std::string &s, const std::string &prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool EndsWith(const std::string &s, const std::string &suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+struct SRun
+{
+    int nStatus = -1;     // exit status, -1 when it did not exit normally
+    bool bSignal = false; // ended by a signal (a crash)
+    std::string strErr;
+    std::string strLog;
+    bool bLog = false;
+};
+
+// A fresh folder with the program and its data, as the build lays them out.
+class AppRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string strTemplate = fs::canonical(::testing::TempDir()).string() + "/kalto_app_XXXXXX";
+        std::vector<char> buf(strTemplate.begin(), strTemplate.end());
+        buf.push_back(0);
+        ASSERT_NE(nullptr, mkdtemp(buf.data()));
+        m_dir = buf.data();
+        fs::copy_file(KALTO_EXE, m_dir / "kalto");
+        fs::copy(KALTO_DATA, m_dir / "Data", fs::copy_options::recursive);
+        ASSERT_TRUE(fs::exists(m_dir / "Data" / "Kalto.res.pak"));
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(m_dir);
+    }
+
+    SRun Run(const std::string &strArgs, const std::string &strEnv = "")
+    {
+        fs::path err = m_dir / "stderr.txt";
+        std::string strCommand = "cd '" + m_dir.string() + "' && " + strEnv + " ./kalto " + strArgs + " >/dev/null 2>'" +
+                                 err.string() + "'";
+        int n = std::system(strCommand.c_str());
+        SRun run;
+        if (WIFEXITED(n))
+        {
+            run.nStatus = WEXITSTATUS(n);
+            // The shell reports a child killed by a signal as 128 + the signal.
+            run.bSignal = run.nStatus > 128;
+        }
+        else
+            run.bSignal = true;
+        run.strErr = ReadFile(err);
+        run.bLog = fs::exists(m_dir / "Kalto.log");
+        if (run.bLog)
+            run.strLog = ReadFile(m_dir / "Kalto.log");
+        return run;
+    }
+
+    fs::path m_dir;
+};
+
+// RGB rows of a PNG file, or an empty vector.
+std::vector<uint8_t> ReadPng(const fs::path &path, uint32_t *pWidth, uint32_t *pHeight)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    *pWidth = image.width;
+    *pHeight = image.height;
+    return pixels;
+}
+} // namespace
+
+TEST_F(AppRun, HeadlessRunLogsAndShowsTheClearColour)
+{
+    SRun run = Run("--headless --frames 120 --screenshot out.png");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    ASSERT_TRUE(run.bLog);
+    const std::string &log = run.strLog;
+    EXPECT_TRUE(StartsWith(log, "# STARTED...\n# RES__PACKER build\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("# \"Kalto (v1,004)\"\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("# C3DEngineGLES::Load... eglInitialize, versMajor=1, versMinor=")) << log;
+    // The 720 x 480 window is landscape: orientation 4, the size in screen orientation.
+    EXPECT_NE(std::string::npos, log.find("# 480 x 320 : 32 fullscreen\n")) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("# Stack depth max = [0-9.]+ [KMGT]?o \\([0-9]+ o\\)\n# ENDED\\.\n$")))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("failed")) << log;
+    EXPECT_EQ(std::string::npos, log.find("leaks")) << log;
+    // Every log line also went to the error stream.
+    EXPECT_NE(std::string::npos, run.strErr.find(log)) << run.strErr;
+
+    CParameterText world(g_szWorldParams, g_dwWorldParamsSize);
+    uint8_t abyClear[3] = {(uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_R", 150),
+                           (uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_G", 150),
+                           (uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_B", 150)};
+    uint32_t dwWidth = 0, dwHeight = 0;
+    std::vector<uint8_t> pixels = ReadPng(m_dir / "out.png", &dwWidth, &dwHeight);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(720u, dwWidth);
+    EXPECT_EQ(480u, dwHeight);
+    size_t nWrong = 0;
+    for (size_t i = 0; i < pixels.size(); i += 3)
+        if (pixels[i] != abyClear[0] || pixels[i + 1] != abyClear[1] || pixels[i + 2] != abyClear[2])
+            ++nWrong;
+    EXPECT_EQ(0u, nWrong);
+
+    // The next run empties the log first.
+    SRun second = Run("--headless --frames 1");
+    ASSERT_EQ(0, second.nStatus) << second.strErr;
+    EXPECT_TRUE(StartsWith(second.strLog, "# STARTED...\n")) << second.strLog;
+    EXPECT_EQ(second.strLog.find("# STARTED"), second.strLog.rfind("# STARTED"));
+}
+
+TEST_F(AppRun, MissingPackEndsWithItsPath)
+{
+    fs::remove(m_dir / "Data" / "Kalto.res.pak");
+    SRun run = Run("--headless --frames 10");
+    EXPECT_FALSE(run.bSignal);
+    EXPECT_NE(0, run.nStatus);
+    std::string strLine = "# CWorld::SetParameters failed! (\"" + (m_dir / "Data" / "Kalto.res.pak").string() + "\")\n";
+    EXPECT_NE(std::string::npos, run.strErr.find(strLine)) << run.strErr;
+    EXPECT_EQ("# STARTED...\n# RES__PACKER build\n" + strLine, run.strLog);
+}
+
+TEST_F(AppRun, EndingsThatAreNotCrashes)
+{
+    std::ofstream(m_dir / "bad.txt") << "wait 2\ntap 10\n";
+    std::ofstream(m_dir / "rotate.txt") << "wait 3\nrotate\n";
+    struct
+    {
+        const char *szCase;
+        std::string strArgs, strEnv;
+        int nStatus;
+        bool bLog;          // a log is written (the run started)
+        const char *szErr;  // part of the error stream
+        const char *szLog;  // part of the log
+        bool bEnded;        // the log ends with the normal shutdown
+    } aCases[] = {
+        {"bad script line", "--headless --script bad.txt", "", 2, false, "bad.txt:2", nullptr, false},
+        {"unknown option", "--headless --nonsense", "", 2, false, "--nonsense", nullptr, false},
+        {"EGL platform that does not exist", "--headless --frames 10", "EGL_PLATFORM=nowhere", 0, true,
+         "[Error] Installation incorrect or insufficient memory.\n\nThe application will now exit.",
+         "# pWorld->Load(0x", false},
+        {"screen rotation", "--headless --script rotate.txt", "", 0, true,
+         "[Notice] This application will not work on a rotated screen.\nThe application will now exit.",
+         "# ENDED.\n", true},
+    };
+    for (const auto &c : aCases)
+    {
+        fs::remove(m_dir / "Kalto.log");
+        SRun run = Run(c.strArgs, c.strEnv);
+        EXPECT_FALSE(run.bSignal) << c.szCase;
+        EXPECT_EQ(c.nStatus, run.nStatus) << c.szCase << "\n" << run.strErr;
+        EXPECT_EQ(c.bLog, run.bLog) << c.szCase;
+        EXPECT_NE(std::string::npos, run.strErr.find(c.szErr)) << c.szCase << "\n" << run.strErr;
+        if (c.szLog)
+        {
+            EXPECT_NE(std::string::npos, run.strLog.find(c.szLog)) << c.szCase << "\n" << run.strLog;
+        }
+        if (c.bEnded)
+        {
+            EXPECT_TRUE(EndsWith(run.strLog, "# ENDED.\n")) << c.szCase << "\n" << run.strLog;
+        }
+    }
+}

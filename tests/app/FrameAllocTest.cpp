@@ -1,0 +1,92 @@
+// The frame step allocates nothing: every operator new of this binary is counted, and 1,000
+// headless turns of the main loop (an empty message queue, then a frame) after the first frame
+// must not add to the count.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "game/CKaltoWorld.h"
+#include "pack/PackLookup.h"
+#include "params/CParameterText.h"
+#include "params/EmbeddedTexts.h"
+#include "platform/Platform.h"
+#include "world/Helpers.h"
+
+namespace
+{
+std::atomic<long> g_nAllocations{0};
+}
+
+void *operator new(size_t n)
+{
+    ++g_nAllocations;
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](size_t n) { return operator new(n); }
+void *operator new(size_t n, const std::nothrow_t &) noexcept
+{
+    ++g_nAllocations;
+    return std::malloc(n ? n : 1);
+}
+void *operator new[](size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete[](void *p, size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+
+TEST(FrameStep, AllocatesNothing)
+{
+    SPlatformOptions options;
+    options.bHeadless = true;
+    std::string strError;
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+
+    // The pack beside this binary, as the program finds its own.
+    wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH];
+    ASSERT_TRUE(GetProgramFolder(szFolder, K_MAX_PATH));
+    swprintf(szPack, K_MAX_PATH, L"%ls/Data/Kalto.res.pak", szFolder);
+
+    CParameterText worldText(g_szWorldParams, g_dwWorldParamsSize);
+    CParameterText gameText(g_szGameParams, g_dwGameParamsSize);
+    {
+        CKaltoWorld world;
+        ASSERT_EQ(K_OK, world.SetParameters(&worldText, &gameText, nullptr, szPack, PackLookup, nullptr));
+        world.InstallDrivers();
+        ASSERT_TRUE(PlatformRegisterClass(L"Kalto", PlatformDefWindowProc));
+        KWINDOW hWnd = PlatformCreateWindow(L"Kalto", L"Kalto", WS_VISIBLE, 0, 0, 720, 480);
+        ASSERT_NE(nullptr, hWnd);
+        ASSERT_EQ(K_OK, world.Load(hWnd, 480, 720, 32, 1, 4, 0, 0x03010020));
+        ASSERT_EQ(K_OK, world.Update());
+        ASSERT_EQ(K_OK, world.FrameStep());
+
+        // The main loop's turns: one message if there is one, else a frame.
+        SPlatformMessage msg;
+        long nBefore = g_nAllocations.load();
+        ASSERT_GT(nBefore, 0); // the counter sees the load's allocations
+        for (int nFrames = 0; nFrames < 1000;)
+        {
+            if (PlatformPeekMessage(&msg))
+            {
+                ASSERT_NE(WM_QUIT, msg.message);
+                PlatformDispatchMessage(&msg);
+                continue;
+            }
+            ASSERT_EQ(K_OK, world.FrameStep());
+            ++nFrames;
+        }
+        long nDuring = g_nAllocations.load() - nBefore;
+        EXPECT_EQ(0, nDuring);
+
+        world.Unload();
+        PlatformDestroyWindow(hWnd);
+        PlatformUnregisterClass(L"Kalto");
+    }
+    PlatformShutdown();
+}
