@@ -35,9 +35,10 @@ protected:
         SNode *pNext;
     };
 
-    // Node memory; a derived list may take it from elsewhere. Null on failure.
+    // Node memory, null on failure. Nodes are released with free(), also by the destructor, so
+    // an override must hand out memory that free() accepts.
     virtual void *AllocNode(size_t nBytes);
-    virtual void FreeNode(void *pNode);
+    static void FreeNode(void *pNode);
 
     SNode *NewNode(void *pValue);
     void LinkHead(SNode *pNode);

@@ -60,7 +60,7 @@ void MaterialGrey(GLenum eName, float v)
 
 // Without a window system the platform stands a pbuffer in for the window, and such configs
 // carry no window bit.
-EGLint WindowSurfaceType() { return PlatformIsHeadless() ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT; }
+EGLint WindowSurfaceType() { return PlatformWantsPbuffer() ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT; }
 } // namespace
 
 C3DEngineGLES::C3DEngineGLES() : m_EglHandles{0, EGL_NO_CONTEXT, EGL_NO_SURFACE, EGL_NO_DISPLAY} {}

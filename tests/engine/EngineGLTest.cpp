@@ -1,0 +1,279 @@
+// The OpenGL ES engine on Mesa, headless: EGL set-up on the platform's window stand-in, the
+// frame's clear colour read back, lights and fog in GL state, teardown and failure paths.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/C3DMath.h"
+#include "engine/C3DView.h"
+#include "engine/gles/C3DEngineGLES.h"
+#include "platform/Platform.h"
+#include "world/CWorldContext.h"
+
+namespace
+{
+constexpr int WIDTH = 64, HEIGHT = 48;
+
+class CHeadless : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SPlatformOptions options;
+        options.bHeadless = true;
+        options.nWidth = WIDTH;
+        options.nHeight = HEIGHT;
+        std::string strError;
+        ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+        ASSERT_TRUE(PlatformRegisterClass(L"EngineTest", PlatformDefWindowProc));
+        s_hWnd = PlatformCreateWindow(L"EngineTest", L"EngineTest", WS_VISIBLE, 0, 0, WIDTH, HEIGHT);
+        ASSERT_NE(s_hWnd, nullptr);
+    }
+    void TearDown() override
+    {
+        PlatformDestroyWindow(s_hWnd);
+        PlatformUnregisterClass(L"EngineTest");
+        PlatformShutdown();
+    }
+    static KWINDOW s_hWnd;
+};
+KWINDOW CHeadless::s_hWnd = nullptr;
+const auto *g_pHeadless = ::testing::AddGlobalTestEnvironment(new CHeadless);
+
+struct GLFixture : ::testing::Test
+{
+    C3DMath math;
+    std::unique_ptr<CWorldContext> ctx{new CWorldContext()};
+    C3DEngineGLES engine;
+    std::string strLog;
+
+    void SetUp() override
+    {
+        CWorldContext *c = ctx.get();
+        memset(c, 0, sizeof(*c));
+        c->m_pMath = &math;
+        c->m_wWidth = WIDTH;
+        c->m_wHeight = HEIGHT;
+        c->m_byColorDepth = 32;
+        c->m_nOrientation = 1;
+        c->m_dwClearColor = 0x00969696;
+        c->m_fViewNear = 1.0f;
+        c->m_fViewFar = 20000.0f;
+        c->m_fScreenNear = -1000.0f;
+        c->m_fScreenFar = 1000.0f;
+        c->m_fFieldOfView = 45.0f;
+        c->m_Fog.dwFogColor = 0xFFD4DDEE;
+        c->m_Fog.fFogStart = 1000.0f;
+        c->m_Fog.fFogEnd = 2000.0f;
+        c->m_Fog.fFogDensity = 1.0f;
+        math.MatrixIdentity(c->m_matCamera);
+        math.MatrixIdentity(c->m_matView);
+        math.MatrixIdentity(c->m_matProjection);
+        math.MatrixIdentity(c->m_matScreen);
+        char szPath[] = "/tmp/kalto_engine_glXXXXXX";
+        int fd = mkstemp(szPath);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        strLog = szPath;
+        swprintf(c->m_szLogFile, K_MAX_PATH, L"%s", szPath);
+    }
+    void TearDown() override
+    {
+        engine.Unload();
+        remove(strLog.c_str());
+    }
+
+    std::string ReadLog()
+    {
+        std::ifstream f(strLog);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    void ExpectPixel(int x, int y, uint32_t dwArgb)
+    {
+        uint8_t px[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        const int expect[4] = {(int)(dwArgb >> 16) & 0xFF, (int)(dwArgb >> 8) & 0xFF, (int)dwArgb & 0xFF,
+                               (int)(dwArgb >> 24) & 0xFF};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(px[i], expect[i], 1) << "pixel " << x << "," << y << " channel " << i;
+    }
+};
+
+void ExpectVec4(GLenum eLight, GLenum eName, float a, float b, float c, float d)
+{
+    float v[4] = {-9, -9, -9, -9};
+    glGetLightfv(eLight, eName, v);
+    EXPECT_NEAR(v[0], a, 1e-5f);
+    EXPECT_NEAR(v[1], b, 1e-5f);
+    EXPECT_NEAR(v[2], c, 1e-5f);
+    if (eName != GL_SPOT_DIRECTION)
+    {
+        EXPECT_NEAR(v[3], d, 1e-5f);
+    }
+}
+} // namespace
+
+TEST_F(GLFixture, LoadFramesAndUnload)
+{
+    ASSERT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    EXPECT_NE(ReadLog().find("# C3DEngineGLES::Load... eglInitialize, versMajor=1, versMinor="), std::string::npos)
+        << ReadLog();
+    const SEglHandles *h = static_cast<const SEglHandles *>(ctx->m_pEglHandles);
+    ASSERT_EQ(h, &engine.m_EglHandles);
+    EXPECT_EQ(h->dwReserved, 0u);
+    // Current after Load, so the world's fog and lights reach GL.
+    EXPECT_EQ(eglGetCurrentContext(), h->hContext);
+    EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), h->hSurface);
+    EXPECT_EQ(eglGetCurrentDisplay(), h->hDisplay);
+    EXPECT_EQ(std::string((const char *)glGetString(GL_VERSION)).rfind("OpenGL ES-CM 1.1", 0), 0u);
+    ASSERT_NE(engine.m_pView, nullptr);
+    EXPECT_EQ(engine.m_pView->m_pContext, ctx.get());
+
+    engine.m_pView->SetOrientation(1);
+    math.MatrixTranslate(ctx->m_matCamera, 0.0f, 0.0f, -50.0f);
+    engine.m_pView->UpdateView();
+
+    const uint32_t aColors[2] = {0xFF336699, 0x80C01020};
+    for (uint32_t dwColor : aColors)
+    {
+        ctx->m_dwClearColor = dwColor;
+        ASSERT_EQ(engine.BeginScene(), K_OK);
+        ExpectPixel(0, 0, dwColor);
+        ExpectPixel(WIDTH - 1, HEIGHT - 1, dwColor);
+        ExpectPixel(WIDTH / 2, HEIGHT / 3, dwColor);
+        float m[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, m);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(m[i], ctx->m_matProjection[i]) << i;
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        EXPECT_FLOAT_EQ(m[14], 50.0f);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        ASSERT_EQ(engine.EndScene(), K_OK);
+        // Released until the next frame.
+        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    }
+
+    EXPECT_EQ(engine.Unload(), K_OK);
+    EXPECT_EQ(ctx->m_pEglHandles, nullptr);
+    EXPECT_EQ(engine.m_EglHandles.hDisplay, EGL_NO_DISPLAY);
+    // Nothing to draw on any more.
+    EXPECT_EQ(engine.BeginScene(), K_FAIL);
+}
+
+TEST_F(GLFixture, SixteenBitDepthLoads)
+{
+    ctx->m_byColorDepth = 16;
+    ASSERT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    EGLint r = 0, a = 0;
+    EGLint nId = 0;
+    const SEglHandles &h = engine.m_EglHandles;
+    eglQueryContext(h.hDisplay, h.hContext, EGL_CONFIG_ID, &nId);
+    EGLint aAttribs[] = {EGL_CONFIG_ID, nId, EGL_NONE};
+    EGLConfig cfg;
+    EGLint n = 0;
+    ASSERT_TRUE(eglChooseConfig(h.hDisplay, aAttribs, &cfg, 1, &n));
+    ASSERT_EQ(n, 1);
+    eglGetConfigAttrib(h.hDisplay, cfg, EGL_RED_SIZE, &r);
+    eglGetConfigAttrib(h.hDisplay, cfg, EGL_ALPHA_SIZE, &a);
+    EXPECT_GE(r, 5);
+    EXPECT_GE(a, 5);
+    ctx->m_dwClearColor = 0xFFFFFFFF;
+    ASSERT_EQ(engine.BeginScene(), K_OK);
+    ExpectPixel(1, 1, 0xFFFFFFFF);
+    EXPECT_EQ(engine.EndScene(), K_OK);
+}
+
+TEST_F(GLFixture, LightsAndFogReachGL)
+{
+    ASSERT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    SLight &l0 = ctx->m_aLights[0];
+    l0 = SLight{1, 1, 1, 3.0f, 0.0f, 4.0f, 0, 0, 0, 0.9f, 0.6f, 0.3f, 0.5f, 0.25f, 0.125f};
+    SLight &l1 = ctx->m_aLights[1];
+    l1 = SLight{0, 0, 0, 1.0f, 2.0f, 3.0f, 7, 7, 7, 1.0f, 1.0f, 1.0f, 0.75f, 0.7f, 0.65f};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    ASSERT_EQ(engine.SetLights(-1), K_OK);
+
+    // Type 1: at infinity, with its spot direction towards the origin.
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    ExpectVec4(GL_LIGHT0, GL_POSITION, 3.0f, 0.0f, 4.0f, 0.0f);
+    ExpectVec4(GL_LIGHT0, GL_SPOT_DIRECTION, -0.6f, 0.0f, -0.8f, 0.0f);
+    ExpectVec4(GL_LIGHT0, GL_DIFFUSE, 0.9f, 0.9f, 0.9f, 1.0f);
+    ExpectVec4(GL_LIGHT0, GL_SPECULAR, 0.6f, 0.6f, 0.6f, 1.0f);
+    ExpectVec4(GL_LIGHT0, GL_AMBIENT, 0.3f, 0.3f, 0.3f, 1.0f);
+    EXPECT_NEAR(l0.fDirX, -0.6f, 1e-6f);
+    EXPECT_NEAR(l0.fDirZ, -0.8f, 1e-6f);
+
+    // Type 0: positional, no spot direction sent (GL keeps its default), direction stored as zero.
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+    ExpectVec4(GL_LIGHT1, GL_POSITION, 1.0f, 2.0f, 3.0f, 1.0f);
+    ExpectVec4(GL_LIGHT1, GL_SPOT_DIRECTION, 0.0f, 0.0f, -1.0f, 0.0f);
+    EXPECT_EQ(l1.fDirX, 0.0f);
+    EXPECT_EQ(l1.fDirY, 0.0f);
+    EXPECT_EQ(l1.fDirZ, 0.0f);
+
+    // The material is shared: the second light's values are in force.
+    float v[4];
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v);
+    EXPECT_NEAR(v[0], 0.75f, 1e-6f);
+    glGetMaterialfv(GL_BACK, GL_SPECULAR, v);
+    EXPECT_NEAR(v[1], 0.7f, 1e-6f);
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, v);
+    EXPECT_NEAR(v[2], 0.65f, 1e-6f);
+    EXPECT_NEAR(v[3], 1.0f, 1e-6f);
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, v);
+    EXPECT_EQ(v[0], 25.0f);
+
+    // One light only: GL_LIGHT1 keeps its state.
+    l0.bEnable = 0;
+    l1.bEnable = 1;
+    ASSERT_EQ(engine.SetLights(1), K_OK);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+
+    ctx->m_Fog = SFogBlock{1, 1, 0x80FF0000, 10.0f, 300.0f, 0.5f, 1, 0, 1};
+    ASSERT_EQ(engine.SetFog(), K_OK);
+    float c[4];
+    glGetFloatv(GL_FOG_COLOR, c);
+    EXPECT_FLOAT_EQ(c[0], 1.0f);
+    EXPECT_FLOAT_EQ(c[1], 0.0f);
+    EXPECT_NEAR(c[3], 128.0f / 255.0f, 1e-6f);
+    float f = 0;
+    glGetFloatv(GL_FOG_START, &f);
+    EXPECT_EQ(f, 10.0f);
+    glGetFloatv(GL_FOG_END, &f);
+    EXPECT_EQ(f, 300.0f);
+    glGetFloatv(GL_FOG_DENSITY, &f);
+    EXPECT_EQ(f, 0.5f);
+    GLint mode = 0;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    EXPECT_EQ(mode, GL_LINEAR);
+    EXPECT_FALSE(glIsEnabled(GL_FOG)); // each object turns fog on or off itself
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GLFixture, LoadFailsWithoutWindowAndUnloadCleansUp)
+{
+    int notAWindow = 0;
+    EXPECT_EQ(engine.Load(ctx.get(), &notAWindow), K_FAIL);
+    EXPECT_EQ(ctx->m_pEglHandles, &engine.m_EglHandles); // the steps done are left for Unload
+    EXPECT_EQ(engine.m_pView, nullptr);
+    EXPECT_EQ(engine.Unload(), K_OK);
+    EXPECT_EQ(ctx->m_pEglHandles, nullptr);
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    // A later Load on the real window still works.
+    EXPECT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+}
