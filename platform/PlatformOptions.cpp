@@ -384,8 +384,8 @@ bool PlatformLogicalToWindow(int nWidth, int nHeight, int nX, int nY, int *pPixe
     double dPixelY = bLandscape ? dU : dV;
     int nGuessX = (int)std::floor(dPixelX);
     int nGuessY = (int)std::floor(dPixelY);
-    // Float rounding in the world's mapping decides the border pixels: search around the guess
-    // for a pixel that maps back exactly, nearest the middle first.
+    // The pixel under the middle, unless float rounding in the world's mapping moves the cell's
+    // border across it: then the nearest pixel around it that maps back exactly.
     int nReachX = (int)std::ceil(dScaleY > dScaleX ? dScaleY : dScaleX) + 2;
     bool bFound = false;
     double dBest = 0.0;
@@ -401,7 +401,7 @@ bool PlatformLogicalToWindow(int nWidth, int nHeight, int nX, int nY, int *pPixe
             PlatformWindowToLogical(nWidth, nHeight, px, py, &fX, &fY);
             if (fX != (float)nX || fY != (float)nY)
                 continue;
-            double dx = px + 0.5 - dPixelX, dy = py + 0.5 - dPixelY;
+            double dx = px - nGuessX, dy = py - nGuessY;
             double d = dx * dx + dy * dy;
             if (!bFound || d < dBest)
             {
