@@ -64,6 +64,7 @@ TEST(ImageFormat, NameDecidesTheDecoder)
 TEST(ImageSources, SinkGetsNameAndReservedAndItsResultIsReturned)
 {
     Bytes vTga = MakeTga(3, 1, 24, Pattern(3, 1, 3));
+    const std::string strDir = TempDir();
     for (ESource e : s_aSources)
     {
         SDecoded d = Decode(e, vTga, L"sub.tga", 77);
@@ -71,7 +72,7 @@ TEST(ImageSources, SinkGetsNameAndReservedAndItsResultIsReturned)
         EXPECT_EQ(d.nCalls, 1);
         EXPECT_EQ(d.nReserved, 77);
         if (e == SOURCE_FILE)
-            EXPECT_EQ(d.strName, std::wstring(TempDir().begin(), TempDir().end()) + L"/sub.tga");
+            EXPECT_EQ(d.strName, std::wstring(strDir.begin(), strDir.end()) + L"/sub.tga");
         else
             EXPECT_EQ(d.strName, L"sub.tga");
     }
@@ -142,7 +143,7 @@ TEST(ImageTga, RunLengthPackets)
         {"run across rows then literal", 3, 2, 32, {{0x83, 0}, {0x01, 3}}},
         {"longest run (128)", 16, 8, 24, {{0xFF, 1}}},
         {"longest literal (128)", 16, 8, 32, {{0x7F, 4}}},
-        {"mixed, ending exactly", 5, 3, 24, {{0x00, 5}, {0x82, 1}, {0x04, 6}, {0x84, 0}}},
+        {"mixed, ending exactly", 5, 3, 24, {{0x00, 5}, {0x82, 1}, {0x04, 6}, {0x85, 0}}},
     };
     for (const SCase &c : aCases)
     {
@@ -211,7 +212,7 @@ TEST(ImageTga, RefusedHeadersAndDamagedData)
         {"pixels one byte short", Bytes(vRaw.begin(), vRaw.end() - 1)},
         {"claims far more than it holds", Changed(Changed(vRaw, 13, 0xFF), 15, 0xFF)},
         {"run overruns the image", Appended(TgaHeader(10, 4, 4, 24), {0x90, 1, 2, 3})},
-        {"last packet overruns", Appended(vRle, {0x81, 4, 5, 6})},
+        {"last packet overruns", Appended(TgaHeader(10, 4, 4, 24), {0x8E, 1, 2, 3, 0x81, 4, 5, 6})},
         {"literal overruns", Appended(TgaHeader(10, 2, 2, 24), {0x04, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6})},
         {"ends inside a run pixel", Appended(TgaHeader(10, 4, 4, 24), {0x8F, 1, 2})},
         {"ends inside a literal", Appended(TgaHeader(10, 4, 4, 24), {0x0F, 1, 2, 3, 4})},
@@ -226,7 +227,7 @@ TEST(ImageTga, RefusedHeadersAndDamagedData)
             EXPECT_EQ(d.nResult, K_FAIL) << c.szWhat << " from " << SourceName(e);
             EXPECT_EQ(d.nCalls, 0) << c.szWhat;
         }
-        // The same packets without the extra one end exactly at the image's size.
+        // Packets ending exactly at the image's size load; bytes behind them are not looked at.
         EXPECT_EQ(Decode(e, vRle, L"ok.tga").nResult, K_OK) << SourceName(e);
     }
 }
@@ -474,7 +475,8 @@ TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
     Bytes vSecond = MakeJpeg(80, 8, 1, Pattern(80, 8, 1, 2));
     uint32_t w, h;
     int n;
-    Bytes vExpected = FlipRows(ReferenceJpeg(vFirst, &w, &h, &n), w * n);
+    Bytes vTopFirst = ReferenceJpeg(vFirst, &w, &h, &n);
+    Bytes vExpected = FlipRows(vTopFirst, w * n);
     // The next entry of the pack: its header, its name, its data.
     Bytes vNext = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0, 'b', '.', 'j', 'p', 'g'};
     vNext.insert(vNext.end(), vSecond.begin(), vSecond.end());

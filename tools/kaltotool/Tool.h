@@ -26,3 +26,4 @@ int ToolUsage(const char *szCommand);
 int ToolPack(int argc, char **argv);
 int ToolList(int argc, char **argv);
 int ToolExtract(int argc, char **argv);
+int ToolImage(int argc, char **argv);

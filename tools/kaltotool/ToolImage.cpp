@@ -67,27 +67,28 @@ bool ReadWholeFile(const char *szPath, std::vector<uint8_t> *pOut)
     return bOk;
 }
 
+// libpng may jump out of here; nothing in this frame is needed afterwards.
+bool WritePngRows(FILE *f, png_structp pPng, png_infop pInfo, uint32_t dwWidth, uint32_t dwHeight, int nColorType,
+                  png_bytepp ppRows)
+{
+    if (setjmp(png_jmpbuf(pPng)))
+        return false;
+    png_init_io(pPng, f);
+    png_set_IHDR(pPng, pInfo, dwWidth, dwHeight, 8, nColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(pPng, pInfo);
+    png_write_image(pPng, ppRows);
+    png_write_end(pPng, pInfo);
+    return true;
+}
+
 // Writes the image with its first row at the bottom of the picture.
 bool WritePng(const char *szPath, const SImageResult &r)
 {
-    int nColorType;
-    switch (r.dwBits)
-    {
-    case 8:
-        nColorType = PNG_COLOR_TYPE_GRAY;
-        break;
-    case 16:
-        nColorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-        break;
-    case 24:
-        nColorType = PNG_COLOR_TYPE_RGB;
-        break;
-    case 32:
-        nColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-        break;
-    default:
+    static const int s_anColorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                         PNG_COLOR_TYPE_RGB_ALPHA};
+    if (r.dwBits != 8 && r.dwBits != 16 && r.dwBits != 24 && r.dwBits != 32)
         return false;
-    }
     FILE *f = fopen(szPath, "wb");
     if (!f)
         return false;
@@ -97,17 +98,8 @@ bool WritePng(const char *szPath, const SImageResult &r)
     std::vector<png_bytep> vRows(r.dwHeight);
     for (uint32_t i = 0; i < r.dwHeight; ++i)
         vRows[i] = (png_bytep)&r.vPixels[(size_t)(r.dwHeight - 1 - i) * nRowBytes];
-    bool bOk = false;
-    if (pInfo && !setjmp(png_jmpbuf(pPng)))
-    {
-        png_init_io(pPng, f);
-        png_set_IHDR(pPng, pInfo, r.dwWidth, r.dwHeight, 8, nColorType, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(pPng, pInfo);
-        png_write_image(pPng, vRows.data());
-        png_write_end(pPng, pInfo);
-        bOk = true;
-    }
+    bool bOk = pInfo && WritePngRows(f, pPng, pInfo, r.dwWidth, r.dwHeight, s_anColorTypes[r.dwBits / 8 - 1],
+                                     vRows.data());
     png_destroy_write_struct(&pPng, &pInfo);
     return fclose(f) == 0 && bOk;
 }
