@@ -8,9 +8,11 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "game/CKaltoWorld.h"
@@ -61,22 +63,40 @@ void DestroyBare()
     eglDestroyContext(g_bare.hDisplay, g_bare.hContext);
 }
 
+bool MakeBareCurrent()
+{
+    return eglMakeCurrent(g_bare.hDisplay, g_bare.hSurface, g_bare.hSurface, g_bare.hContext) == EGL_TRUE;
+}
+
+// One bare frame: clear, flush (so the clear reaches the pixels, as the spine's release of its
+// context does), swap, and the platform's frame count and virtual clock.
+void BareFrame()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFlush();
+    eglSwapBuffers(g_bare.hDisplay, g_bare.hSurface);
+    PlatformFramePresented();
+}
+
+// Lets the renderer finish what the spine queued, so that the next batch starts idle.
+void DrainSpine()
+{
+    const SEglHandles *pEgl = static_cast<const SEglHandles *>(g_pWorld->GetContext()->m_pEglHandles);
+    eglMakeCurrent(pEgl->hDisplay, pEgl->hSurface, pEgl->hSurface, pEgl->hContext);
+    glFinish();
+    eglMakeCurrent(pEgl->hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 void BareClearSwap(benchmark::State &state)
 {
-    if (!eglMakeCurrent(g_bare.hDisplay, g_bare.hSurface, g_bare.hSurface, g_bare.hContext))
+    if (!MakeBareCurrent())
     {
         state.SkipWithError("eglMakeCurrent failed");
         return;
     }
     for (auto _ : state)
-    {
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glFlush();
-        eglSwapBuffers(g_bare.hDisplay, g_bare.hSurface);
-        PlatformFramePresented();
-    }
-    // Drain the queued frames so that the next benchmark starts from an idle renderer.
+        BareFrame();
     glFinish();
     eglMakeCurrent(g_bare.hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
@@ -89,29 +109,82 @@ void SpineFrameStep(benchmark::State &state)
             state.SkipWithError("FrameStep failed");
             break;
         }
-    const SEglHandles *pEgl = static_cast<const SEglHandles *>(g_pWorld->GetContext()->m_pEglHandles);
-    eglMakeCurrent(pEgl->hDisplay, pEgl->hSurface, pEgl->hSurface, pEgl->hContext);
-    glFinish();
-    eglMakeCurrent(pEgl->hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    DrainSpine();
 }
 
-// Keeps the median of each benchmark for the ratio.
-class CMedianReporter : public benchmark::ConsoleReporter
+double Median(std::vector<double> &a)
+{
+    if (a.empty())
+        return 0.0;
+    std::nth_element(a.begin(), a.begin() + (long)(a.size() / 2), a.end());
+    return a[a.size() / 2];
+}
+
+// The shared machine's load drifts; batches of both loops, taken in turn, see the same drift.
+// Every frame is timed on its own; the counters are the medians over all frames of each loop.
+void SpineAgainstBare(benchmark::State &state)
+{
+    const int BATCH = 25;
+    std::vector<double> aBare, aSpine;
+    aBare.reserve(1 << 16);
+    aSpine.reserve(1 << 16);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        if (!MakeBareCurrent())
+        {
+            state.SkipWithError("eglMakeCurrent failed");
+            return;
+        }
+        for (int i = 0; i < BATCH; ++i)
+        {
+            auto t0 = Clock::now();
+            BareFrame();
+            aBare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        glFinish();
+        eglMakeCurrent(g_bare.hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        for (int i = 0; i < BATCH; ++i)
+        {
+            auto t0 = Clock::now();
+            if (KFailed(g_pWorld->FrameStep()))
+            {
+                state.SkipWithError("FrameStep failed");
+                return;
+            }
+            aSpine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        DrainSpine();
+    }
+    double dBare = Median(aBare), dSpine = Median(aSpine);
+    state.counters["bare_us"] = dBare;
+    state.counters["spine_us"] = dSpine;
+    state.counters["ratio"] = dBare > 0.0 ? dSpine / dBare : 0.0;
+}
+
+// Keeps the counters of the interleaved run for the summary line.
+class CSummaryReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_name.function_name == "SpineAgainstBare" && run.run_type == Run::RT_Iteration)
+            {
+                m_dBare = run.counters.at("bare_us");
+                m_dSpine = run.counters.at("spine_us");
+                m_bHave = true;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> m_medians;
+    bool m_bHave = false;
+    double m_dBare = 0.0, m_dSpine = 0.0;
 };
 } // namespace
 
-BENCHMARK(BareClearSwap)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(SpineFrameStep)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClearSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SpineFrameStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SpineAgainstBare)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -151,7 +224,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    CMedianReporter reporter;
+    CSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     DestroyBare();
@@ -160,11 +233,10 @@ int main(int argc, char **argv)
     PlatformDestroyWindow(hWnd);
     PlatformShutdown();
 
-    auto bare = reporter.m_medians.find("BareClearSwap");
-    auto spine = reporter.m_medians.find("SpineFrameStep");
-    if (bare == reporter.m_medians.end() || spine == reporter.m_medians.end() || bare->second <= 0.0)
+    if (!reporter.m_bHave || reporter.m_dBare <= 0.0)
         return 0; // filtered run: nothing to compare
-    printf("median frame, %dx%d: spine %.2f us, bare clear-and-swap %.2f us, ratio %.3f (target below 1.1)\n", WIDTH,
-           HEIGHT, spine->second, bare->second, spine->second / bare->second);
+    printf("median headless frame at %dx%d: spine (FrameStep) %.1f us, bare EGL clear-and-swap %.1f us, "
+           "ratio %.3f (target below 1.1)\n",
+           WIDTH, HEIGHT, reporter.m_dSpine, reporter.m_dBare, reporter.m_dSpine / reporter.m_dBare);
     return 0;
 }
