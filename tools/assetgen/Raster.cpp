@@ -268,48 +268,59 @@ static std::vector<uint8_t> StraightRgba(const SImage& img)
                 known[i] = 1;
             }
         }
-    // Grow the known colours outwards a ring at a time.
-    for (int nPass = 0; nPass < w + h; ++nPass)
+    // Grow the known colours outwards a ring at a time (breadth first): each
+    // pixel of a ring takes the mean of its neighbours in the ring before.
+    std::vector<int> anDist(size_t(w) * h, -1);
+    std::vector<size_t> aRing, aNext;
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        if (known[i])
+        {
+            anDist[i] = 0;
+            aRing.push_back(i);
+        }
+    for (int nDist = 1; !aRing.empty(); ++nDist)
     {
-        std::vector<uint8_t> next = known;
-        bool bAny = false, bMissing = false;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                size_t i = size_t(y) * w + x;
-                if (known[i])
-                    continue;
-                float s[3] = { 0, 0, 0 };
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
+        aNext.clear();
+        for (size_t i : aRing)
+        {
+            int x = int(i % w), y = int(i / w);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                        continue;
+                    size_t j = size_t(yy) * w + xx;
+                    if (anDist[j] < 0)
                     {
-                        int xx = x + dx, yy = y + dy;
-                        if (xx < 0 || yy < 0 || xx >= w || yy >= h)
-                            continue;
-                        size_t j = size_t(yy) * w + xx;
-                        if (known[j] != 1)
-                            continue;
+                        anDist[j] = nDist;
+                        aNext.push_back(j);
+                    }
+                }
+        }
+        for (size_t i : aNext)
+        {
+            int x = int(i % w), y = int(i / w);
+            float sum[3] = { 0, 0, 0 };
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                        continue;
+                    size_t j = size_t(yy) * w + xx;
+                    if (anDist[j] == nDist - 1)
+                    {
                         for (int k = 0; k < 3; ++k)
-                            s[k] += rgb[j * 3 + k];
+                            sum[k] += rgb[j * 3 + k];
                         ++n;
                     }
-                if (n)
-                {
-                    for (int k = 0; k < 3; ++k)
-                        rgb[i * 3 + k] = s[k] / n;
-                    next[i] = 2;
-                    bAny = true;
                 }
-                else
-                    bMissing = true;
-            }
-        for (auto& b : next)
-            if (b == 2)
-                b = 1;
-        known.swap(next);
-        if (!bAny || !bMissing)
-            break;
+            for (int k = 0; k < 3; ++k)
+                rgb[i * 3 + k] = sum[k] / float(n);
+        }
+        aRing.swap(aNext);
     }
     std::vector<uint8_t> out(size_t(w) * h * 4);
     for (size_t i = 0; i < size_t(w) * h; ++i)
