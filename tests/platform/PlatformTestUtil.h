@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ inline std::string ScratchDir()
         char szTemplate[] = "/tmp/kalto-platform-XXXXXX";
         const char *sz = mkdtemp(szTemplate);
         s_strDir = sz ? sz : "/tmp";
+        if (sz)
+            atexit([] {
+                std::error_code error;
+                std::filesystem::remove_all(s_strDir, error);
+            });
     }
     return s_strDir;
 }

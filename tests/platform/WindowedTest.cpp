@@ -1,0 +1,190 @@
+// The windowed backend on a real X server (run under xvfb-run): EGL on SDL's native window,
+// real mouse input through xdotool, Ctrl+C as the close button, and SDL2 audio on its disk driver.
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "tests/platform/PlatformTestUtil.h"
+
+namespace
+{
+// Takes messages until one of the wanted kind arrives; the window system answers within moments,
+// the bound only keeps a broken run from hanging.
+bool WaitFor(uint32_t message, SPlatformMessage *pMsg)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        while (PlatformPeekMessage(pMsg))
+        {
+            if (pMsg->message == message)
+                return true;
+            PlatformDispatchMessage(pMsg);
+        }
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+// 16-bit stereo 44.1 kHz, every sample nValue.
+std::string Wav(int nFrames, int16_t nValue)
+{
+    std::string s;
+    auto U32 = [&](uint32_t v) { s.append((const char *)&v, 4); };
+    auto U16 = [&](uint16_t v) { s.append((const char *)&v, 2); };
+    uint32_t nData = (uint32_t)nFrames * 4;
+    s += "RIFF";
+    U32(36 + nData);
+    s += "WAVEfmt ";
+    U32(16);
+    U16(1);
+    U16(2);
+    U32(44100);
+    U32(44100 * 4);
+    U16(4);
+    U16(16);
+    s += "data";
+    U32(nData);
+    for (int i = 0; i < nFrames * 2; ++i)
+        U16((uint16_t)nValue);
+    return s;
+}
+} // namespace
+
+TEST(Windowed, WindowEglInputAndClose)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    SPlatformOptions options;
+    std::string strError;
+    std::vector<std::string> aArgs = {"--size", "320x240"};
+    ASSERT_EQ(ParseArgs(aArgs, &options, &strError), 0);
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+    EXPECT_FALSE(PlatformIsHeadless());
+    EXPECT_FALSE(PlatformWantsPbuffer());
+    ASSERT_TRUE(PlatformRegisterClass(L"Kalto", RecordingProc));
+    KWINDOW hWnd = PlatformCreateWindow(L"Kalto", L"Kalto windowed test", WS_VISIBLE, 0, 0, 320, 240);
+    ASSERT_NE(hWnd, nullptr);
+
+    EGLDisplay display = eglGetDisplay(PlatformEglNativeDisplay());
+    ASSERT_NE(display, EGL_NO_DISPLAY);
+    ASSERT_TRUE(eglInitialize(display, nullptr, nullptr)) << std::hex << eglGetError();
+    const EGLint aConfig[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_NONE};
+    EGLConfig config;
+    EGLint nConfigs = 0;
+    ASSERT_TRUE(eglChooseConfig(display, aConfig, &config, 1, &nConfigs));
+    ASSERT_EQ(nConfigs, 1);
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint aContext[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, aContext);
+    ASSERT_NE(context, EGL_NO_CONTEXT);
+    const EGLint aSurface[] = {0x3087, 0x3089, 0x3088, 0x308B, EGL_NONE};
+    EGLSurface surface = PlatformEglCreateWindowSurface(display, config, hWnd, aSurface);
+    ASSERT_NE(surface, EGL_NO_SURFACE) << std::hex << eglGetError();
+    ASSERT_TRUE(eglMakeCurrent(display, surface, surface, context));
+    EGLint w = 0, h = 0;
+    eglQuerySurface(display, surface, EGL_WIDTH, &w);
+    eglQuerySurface(display, surface, EGL_HEIGHT, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t aPixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
+    EXPECT_EQ(aPixel[1], 255);
+    EXPECT_TRUE(eglSwapBuffers(display, surface));
+    PlatformFramePresented();
+
+    // A real click, 30 pixels from the left and 40 from the top of the window.
+    SPlatformMessage msg;
+    for (int i = 0; i < 10; ++i) // let the window be mapped
+    {
+        while (PlatformPeekMessage(&msg))
+            PlatformDispatchMessage(&msg);
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(system("xdotool search --sync --name 'Kalto windowed test' mousemove --window %1 30 40 click 1"), 0);
+    ASSERT_TRUE(WaitFor(WM_LBUTTONDOWN, &msg));
+    EXPECT_EQ(msg.hWnd, hWnd);
+    EXPECT_EQ(msg.lParam, 30u | 40u << 16);
+    EXPECT_EQ(msg.wParam, MK_LBUTTON);
+    ASSERT_TRUE(WaitFor(WM_LBUTTONUP, &msg));
+    EXPECT_EQ(msg.lParam, 30u | 40u << 16);
+
+    // Ctrl+C closes the window as its close button does, so the program shuts down in order.
+    Trace().clear();
+    raise(SIGINT);
+    ASSERT_TRUE(WaitFor(WM_CLOSE, &msg));
+    EXPECT_EQ(msg.hWnd, hWnd);
+    PlatformDispatchMessage(&msg);
+    ASSERT_TRUE(WaitFor(WM_QUIT, &msg));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"close", "destroy"}));
+
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(display, surface);
+    eglDestroyContext(display, context);
+    eglTerminate(display);
+    PlatformShutdown();
+}
+
+TEST(Windowed, SoundPlaysThroughSdlAudio)
+{
+    std::string strOut = ScratchDir() + "/audio.raw";
+    remove(strOut.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", strOut.c_str(), 1);
+    SPlatformOptions options;
+    std::string strError;
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+
+    std::string strWav = WriteScratchFile("tone.wav", Wav(2048, 1234));
+    std::string strBad = WriteScratchFile("bad.wav", "this is no wave file");
+    std::wstring strWide(strWav.begin(), strWav.end()), strBadWide(strBad.begin(), strBad.end());
+    const uint32_t dwFlags = SND_FILENAME | SND_NODEFAULT | SND_ASYNC;
+    EXPECT_EQ(PlatformPlaySound((strWide + L".missing").c_str(), dwFlags), 0);
+    EXPECT_EQ(PlatformPlaySound(strBadWide.c_str(), dwFlags), 0);
+    EXPECT_NE(PlatformPlaySound(strWide.c_str(), dwFlags | SND_LOOP), 0);
+    EXPECT_TRUE(PlatformSoundRequests().empty()) << "only the headless player records";
+
+    // The disk device writes what it plays; wait until the tone has come out.
+    size_t nHits = 0;
+    for (int i = 0; i < 500 && nHits < 4096; ++i)
+    {
+        SDL_Delay(10);
+        std::ifstream in(strOut, std::ios::binary);
+        std::string strData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        nHits = 0;
+        for (size_t k = 0; k + 1 < strData.size(); k += 2)
+        {
+            int16_t v;
+            memcpy(&v, &strData[k], 2);
+            nHits += v == 1234;
+        }
+    }
+    EXPECT_GE(nHits, 4096u) << "the looping tone reached the device";
+    EXPECT_NE(PlatformPlaySound(nullptr, 0), 0);
+    PlatformShutdown();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(Windowed, NoAudioDeviceStillAnswersForFiles)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SPlatformOptions options;
+    std::string strError;
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+    std::string strWav = WriteScratchFile("tone2.wav", Wav(16, 1));
+    std::wstring strWide(strWav.begin(), strWav.end());
+    testing::internal::CaptureStderr();
+    EXPECT_NE(PlatformPlaySound(strWide.c_str(), SND_ASYNC), 0);
+    EXPECT_NE(PlatformPlaySound(strWide.c_str(), SND_ASYNC), 0);
+    EXPECT_EQ(PlatformPlaySound((strWide + L"x").c_str(), SND_ASYNC), 0);
+    std::string strErr = testing::internal::GetCapturedStderr();
+    EXPECT_NE(strErr.find("sounds are not played"), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find("sounds are not played"), strErr.rfind("sounds are not played")) << "said once";
+    PlatformShutdown();
+    unsetenv("SDL_AUDIODRIVER");
+}
