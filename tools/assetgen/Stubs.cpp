@@ -1,4 +1,3 @@
 #include "Scene.h"
 bool MakeMenuBackground(const std::string&, const std::vector<SImage>&) { return true; }
-bool MakeDialogPieces(const std::string&) { return true; }
 bool MakeSounds(const std::string&) { return true; }
