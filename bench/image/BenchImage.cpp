@@ -3,12 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
@@ -134,82 +137,87 @@ void DirectJpeg(const Bytes &v, FILE *pStream)
     free(pPixels);
 }
 
-void EngineDecode(benchmark::State &state, const Bytes &v, const wchar_t *szName, bool bStream)
+KRESULT EngineOnce(const Bytes &v, const wchar_t *szName, SPackEntry *pEntry)
+{
+    if (!pEntry->pStream)
+        return DecodeImageFromMemory(v.data(), (uint32_t)v.size(), 0, szName, KeepSink, nullptr);
+    fseek(pEntry->pStream, 0, SEEK_SET);
+    return DecodeImageFromPack(pEntry, 0, KeepSink, nullptr);
+}
+
+// Engine and direct decodes alternate within one run, so that a change of load on the machine
+// touches both sides alike; the counters give each side's mean time and their ratio.
+void Paired(benchmark::State &state, const Bytes &v, const wchar_t *szName, void (*pfnDirect)(const Bytes &, FILE *),
+            bool bStream)
 {
     FILE *f = bStream ? StreamOf(v) : nullptr;
     SPackEntry entry{};
     entry.dwSize = (uint32_t)v.size();
     entry.pStream = f;
     wcscpy(entry.szName, szName);
+    using Clock = std::chrono::steady_clock;
+    double dEngine = 0, dDirect = 0;
     for (auto _ : state)
     {
-        KRESULT r;
-        if (f)
-        {
-            fseek(f, 0, SEEK_SET);
-            r = DecodeImageFromPack(&entry, 0, KeepSink, nullptr);
-        }
-        else
-            r = DecodeImageFromMemory(v.data(), (uint32_t)v.size(), 0, szName, KeepSink, nullptr);
-        if (r != K_OK)
+        Clock::time_point t0 = Clock::now();
+        if (EngineOnce(v, szName, &entry) != K_OK)
             state.SkipWithError("decode failed");
-    }
-    if (f)
-        fclose(f);
-}
-
-void DirectDecode(benchmark::State &state, const Bytes &v, void (*pfnDecode)(const Bytes &, FILE *), bool bStream)
-{
-    FILE *f = bStream ? StreamOf(v) : nullptr;
-    for (auto _ : state)
-    {
+        Clock::time_point t1 = Clock::now();
         if (f)
             fseek(f, 0, SEEK_SET);
-        pfnDecode(v, f);
+        pfnDirect(v, f);
+        Clock::time_point t2 = Clock::now();
+        dEngine += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        dDirect += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
     if (f)
         fclose(f);
+    double n = (double)state.iterations();
+    state.counters["engine_ms"] = dEngine / n;
+    state.counters["direct_ms"] = dDirect / n;
+    state.counters["ratio"] = dDirect > 0 ? dEngine / dDirect : 0;
 }
 
-void BM_PngEngineMemory(benchmark::State &s) { EngineDecode(s, Png(), L"bench.png", false); }
-void BM_PngDirectMemory(benchmark::State &s) { DirectDecode(s, Png(), DirectPng, false); }
-void BM_PngEngineStream(benchmark::State &s) { EngineDecode(s, Png(), L"bench.png", true); }
-void BM_PngDirectStream(benchmark::State &s) { DirectDecode(s, Png(), DirectPng, true); }
-void BM_JpegEngineMemory(benchmark::State &s) { EngineDecode(s, Jpeg(), L"bench.jpg", false); }
-void BM_JpegDirectMemory(benchmark::State &s) { DirectDecode(s, Jpeg(), DirectJpeg, false); }
-void BM_JpegEngineStream(benchmark::State &s) { EngineDecode(s, Jpeg(), L"bench.jpg", true); }
-void BM_JpegDirectStream(benchmark::State &s) { DirectDecode(s, Jpeg(), DirectJpeg, true); }
+void BM_PngMemory(benchmark::State &s) { Paired(s, Png(), L"bench.png", DirectPng, false); }
+void BM_PngStream(benchmark::State &s) { Paired(s, Png(), L"bench.png", DirectPng, true); }
+void BM_JpegMemory(benchmark::State &s) { Paired(s, Jpeg(), L"bench.jpg", DirectJpeg, false); }
+void BM_JpegStream(benchmark::State &s) { Paired(s, Jpeg(), L"bench.jpg", DirectJpeg, true); }
 
 constexpr int REPETITIONS = 5;
-BENCHMARK(BM_PngEngineMemory)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_PngDirectMemory)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_PngEngineStream)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_PngDirectStream)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_JpegEngineMemory)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_JpegDirectMemory)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_JpegEngineStream)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
-BENCHMARK(BM_JpegDirectStream)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
+BENCHMARK(BM_PngMemory)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
+BENCHMARK(BM_PngStream)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
+BENCHMARK(BM_JpegMemory)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
+BENCHMARK(BM_JpegStream)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
 
-// Keeps the fastest repetition of each benchmark (the least disturbed by other work on the machine).
+// Collects each repetition's counters to print one table at the end.
 class CRatioReporter : public benchmark::ConsoleReporter
 {
   public:
-    std::map<std::string, double> m_mapBest;
+    struct SSide
+    {
+        std::vector<double> vEngine, vDirect, vRatio;
+    };
+    std::map<std::string, SSide> m_mapRuns;
     void ReportRuns(const std::vector<Run> &vRuns) override
     {
         for (const Run &run : vRuns)
         {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
                 continue;
-            std::string strName = run.run_name.function_name;
-            double d = run.GetAdjustedRealTime();
-            auto it = m_mapBest.find(strName);
-            if (it == m_mapBest.end() || d < it->second)
-                m_mapBest[strName] = d;
+            SSide &side = m_mapRuns[run.run_name.function_name];
+            side.vEngine.push_back(run.counters.at("engine_ms"));
+            side.vDirect.push_back(run.counters.at("direct_ms"));
+            side.vRatio.push_back(run.counters.at("ratio"));
         }
         ConsoleReporter::ReportRuns(vRuns);
     }
 };
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,18 +227,10 @@ int main(int argc, char **argv)
         return 1;
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("\nengine / direct (fastest of %d repetitions; target at most 1.05):\n", REPETITIONS);
-    for (const char *szCase : {"PngMemory", "PngStream", "JpegMemory", "JpegStream"})
-    {
-        std::string strKind(szCase);
-        size_t nSplit = strKind.find_first_of("MS", 1);
-        std::string strEngine = "BM_" + strKind.substr(0, nSplit) + "Engine" + strKind.substr(nSplit);
-        std::string strDirect = "BM_" + strKind.substr(0, nSplit) + "Direct" + strKind.substr(nSplit);
-        auto e = reporter.m_mapBest.find(strEngine), d = reporter.m_mapBest.find(strDirect);
-        if (e == reporter.m_mapBest.end() || d == reporter.m_mapBest.end())
-            continue;
-        printf("  %-11s %.3f ms / %.3f ms = %.3f\n", szCase, e->second, d->second, e->second / d->second);
-    }
+    printf("\n1024 x 1024 decode, engine / direct (median of %d repetitions; target at most 1.05):\n", REPETITIONS);
+    for (const auto &[strName, side] : reporter.m_mapRuns)
+        printf("  %-16s engine %7.3f ms  direct %7.3f ms  ratio %.3f\n", strName.c_str(), Median(side.vEngine),
+               Median(side.vDirect), Median(side.vRatio));
     benchmark::Shutdown();
     return 0;
 }
