@@ -1,3 +1,2 @@
 #include "Scene.h"
 bool MakeMenuBackground(const std::string&, const std::vector<SImage>&) { return true; }
-bool MakeSounds(const std::string&) { return true; }
