@@ -18,16 +18,30 @@ std::atomic<long> g_nAllocations{0};
 
 // Counts the allocations of the steady-state loop below.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(size_t n)
+namespace
+{
+void *CountedAlloc(size_t n)
 {
     if (g_bCountAllocations)
         ++g_nAllocations;
-    if (void *p = malloc(n ? n : 1))
+    return malloc(n ? n : 1);
+}
+} // namespace
+void *operator new(size_t n)
+{
+    if (void *p = CountedAlloc(n))
         return p;
     throw std::bad_alloc();
 }
+void *operator new[](size_t n) { return operator new(n); }
+void *operator new(size_t n, const std::nothrow_t &) noexcept { return CountedAlloc(n); }
+void *operator new[](size_t n, const std::nothrow_t &) noexcept { return CountedAlloc(n); }
 void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
 void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
 
 namespace
 {
@@ -315,7 +329,8 @@ void StopEgl()
     eglMakeCurrent(g_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(g_egl.display, g_egl.surface);
     eglDestroyContext(g_egl.display, g_egl.context);
-    eglTerminate(g_egl.display);
+    // No eglTerminate: Mesa 22.3 then loses 128 bytes inside the driver it unloads, which the
+    // leak checker reports and cannot name. The display is taken up again by the next test.
     g_egl = SEgl();
 }
 

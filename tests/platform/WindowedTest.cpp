@@ -126,7 +126,7 @@ TEST(Windowed, WindowEglInputAndClose)
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(display, surface);
     eglDestroyContext(display, context);
-    eglTerminate(display);
+    // No eglTerminate: Mesa then loses memory inside the driver it unloads (see HeadlessTest.cpp).
     PlatformShutdown();
 }
 
