@@ -18,12 +18,10 @@ int main(int argc, char **argv)
     if (nParse == 1)
         return 0;
 
+    // The platform's sentence says why and, without a display, how to run headless.
     if (!PlatformInit(options, &strError))
     {
         fprintf(stderr, "kalto: %s\n", strError.c_str());
-        if (!options.bHeadless)
-            fprintf(stderr, "kalto: without a display, run it headless, for example: "
-                            "kalto --headless --frames 600 --screenshot kalto.png\n");
         return 1;
     }
 
