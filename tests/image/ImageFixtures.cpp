@@ -56,7 +56,7 @@ bool WriteFile(const std::string &strPath, const Bytes &v)
     FILE *f = fopen(strPath.c_str(), "wb");
     if (!f)
         return false;
-    bool bOk = fwrite(v.data(), 1, v.size(), f) == v.size();
+    bool bOk = v.empty() || fwrite(v.data(), 1, v.size(), f) == v.size();
     return fclose(f) == 0 && bOk;
 }
 
@@ -85,8 +85,10 @@ SDecoded Decode(ESource eSource, const Bytes &vData, const wchar_t *szName, int3
         const uint8_t abyBefore[] = {7, 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
         FILE *f = tmpfile();
         fwrite(abyBefore, 1, sizeof(abyBefore), f);
-        fwrite(vData.data(), 1, vData.size(), f);
-        fwrite(vAfter.data(), 1, vAfter.size(), f);
+        if (!vData.empty())
+            fwrite(vData.data(), 1, vData.size(), f);
+        if (!vAfter.empty())
+            fwrite(vAfter.data(), 1, vAfter.size(), f);
         fseek(f, (long)sizeof(abyBefore), SEEK_SET);
         SPackEntry entry{};
         entry.dwSize = (uint32_t)vData.size();
