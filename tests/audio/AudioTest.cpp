@@ -38,7 +38,9 @@ protected:
     {
         m_context = std::make_unique<CWorldContext>();
         memset(m_context.get(), 0, sizeof(CWorldContext));
-        m_strLog = ::testing::TempDir() + "audio_test.log";
+        // One log per test: ctest runs the cases side by side.
+        m_strLog = ::testing::TempDir() + "audio_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         remove(m_strLog.c_str());
         wcscpy(m_context->m_szLogFile, Widen(m_strLog).c_str());
         m_pEngine = static_cast<CAudioEngine *>(AudioEngineOSCreate());
