@@ -1,2 +1,0 @@
-#include "Scene.h"
-bool MakeMenuBackground(const std::string&, const std::vector<SImage>&) { return true; }
