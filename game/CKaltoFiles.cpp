@@ -19,7 +19,7 @@ namespace
 enum
 {
     OPTIONS_SIZE = 5,
-    SAVEGAME_SIZE = 138,
+    SAVEGAME_SIZE = CKaltoRules::SAVEGAME_BYTES,
     HIGHSCORE_SIZE = 241,
     HIGHSCORE_ENTRY_SIZE = 12,
     OPTIONS_VERSION = 1,
@@ -495,9 +495,8 @@ bool CKaltoRules::LoadGame(const wchar_t *szPath)
     return bOk;
 }
 
-bool CKaltoRules::SaveGame(const wchar_t *szPath) const
+void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
 {
-    uint8_t aData[SAVEGAME_SIZE];
     PutU32(aData, SAVEGAME_VERSION);
     aData[AT_NO_GAME] = m_bNoGameInProgress;
     PutU32(aData + AT_SCREEN, (uint32_t)m_nScreen);
@@ -526,6 +525,12 @@ bool CKaltoRules::SaveGame(const wchar_t *szPath) const
         p[3] = m_aHoles[i].bCapturesNothing;
         PutF32(p + 4, m_aHoles[i].fAngle);
     }
+}
+
+bool CKaltoRules::SaveGame(const wchar_t *szPath) const
+{
+    uint8_t aData[SAVEGAME_SIZE];
+    EncodeGame(aData);
     return WriteReplacing(szPath, aData, sizeof(aData));
 }
 

@@ -5,6 +5,7 @@
 // is given (the world's), in the game's order, so a seeded game replays move for move.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -71,7 +72,9 @@ public:
     bool LoadGame(const wchar_t *szPath);
     bool SaveGame(const wchar_t *szPath) const;
     bool ClearSavedGame(const wchar_t *szPath) const;
-    // The same readers on an open stream.
+    // The same readers on an open stream, and the saved game's bytes.
+    static constexpr size_t SAVEGAME_BYTES = 138;
+    void EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const;
     void LoadOptionsFrom(FILE *pFile);
     void LoadHighScoresFrom(FILE *pFile);
     bool HasResumableGameFrom(FILE *pFile) const;

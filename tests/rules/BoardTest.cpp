@@ -1,0 +1,351 @@
+// The rules of a move and the play phases, run through the phase machine as the game runs them.
+#include <gtest/gtest.h>
+
+#include "game/KaltoLevels.h"
+#include "game/KaltoPlaces.h"
+#include "tests/rules/RulesTestUtil.h"
+
+namespace
+{
+struct SMoveCase
+{
+    const char *szName;
+    std::vector<int> counts;
+    int nScoreOne, nScoreTwo;
+    bool bPlayerOne;
+    int nHole;
+    std::vector<int> expected;
+    int nExpectedOne, nExpectedTwo;
+    int nExpectedScreen;
+};
+
+class MoveTest : public ::testing::TestWithParam<SMoveCase>
+{
+};
+
+TEST_P(MoveTest, PlaysThroughThePhases)
+{
+    const SMoveCase &c = GetParam();
+    SRulesFixture f;
+    f.SetBoard(c.counts, c.nScoreOne, c.nScoreTwo, c.bPlayerOne);
+    ASSERT_EQ(f.Total(), KALTO_SEEDS);
+    ASSERT_TRUE(f.rules.SelectHole(c.nHole));
+    f.FinishMove();
+    EXPECT_EQ(f.Counts(), c.expected);
+    EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].nSeeds, c.nExpectedOne);
+    EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].nSeeds, c.nExpectedTwo);
+    EXPECT_EQ(f.rules.m_nScreen, c.nExpectedScreen);
+    EXPECT_EQ(f.rules.m_nSowOffset, 0);
+    if (c.nExpectedScreen == KALTO_SCREEN_AWAIT_MOVE)
+    {
+        EXPECT_EQ(f.rules.m_bTurnPlayerOne, !c.bPlayerOne);
+    }
+    EXPECT_EQ(f.Total(), KALTO_SEEDS);
+}
+
+const SMoveCase g_aMoveCases[] = {
+    { "ElevenSeedsSowEveryOtherHoleOnce", { 4, 4, 4, 4, 4, 4, 11, 1, 1, 1, 1, 1 }, 8, 0, true, 6,
+      { 5, 5, 5, 5, 5, 5, 0, 2, 2, 2, 2, 2 }, 8, 0, KALTO_SCREEN_AWAIT_MOVE },
+    // The twelfth seed skips the emptied hole and lands after it: 3 on the own side, no capture.
+    { "TwelveSeedsSkipTheStartHole", { 4, 4, 4, 4, 4, 4, 12, 1, 1, 1, 1, 1 }, 7, 0, true, 6,
+      { 5, 5, 5, 5, 5, 5, 0, 3, 2, 2, 2, 2 }, 7, 0, KALTO_SCREEN_AWAIT_MOVE },
+    { "OwnSideTwoCapturesNothing", { 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 3, 3, false, 0,
+      { 0, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 3, 3, KALTO_SCREEN_AWAIT_MOVE },
+    { "ChainStopsAtFirstHoleNotTwoOrThree", { 1, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3 }, 3, 3, true, 11,
+      { 2, 5, 0, 4, 4, 4, 4, 4, 4, 4, 4, 0 }, 6, 3, KALTO_SCREEN_AWAIT_MOVE },
+    // Hole 11 ends with 2 but is player one's own: the chain ends after hole 0.
+    { "ChainStopsAtEdgeForPlayerOne", { 1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3, 1 }, 5, 4, true, 10,
+      { 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 0, 2 }, 10, 4, KALTO_SCREEN_AWAIT_MOVE },
+    { "ChainStopsAtEdgeForPlayerTwo", { 4, 4, 4, 4, 4, 1, 1, 2, 1, 4, 4, 4 }, 6, 5, false, 4,
+      { 4, 4, 4, 4, 0, 2, 0, 0, 0, 4, 4, 4 }, 6, 12, KALTO_SCREEN_AWAIT_MOVE },
+    // Taking holes 0 and 1 would leave player two nothing: sown, not taken.
+    { "VoidCaptureSowsAndTakesNothing", { 1, 1, 0, 0, 0, 0, 5, 5, 5, 5, 3, 2 }, 11, 10, true, 10,
+      { 2, 2, 0, 0, 0, 0, 5, 5, 5, 5, 0, 3 }, 11, 10, KALTO_SCREEN_AWAIT_MOVE },
+    // Player one's last seed makes a void capture and empties the own side; player two
+    // cannot reach it, so the two seeds left go to player one and the game ends.
+    { "StarvationAfterMoveEndsGame", { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 23, 23, true, 11,
+      { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 25, 23, KALTO_SCREEN_GAME_OVER },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, MoveTest, ::testing::ValuesIn(g_aMoveCases),
+                         [](const ::testing::TestParamInfo<SMoveCase> &info) { return std::string(info.param.szName); });
+
+TEST(RulesTest, VoidFlagIsComputedForTheCaptureThatWouldStarve)
+{
+    SRulesFixture f;
+    f.SetBoard({ 1, 1, 0, 0, 0, 0, 5, 5, 5, 5, 3, 2 }, 11, 10, false);
+    f.rules.EndTurn();   // player two has just moved: flags for player one
+    // Holes 8, 10 and 11 end on hole 1 or 2 and would take 2 + 2: all of player two's seeds.
+    for (int i = KALTO_SIDE_HOLES; i < KALTO_HOLES; ++i)
+        EXPECT_EQ(f.rules.m_aHoles[i].bCapturesNothing, i == 8 || i == 10 || i == 11) << "hole " << i;
+    EXPECT_TRUE(f.rules.CanSelectHole(10));   // void moves stay selectable
+}
+
+// With the opponent's side empty, hole j must hold 6 - j (player two) or 12 - j (player one).
+TEST(RulesTest, FeedingRuleKeepsOnlyHolesThatReach)
+{
+    struct SCase
+    {
+        std::vector<int> counts;
+        bool bMoverOne;
+        std::vector<int> playable;
+    } aCases[] = {
+        { { 0, 0, 0, 0, 0, 0, 5, 6, 3, 1, 2, 1 }, false, { 7, 10, 11 } },
+        { { 1, 5, 3, 1, 2, 1, 0, 0, 0, 0, 0, 0 }, true, { 1, 4, 5 } },
+    };
+    for (const SCase &c : aCases)
+    {
+        SRulesFixture f;
+        f.SetBoard(c.counts, 15, 15, c.bMoverOne);
+        f.rules.m_bTurnPlayerOne = c.bMoverOne;
+        f.rules.EndTurn();
+        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        std::vector<int> playable;
+        for (int i = 0; i < KALTO_HOLES; ++i)
+            if (f.rules.CanSelectHole(i))
+                playable.push_back(i);
+        EXPECT_EQ(playable, c.playable);
+    }
+}
+
+// Whoever's side is empty receives every seed left when the other cannot (or need not) feed.
+TEST(RulesTest, StarvationCreditsThePlayerWhoseSideIsEmpty)
+{
+    struct SCase
+    {
+        std::vector<int> counts;
+        bool bMoverOne;
+        int nStore;
+    } aCases[] = {
+        { { 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0 }, false, KALTO_STORE_TWO },  // one cannot reach two
+        { { 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, true, KALTO_STORE_ONE },   // two cannot reach one
+        { { 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false, KALTO_STORE_ONE },  // one has nothing to play
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1 }, true, KALTO_STORE_TWO },
+    };
+    for (const SCase &c : aCases)
+    {
+        SRulesFixture f;
+        f.SetBoard(c.counts, 20, 25, true);
+        f.rules.m_bTurnPlayerOne = c.bMoverOne;
+        f.rules.EndTurn();
+        ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_COLLECT);
+        EXPECT_EQ(f.host.Count(KALTO_SOUND_TAKE), 3);
+        f.rules.StepPhase();
+        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.m_aStores[c.nStore].nSeeds, (c.nStore == KALTO_STORE_ONE ? 20 : 25) + 3);
+        EXPECT_EQ(f.rules.m_aStores[1 - c.nStore].nSeeds, c.nStore == KALTO_STORE_ONE ? 25 : 20);
+        EXPECT_EQ(f.rules.m_bNoGameInProgress, 1);
+        EXPECT_FALSE(f.rules.SelectHole(0));
+        EXPECT_TRUE(f.host.messages.empty());
+    }
+}
+
+TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
+{
+    {
+        SRulesFixture f;   // 23 left, lead 15
+        f.SetBoard({ 4, 4, 4, 0, 0, 0, 4, 4, 3, 0, 0, 0 }, 20, 5, true);
+        f.rules.EndTurn();
+        EXPECT_TRUE(f.host.messages.empty());
+    }
+    {
+        SRulesFixture f;   // 13 left, lead 15: asked once, and "YES" lets the game go on
+        f.SetBoard({ 3, 2, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0 }, 25, 10, true);
+        f.rules.EndTurn();
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
+                                      L"player one : 25 (winner)\nplayer two : 10\n(remaining seeds : 13)");
+        EXPECT_EQ(f.host.questions[0], L"Do you want to\ncontinue anyway?");
+        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_FALSE(f.rules.m_bTurnPlayerOne);
+        f.rules.EndTurn();
+        EXPECT_EQ(f.host.messages.size(), 1u);
+    }
+    {
+        SRulesFixture f;
+        f.SetBoard({ 3, 2, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0 }, 10, 25, false);
+        f.rules.EndTurn();
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
+                                      L"player one : 10\nplayer two : 25 (winner)\n(remaining seeds : 13)");
+        f.rules.FinishGame();   // "NO"
+        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.Counts()[0], 3);   // seeds left on the board count for nobody
+    }
+}
+
+TEST(RulesTest, GameOverSoundScreenAndHighScore)
+{
+    struct SCase
+    {
+        bool bOnePlayer;
+        int nOne, nTwo;
+        int nSound;   // -1: none
+        int nScreen;
+        bool bRecord;
+    } aCases[] = {
+        { false, 0, 0, -1, KALTO_SCREEN_MENU, false },   // ended at once by the end-game button
+        { true, 0, 0, -1, KALTO_SCREEN_MENU, false },
+        { true, 24, 24, KALTO_SOUND_WIN, KALTO_SCREEN_END, false },
+        { true, 10, 30, KALTO_SOUND_LOSE, KALTO_SCREEN_END, false },
+        { false, 10, 30, KALTO_SOUND_WIN, KALTO_SCREEN_END, false },
+        { true, 30, 18, KALTO_SOUND_WIN, KALTO_SCREEN_END, true },
+    };
+    for (const SCase &c : aCases)
+    {
+        SRulesFixture f;
+        f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, true);
+        f.rules.m_bOnePlayer = c.bOnePlayer;
+        f.rules.m_nDifficulty = KALTO_LEVEL_HARD;
+        f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)c.nOne;
+        f.rules.m_aStores[KALTO_STORE_TWO].nSeeds = (uint8_t)c.nTwo;
+        f.rules.m_nSelectedHole = 7;
+        f.rules.FinishGame();
+        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
+        EXPECT_EQ(f.rules.m_bNoGameInProgress, 1);
+        EXPECT_EQ(f.rules.m_nNewRecord, c.bRecord ? 2 * 16 + 0 : KALTO_NO_RECORD);
+        EXPECT_EQ(f.rules.m_aHighScores[2 * KALTO_HIGH_SCORE_ENTRIES].nScore, c.bRecord ? (uint32_t)c.nOne : 0u);
+        f.rules.StepPhase();
+        EXPECT_EQ(f.rules.m_nScreen, c.nScreen);
+        if (c.nSound < 0)
+        {
+            EXPECT_TRUE(f.host.sounds.empty());
+        }
+        else
+        {
+            ASSERT_EQ(f.host.sounds.size(), 1u);
+            EXPECT_EQ(f.host.sounds[0].nGroup, c.nSound);
+        }
+    }
+}
+
+TEST(RulesTest, NewGameAndDeal)
+{
+    SRulesFixture f;
+    f.rules.m_nPlace = 3;
+    f.rules.m_nNewRecord = 5;
+    f.rules.m_bRemainingAsked = 1;
+    f.rules.NewGame();
+    f.rules.m_nScreen = KALTO_SCREEN_DEAL;
+    EXPECT_EQ(f.host.nPositionsPlace, 3);
+    EXPECT_EQ(f.host.nBackgroundPlace, 3);
+    EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
+    EXPECT_EQ(f.rules.m_bRemainingAsked, 0);
+    EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
+    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].afHoleX[0]);
+    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].afHoleY[11]);
+    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].afStoreX[1]);
+    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].afStoreY[0]);
+    for (const SHole &hole : f.rules.m_aHoles)
+    {
+        EXPECT_EQ(hole.nSeeds, 0);
+        EXPECT_TRUE(hole.bPlayable);
+        EXPECT_GE(hole.fAngle, 0.0f);
+        EXPECT_LE(hole.fAngle, 6.2831855f);
+    }
+    for (int step = 1; step <= KALTO_HOLES; ++step)
+    {
+        ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_DEAL);
+        f.rules.StepPhase();
+        EXPECT_EQ(f.Total(), 4 * step);
+    }
+    EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.rules.m_nSowOffset, 0);
+    EXPECT_EQ(f.host.Count(KALTO_SOUND_DROP_ONE), KALTO_HOLES);
+    for (const SHole &hole : f.rules.m_aHoles)
+        EXPECT_EQ(hole.nSeeds, 4);
+}
+
+// A phase steps once its timer runs over 1 at the phase's rate, and not before.
+TEST(RulesTest, PacingRates)
+{
+    struct SCase
+    {
+        int nScreen;
+        bool bOnePlayer;
+        float fRate;
+    } aCases[] = {
+        { KALTO_SCREEN_DEAL, false, CKaltoRules::RATE_DEAL },
+        { KALTO_SCREEN_AWAIT_MOVE, true, CKaltoRules::RATE_THINK },
+        { KALTO_SCREEN_SOWING, false, CKaltoRules::RATE_SOW },
+        { KALTO_SCREEN_COLLECT, false, CKaltoRules::RATE_COLLECT },
+        { KALTO_SCREEN_GAME_OVER, false, CKaltoRules::RATE_GAME_OVER },
+    };
+    EXPECT_EQ(CKaltoRules::RATE_DEAL, 2000.0f);
+    EXPECT_EQ(CKaltoRules::RATE_THINK, 100.0f);
+    EXPECT_EQ(CKaltoRules::RATE_SOW, 300.0f);
+    EXPECT_EQ(CKaltoRules::RATE_COLLECT, 50.0f);
+    EXPECT_EQ(CKaltoRules::RATE_GAME_OVER, 50.0f);
+    for (const SCase &c : aCases)
+    {
+        SRulesFixture f;
+        f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, false);
+        f.rules.m_bOnePlayer = c.bOnePlayer;
+        f.rules.m_nScreen = c.nScreen;
+        f.rules.m_nSelectedHole = 2;
+        if (c.nScreen == KALTO_SCREEN_DEAL)
+            for (SHole &hole : f.rules.m_aHoles)
+                hole.nSeeds = 0;
+        uint8_t aStart[CKaltoRules::SAVEGAME_BYTES], aWaited[CKaltoRules::SAVEGAME_BYTES],
+            aStepped[CKaltoRules::SAVEGAME_BYTES];
+        f.rules.m_fStepTimer = 0.0f;
+        f.rules.EncodeGame(aStart);
+        f.rules.UpdatePhase(0.6f / c.fRate);
+        EXPECT_NEAR(f.rules.m_fStepTimer, 0.6f, 1e-5f);
+        float fTimer = f.rules.m_fStepTimer;
+        f.rules.m_fStepTimer = 0.0f;
+        f.rules.EncodeGame(aWaited);
+        f.rules.m_fStepTimer = fTimer;
+        EXPECT_EQ(memcmp(aStart, aWaited, sizeof(aStart)), 0) << "screen " << c.nScreen;
+        f.rules.UpdatePhase(0.6f / c.fRate);
+        f.rules.EncodeGame(aStepped);
+        EXPECT_NE(memcmp(aStart, aStepped, sizeof(aStart)), 0) << "screen " << c.nScreen;
+        EXPECT_EQ(f.rules.m_fStepTimer, 0.0f);
+    }
+    // A person to move: nothing runs, the timer stays.
+    SRulesFixture f;
+    f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, true);
+    f.rules.m_bOnePlayer = 1;
+    f.rules.UpdatePhase(1.0f);
+    EXPECT_EQ(f.rules.m_fStepTimer, 0.0f);
+    EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+}
+
+TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
+{
+    SRulesFixture f;
+    f.SetBoard({ 4, 4, 4, 4, 4, 4, 0, 6, 6, 6, 6, 4 }, 0, 0, true);
+    EXPECT_FALSE(f.rules.CanSelectHole(3));    // player two's
+    EXPECT_FALSE(f.rules.CanSelectHole(6));    // empty
+    EXPECT_FALSE(f.rules.CanSelectHole(12));
+    EXPECT_FALSE(f.rules.CanSelectHole(-1));
+    EXPECT_TRUE(f.rules.CanSelectHole(7));
+    f.rules.m_bOnePlayer = 1;
+    f.rules.m_bTurnPlayerOne = 0;              // the computer's turn
+    EXPECT_FALSE(f.rules.SelectHole(3));
+    f.rules.m_bTurnPlayerOne = 1;
+    f.rules.m_nScreen = KALTO_SCREEN_SOWING;
+    EXPECT_FALSE(f.rules.SelectHole(7));
+    f.rules.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    EXPECT_TRUE(f.rules.SelectHole(7));
+    EXPECT_EQ(f.rules.m_nSelectedHole, 7);
+    EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_SOWING);
+}
+
+TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
+{
+    for (int nLevel = KALTO_LEVEL_EASY; nLevel <= KALTO_LEVEL_HARD; ++nLevel)
+    {
+        SRulesFixture f(77 + nLevel);
+        f.SetBoard({ 3, 5, 2, 0, 3, 4, 1, 1, 4, 4, 4, 1 }, 10, 6, false);
+        f.rules.m_bOnePlayer = 1;
+        f.rules.m_nDifficulty = nLevel;
+        SRandomState copy = f.random;
+        int nExpected = ChooseMove(nLevel, f.rules.m_aHoles, copy);
+        f.rules.StepPhase();
+        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_SOWING);
+        EXPECT_EQ(f.rules.m_nSelectedHole, nExpected);
+    }
+}
+} // namespace

@@ -1,0 +1,118 @@
+// Shared pieces of the rules tests: a host that records what the rules ask for, and
+// helpers that put a position on the board as the rules would have left it.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/CKaltoRules.h"
+#include "game/KaltoBoard.h"
+
+struct SRecordingHost : public CKaltoRulesHost
+{
+    struct SSound
+    {
+        int nGroup;
+        int nIndex;
+    };
+    std::vector<SSound> sounds;
+    std::vector<std::wstring> messages;
+    std::vector<std::wstring> questions;
+    int nPositionsPlace = -1;
+    int nBackgroundPlace = -1;
+
+    void PlaySound(int nGroup, int nIndex) override { sounds.push_back({ nGroup, nIndex }); }
+    void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) override
+    {
+        messages.push_back(szMessage);
+        questions.push_back(szQuestion);
+    }
+    void SetPlacePositions(int nPlace) override { nPositionsPlace = nPlace; }
+    void RequestBackground(int nPlace) override { nBackgroundPlace = nPlace; }
+
+    int Count(int nGroup) const
+    {
+        int n = 0;
+        for (const SSound &sound : sounds)
+            n += sound.nGroup == nGroup;
+        return n;
+    }
+};
+
+// A rules core with its own generator and recording host.
+struct SRulesFixture
+{
+    SRecordingHost host;
+    SRandomState random;
+    CKaltoRules rules;
+
+    explicit SRulesFixture(uint32_t dwSeed = 1234) : rules(&host, &random) { SeedRandom(random, dwSeed); }
+
+    // Puts counts and scores on the board in the await-move phase with the flags the
+    // evaluation computes after the other player's move.
+    void SetBoard(const std::vector<int> &counts, int nScoreOne, int nScoreTwo, bool bTurnPlayerOne)
+    {
+        uint8_t aSeeds[KALTO_HOLES];
+        int i = 0;
+        for (int n : counts)
+            aSeeds[i++] = (uint8_t)n;
+        SKaltoEval eval;
+        KaltoEvaluate(aSeeds, !bTurnPlayerOne, eval, true);
+        for (i = 0; i < KALTO_HOLES; ++i)
+        {
+            rules.m_aHoles[i].nSeeds = aSeeds[i];
+            rules.m_aHoles[i].bTaken = 0;
+            rules.m_aHoles[i].bPlayable = eval.aPlayable[i];
+            rules.m_aHoles[i].bCapturesNothing = eval.aCapturesNothing[i];
+        }
+        rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)nScoreOne;
+        rules.m_aStores[KALTO_STORE_TWO].nSeeds = (uint8_t)nScoreTwo;
+        rules.m_bTurnPlayerOne = bTurnPlayerOne;
+        rules.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        rules.m_nSowOffset = 0;
+        rules.m_bNoGameInProgress = 0;
+    }
+
+    // Runs the phases until the move in progress has ended (back to await-move or over).
+    void FinishMove()
+    {
+        for (int nGuard = 0; nGuard < 1000; ++nGuard)
+        {
+            if (rules.m_nScreen != KALTO_SCREEN_SOWING && rules.m_nScreen != KALTO_SCREEN_COLLECT)
+                return;
+            rules.StepPhase();
+        }
+    }
+
+    std::vector<int> Counts() const
+    {
+        std::vector<int> counts;
+        for (const SHole &hole : rules.m_aHoles)
+            counts.push_back(hole.nSeeds);
+        return counts;
+    }
+
+    int Total() const
+    {
+        int n = rules.m_aStores[0].nSeeds + rules.m_aStores[1].nSeeds;
+        for (const SHole &hole : rules.m_aHoles)
+            n += hole.nSeeds;
+        return n;
+    }
+};
+
+inline SKaltoPosition PositionOf(const CKaltoRules &rules)
+{
+    SKaltoPosition pos = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
+        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
+        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
+    }
+    pos.aScores[0] = rules.m_aStores[KALTO_STORE_ONE].nSeeds;
+    pos.aScores[1] = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
+    pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
+    return pos;
+}
