@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <unistd.h>
 
 #include "platform/PlatformInternal.h"

@@ -38,7 +38,8 @@ const char g_szUsage[] =
     "  close               close the window (normal shutdown)\n"
     "  rotate              send the screen-settings change (the program ends)\n"
     "  answer N            the next system message box returns N (1 OK, 2 Cancel, 6 Yes, 7 No)\n"
-    "When the script ends the run goes on until --frames is used up, or ends at once without it.\n";
+    "When the script ends the run goes on until --frames is used up, or ends at once without it;\n"
+    "a headless run without a script plays an empty one.\n";
 
 // Whole-token decimal number, no sign, no spaces.
 bool ParseCount(const std::string &str, long nMax, long *pOut)
