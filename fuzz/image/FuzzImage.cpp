@@ -24,7 +24,7 @@ KRESULT SumSink(void *pUser, const SPixelImage *pImage, int32_t, const wchar_t *
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Tiny inputs must not ask for gigabytes.
-    SetImageMaxPixels(1u << 20);
+    SetImageMaxPixels(1u << 18);
     return 0;
 }
 
