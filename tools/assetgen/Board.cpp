@@ -13,12 +13,12 @@ namespace
     struct SVec { float x, y; };
 
     const float BOARD_HEIGHT = 11.0f;    // points
-    const float BOARD_BEVEL = 9.0f;
+    const float BOARD_BEVEL = 7.0f;
     const float CUP_DEPTH = 11.5f;
-    const float BOARD_RIM = 10.0f;       // wood between the widest cup and the edge
+    const float BOARD_RIM = 12.0f;       // wood between the widest cup and the edge
     const float STORE_RADIUS = 40.0f;
     const float STORE_HEIGHT = 12.0f;
-    const float STORE_WALL = 7.5f;
+    const float STORE_WALL = 9.0f;
     const float STORE_DEPTH = 12.5f;
 
     float Cross(SVec o, SVec a, SVec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -144,7 +144,7 @@ SBoardLayout LayoutForPlace(int nPlace)
             if (j != i)
                 d = std::min(d, std::hypot(aPts[i].x - aPts[j].x, aPts[i].y - aPts[j].y));
         // Wider spacing, wider cup: the board reads as seen a little in perspective.
-        float r = std::clamp(0.43f * d / s, 23.0f, 29.0f) * s;
+        float r = std::clamp(0.43f * d / s, 23.0f, 27.5f) * s;
         layout.aCups[i] = { aPts[i].x, aPts[i].y, r };
         fMaxR = std::max(fMaxR, r);
     }
@@ -233,7 +233,7 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
                 float ds = fDist - store.fR;
                 if (ds >= 1.0f)
                     continue;
-                float h = fStoreH * EdgeProfile(-ds / (fBevel * 0.8f));
+                float h = fStoreH * EdgeProfile(-ds / (6.0f * s));
                 float fInner = store.fR - STORE_WALL * s;
                 float dc = fDist / fInner;
                 float fShade = 1.0f;

@@ -36,7 +36,7 @@ namespace
     cairo_surface_t* Disc(const SDisc& disc)
     {
         SImage base(SPRITE, SPRITE);
-        SoftShadow(base, 66.5, 67.5, 55.0, 0.55, 3);
+        SoftShadow(base, 65.5, 66.5, 53.5, 0.55, 3);
         cairo_surface_t* pSurface = CairoFromImage(base);
         cairo_t* cr = cairo_create(pSurface);
         const double cx = 63.5, cy = 63.0, r = 56.0;
@@ -203,7 +203,7 @@ namespace
     bool Star(const std::string& szPath)
     {
         SImage base(SPRITE, SPRITE);
-        SoftShadow(base, 66.0, 68.0, 46.0, 0.45, 4);
+        SoftShadow(base, 65.5, 67.5, 44.0, 0.45, 4);
         cairo_surface_t* pSurface = CairoFromImage(base);
         cairo_t* cr = cairo_create(pSurface);
         const double cx = 63.5, cy = 66.0, ro = 60.0, ri = 25.0;
@@ -305,7 +305,7 @@ bool MakeMarks(const std::string& szDir)
 bool MakePhotos(const std::string& szDir, const std::vector<SImage>& aBackgrounds)
 {
     // A small print of the place in a dark wooden frame, 3:2 like the screen.
-    const int nInW = 110, nInH = 73, nFrame = 6;
+    const int nInW = 104, nInH = 69, nFrame = 6;
     const int nOutW = nInW + 2 * nFrame, nOutH = nInH + 2 * nFrame;
     const int x0 = (SPRITE - nOutW) / 2, y0 = (SPRITE - nOutH) / 2;
     for (size_t k = 0; k < aBackgrounds.size(); ++k)
