@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -350,7 +349,7 @@ SImage LightScene(const SScene& scene, const SLight& light)
     return out;
 }
 
-bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& aPiles,
+bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& /*aPiles*/,
                      std::vector<SImage>& aBackgrounds, std::string& szPositions)
 {
     typedef void (*PFNGROUND)(SScene&, uint32_t);
@@ -363,16 +362,6 @@ bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& aPiles
         s_apfnGround[nPlace](scene, 200u + uint32_t(nPlace));
         SBoardLayout layout = LayoutForPlace(nPlace);
         AddBoard(scene, layout);
-        if (getenv("AG_DEBUG"))
-        {
-            SImage alb(scene.nW, scene.nH);
-            for (size_t i = 0; i < size_t(scene.nW) * scene.nH; ++i)
-            { alb.af[i*4]=scene.afAlb[i*3]; alb.af[i*4+1]=scene.afAlb[i*3+1]; alb.af[i*4+2]=scene.afAlb[i*3+2]; alb.af[i*4+3]=1; }
-            WritePng(Downscale(alb, 4), szDir + "/dbg_alb" + std::to_string(nPlace) + ".png");
-            for (size_t i = 0; i < size_t(scene.nW) * scene.nH; ++i)
-            { float g = 0.5f + scene.afH[i] / 100.0f; alb.af[i*4]=alb.af[i*4+1]=alb.af[i*4+2]=g; }
-            WritePng(Downscale(alb, 4), szDir + "/dbg_h" + std::to_string(nPlace) + ".png");
-        }
         SImage img = Downscale(LightScene(scene, LightForPlace(nPlace)), 2);
         char szName[64];
         std::snprintf(szName, sizeof(szName), "/background.%d.jpg", nPlace + 1);
@@ -392,6 +381,5 @@ bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& aPiles
         for (int k = 0; k < 2; ++k)
             put("store", k, layout.aStores[k]);
     }
-    (void)aPiles;
     return true;
 }
