@@ -102,11 +102,27 @@ intptr_t WindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lP
     return PlatformDefWindowProc(hWnd, message, wParam, lParam);
 }
 
+namespace
+{
+bool g_bStartFailed = false;
+// The handheld's entry returns 0 for most start-up failures; remember them for the exit status.
+KRESULT StartFailed(KRESULT nResult)
+{
+    g_bStartFailed = true;
+    return nResult;
+}
+} // namespace
+
+bool RunApplicationStartFailed()
+{
+    return g_bStartFailed;
+}
+
 KRESULT RunApplication(void *hInstance)
 {
     PlatformBeginWaitCursor();
     if (!BuildPaths())
-        return K_OK;
+        return StartFailed(K_OK);
 
     LogCreate(g_szLogFile);
     LogMessage(g_szLogFile, 1, L"# STARTED...\n");
@@ -114,29 +130,29 @@ KRESULT RunApplication(void *hInstance)
     g_pWorldParams = new (std::nothrow) CParameterText(g_szWorldParams, g_dwWorldParamsSize);
     g_pGameParams = new (std::nothrow) CParameterText(g_szGameParams, g_dwGameParamsSize);
     if (!g_pWorldParams || !g_pGameParams)
-        return K_OK;
+        return StartFailed(K_OK);
 
     g_pWorld = new (std::nothrow) CKaltoWorld();
     if (!g_pWorld)
-        return K_OK;
+        return StartFailed(K_OK);
     CKaltoWorld *pWorld = g_pWorld;
 
     LogMessage(g_szLogFile, 1, L"# RES__PACKER build\n");
 
     if (KFailed(pWorld->SetParameters(g_pWorldParams, g_pGameParams, nullptr, g_szPackFile, PackLookup, g_szLogFile)))
-        return K_FAIL;
+        return StartFailed(K_FAIL);
 
     pWorld->InstallDrivers();
 
     SDeviceInfo *pDevices = new (std::nothrow) SDeviceInfo[DEVICE_RECORDS];
     if (!pDevices)
-        return K_OK;
+        return StartFailed(K_OK);
     uint32_t dwCount = pWorld->vEnumDevices(pDevices, DEVICE_RECORDS, DEVICE_CLASS_ALL);
     if (dwCount == 0)
     {
         delete[] pDevices;
         LogMessage(g_szLogFile, 1, L"# vEnumDevices failed! (dwCount=%u, \"%ls\")\n", 0u, g_szDataFolder);
-        return K_OK;
+        return StartFailed(K_OK);
     }
 
     int nScreenWidth = PlatformScreenWidth();
@@ -162,7 +178,7 @@ KRESULT RunApplication(void *hInstance)
     {
         delete[] pDevices;
         LogMessage(g_szLogFile, 1, L"# SelectPlatform failed! (dwCount=%u, \"%ls\")\n", dwCount, g_szDataFolder);
-        return K_OK;
+        return StartFailed(K_OK);
     }
 
     if (KFailed(ValidPlatform(&platform, pDevices, dwCount)))
@@ -176,7 +192,7 @@ KRESULT RunApplication(void *hInstance)
         delete[] pDevices;
         DestroyWorld();
         DestroyReaders();
-        return K_OK;
+        return StartFailed(K_OK);
     }
 
     if (!PlatformRegisterClass(APP_NAME, WindowProc))
@@ -184,7 +200,7 @@ KRESULT RunApplication(void *hInstance)
         delete[] pDevices;
         DestroyWorld();
         PlatformPostQuitMessage(0);
-        return K_OK;
+        return StartFailed(K_OK);
     }
 
     wchar_t szTitle[K_MAX_PATH];
@@ -211,7 +227,7 @@ KRESULT RunApplication(void *hInstance)
         LogMessage(g_szLogFile, 1, L"# CreateWindow(0x%X, %ux%u:%u) failed!\n", dwStyle, dwWidth, dwHeight,
                    (unsigned)bFullscreen);
         PlatformPostQuitMessage(0);
-        return K_OK;
+        return StartFailed(K_OK);
     }
 
     bool bLandscape = platform.nOrientation == 3 || platform.nOrientation == 4;
@@ -232,7 +248,7 @@ KRESULT RunApplication(void *hInstance)
         LogMessage(g_szLogFile, 1, L"# pWorld->Load(0x%X, %ux%u:%u) failed!\n", (unsigned)(uintptr_t)hWnd,
                    dwLoadFirst, dwLoadSecond, (unsigned)bFullscreen);
         PlatformPostQuitMessage(0);
-        return K_OK;
+        return StartFailed(K_OK);
     }
 
     delete[] pDevices;

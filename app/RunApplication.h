@@ -8,6 +8,10 @@
 // 0 in every case except a failed SetParameters (the pack cannot be opened): K_FAIL.
 KRESULT RunApplication(void *hInstance);
 
+// True when the last run ended at one of the start-up failures (folder, readers, pack, devices,
+// platform, window, world load), whatever RunApplication returned.
+bool RunApplicationStartFailed();
+
 // Builds the paths of the program's files from the executable's folder; false when there is none.
 bool BuildPaths();
 

@@ -173,7 +173,7 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
     } aCases[] = {
         {"bad script line", "--headless --script bad.txt", "", 2, false, "bad.txt:2", nullptr, false},
         {"unknown option", "--headless --nonsense", "", 2, false, "--nonsense", nullptr, false},
-        {"EGL platform that does not exist", "--headless --frames 10", "EGL_PLATFORM=nowhere", 0, true,
+        {"EGL platform that does not exist", "--headless --frames 10", "EGL_PLATFORM=nowhere", 1, true,
          "[Error] Installation incorrect or insufficient memory.\n\nThe application will now exit.",
          "# pWorld->Load(0x", false},
         {"screen rotation", "--headless --script rotate.txt", "", 0, true,
