@@ -1,0 +1,17 @@
+#include <cmath>
+
+#include "fuzz/rules/FuzzCommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
+{
+    SRandomState random;
+    SeedRandom(random, 1);
+    CKaltoRulesHostNull host;
+    CKaltoRules rules(&host, &random);
+    FILE *pFile = OpenInput(pData, nSize);
+    rules.LoadOptionsFrom(pFile);
+    if (pFile)
+        fclose(pFile);
+    Check(std::isfinite(rules.m_fMusicVolume) && rules.m_fMusicVolume >= 0.0f && rules.m_fMusicVolume <= 1.0f);
+    return 0;
+}
