@@ -1,7 +1,14 @@
-// Factories of the OpenGL ES engine and their list bookkeeping. The object, index buffer,
-// texture and stencil-shadow classes are not part of the engine yet: until they are, every
-// factory returns none and the delete operations only see what is listed.
+// Factories of the OpenGL ES engine and their list bookkeeping. The stencil-shadow renderer is
+// not part of the engine yet: until it is, its factory returns none.
 #include "engine/gles/C3DEngineGLES.h"
+
+#include <new>
+
+#include "engine/gles/C3DIndexBufferGLES.h"
+#include "engine/gles/C3DObjectGLESMesh.h"
+#include "engine/gles/C3DObjectGLESPointSprite.h"
+#include "engine/gles/C3DObjectGLESScreen.h"
+#include "engine/gles/C3DTextureGLES.h"
 
 namespace
 {
@@ -12,7 +19,33 @@ C3DObject *C3DEngineGLES::CreateObject(uint32_t dwTypeFlags, uint32_t dwRenderFl
 {
     if (!(dwTypeFlags & OBJECT_CLASS_BITS))
         return nullptr;
-    return nullptr;
+    // The first class bit present chooses.
+    C3DObject *pObject;
+    if (dwTypeFlags & 0x2)
+        pObject = new (std::nothrow) C3DObjectGLESMesh();
+    else if (dwTypeFlags & 0x4)
+        pObject = new (std::nothrow) C3DObjectGLESMesh2();
+    else if (dwTypeFlags & 0x8)
+        pObject = new (std::nothrow) C3DObjectGLESPointSprite();
+    else
+        pObject = new (std::nothrow) C3DObjectGLESScreen();
+    if (!pObject)
+        return nullptr;
+    pObject->m_dwType = dwTypeFlags;
+    pObject->m_dwRenderFlags = dwRenderFlags;
+    pObject->SetEngine(this);
+    if (KFailed(pObject->Load(m_pContext)))
+    {
+        delete pObject;
+        return nullptr;
+    }
+    if (!m_plistObjects.AddTailRef(pObject, dwTypeFlags & 1))
+    {
+        pObject->Unload();
+        delete pObject;
+        return nullptr;
+    }
+    return pObject;
 }
 
 KRESULT C3DEngineGLES::DeleteObject(C3DObject *pObject)
@@ -27,9 +60,22 @@ KRESULT C3DEngineGLES::DeleteObject(C3DObject *pObject)
 
 C3DIndexBuffer *C3DEngineGLES::CreateIndexBuffer(uint32_t dwFirst, uint32_t dwSecond, uint32_t dwIndexType)
 {
-    if (dwIndexType != INDEX_BUFFER_16 && dwIndexType != INDEX_BUFFER_32)
+    C3DIndexBuffer *pBuffer;
+    if (dwIndexType == INDEX_BUFFER_16)
+        pBuffer = new (std::nothrow) C3DIndexBufferGLES16();
+    else if (dwIndexType == INDEX_BUFFER_32)
+        pBuffer = new (std::nothrow) C3DIndexBufferGLES32();
+    else
         return nullptr;
-    return nullptr;
+    if (!pBuffer)
+        return nullptr;
+    pBuffer->m_dwType = dwIndexType;
+    if (KFailed(pBuffer->Load(m_pContext)) || !m_plistObjectsIndex.AddTail(pBuffer))
+    {
+        delete pBuffer;
+        return nullptr;
+    }
+    return pBuffer;
 }
 
 KRESULT C3DEngineGLES::DeleteIndexBuffer(C3DIndexBuffer *pBuffer)
@@ -41,7 +87,20 @@ KRESULT C3DEngineGLES::DeleteIndexBuffer(C3DIndexBuffer *pBuffer)
     return DestroyIndexBufferEntry(pBuffer);
 }
 
-C3DTexture *C3DEngineGLES::CreateTexture(uint32_t dwCreationFlags, uint32_t dwTextureFlags) { return nullptr; }
+C3DTexture *C3DEngineGLES::CreateTexture(uint32_t dwCreationFlags, uint32_t dwTextureFlags)
+{
+    C3DTextureGLES *pTexture = new (std::nothrow) C3DTextureGLES();
+    if (!pTexture)
+        return nullptr;
+    pTexture->m_dwCreationFlags = dwCreationFlags;
+    pTexture->m_dwTextureFlags = dwTextureFlags;
+    if (KFailed(pTexture->Load(m_pContext)) || !m_plistTextures.AddTailRef(pTexture, dwCreationFlags & 1))
+    {
+        delete pTexture;
+        return nullptr;
+    }
+    return pTexture;
+}
 
 KRESULT C3DEngineGLES::DeleteTexture(C3DTexture *pTexture)
 {
@@ -70,10 +129,25 @@ KRESULT C3DEngineGLES::DeleteStencilShadow(C3DStencilShadow *pShadow)
 
 KRESULT C3DEngineGLES::Reserved3() { return K_FAIL; }
 
-KRESULT C3DEngineGLES::DestroyObjectEntry(C3DObject *pObject) { return K_OK; }
+KRESULT C3DEngineGLES::DestroyObjectEntry(C3DObject *pObject)
+{
+    KRESULT r = pObject->Unload();
+    delete pObject;
+    return r;
+}
 
-KRESULT C3DEngineGLES::DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) { return K_OK; }
+KRESULT C3DEngineGLES::DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer)
+{
+    KRESULT r = pBuffer->Unload();
+    delete pBuffer;
+    return r;
+}
 
-KRESULT C3DEngineGLES::DestroyTextureEntry(C3DTexture *pTexture) { return K_OK; }
+KRESULT C3DEngineGLES::DestroyTextureEntry(C3DTexture *pTexture)
+{
+    KRESULT r = pTexture->Unload();
+    delete pTexture;
+    return r;
+}
 
 KRESULT C3DEngineGLES::DestroyShadowEntry(C3DStencilShadow *pShadow) { return K_OK; }

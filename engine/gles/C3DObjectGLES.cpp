@@ -1,0 +1,353 @@
+#include "engine/gles/C3DObjectGLES.h"
+
+#include <new>
+
+#include <GLES/gl.h>
+
+#include "engine/C3DEngine.h"
+#include "engine/C3DView.h"
+#include "engine/gles/C3DIndexBufferGLES.h"
+#include "engine/gles/C3DTexture.h"
+#include "world/CWorldContext.h"
+
+C3DObjectGLES::~C3DObjectGLES() = default;
+
+KRESULT C3DObjectGLES::Load(CWorldContext *pContext) { return C3DObject::Load(pContext); }
+
+KRESULT C3DObjectGLES::Unload() { return C3DObject::Unload(); }
+
+KRESULT C3DObjectGLES::BeginDraw()
+{
+    if (m_pEngine && m_pEngine->m_pView)
+        m_pEngine->m_pView->LoadPerspective();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(m_pMatrix ? m_pMatrix : m_matWorld);
+    return K_OK;
+}
+
+KRESULT C3DObjectGLES::EndDraw()
+{
+    glPopMatrix();
+    return K_OK;
+}
+
+KRESULT C3DObjectGLES::RestoreDepthState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    return K_OK;
+}
+
+bool C3DObjectGLES::BaseVertexValid(const SSubObjectRecord *r) const
+{
+    return r->dwBaseVertex < m_dwNumVertices && const_cast<C3DObjectGLES *>(this)->GetVertexData();
+}
+
+void C3DObjectGLES::AddStatistics(const SSubObjectRecord *r)
+{
+    if (!m_pContext)
+        return;
+    m_pContext->m_dwVerticesDrawn += r->dwNumVertices;
+    m_pContext->m_dwIndicesDrawn += r->dwNumIndices;
+    m_pContext->m_dwPrimitivesDrawn += r->dwNumPrimitives;
+}
+
+void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
+{
+    const SSubObjectRecord *r = DrawRecord(dwPosition);
+    if (!r || !BaseVertexValid(r))
+        return;
+
+    switch (r->dwCullMode)
+    {
+    case CULL_CW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        break;
+    case CULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        break;
+    default:
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        break;
+    }
+    glCullFace(GL_BACK);
+
+    const uint32_t dwBase = r->dwBaseVertex;
+    BindPositions(dwBase);
+    BindColors(dwBase);
+    BindNormals(dwBase);
+
+    for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
+    {
+        glActiveTexture(GL_TEXTURE0 + s);
+        glDisable(GL_TEXTURE_2D);
+    }
+
+    // The texture row is the one of the record drawn here.
+    C3DTexture *const *ppRow = (m_ppTextures && r->dwId < m_dwNumSubObj)
+                                   ? &m_ppTextures[r->dwId * OBJECT_TEXTURE_STAGES]
+                                   : nullptr;
+    if (ppRow && !(m_dwRenderFlags & RENDER_NO_TEXTURE))
+    {
+        if (m_dwRenderFlags & RENDER_TEXTURE_STAGES)
+        {
+            for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
+                if (ppRow[s])
+                {
+                    glClientActiveTexture(GL_TEXTURE0 + s);
+                    BindTexCoords(dwBase);
+                    ppRow[s]->SetStage(m_dwRenderFlags, s);
+                }
+        }
+        else if ((m_dwRenderFlags & RENDER_TEXTURE_STAGE0) && ppRow[0])
+        {
+            glClientActiveTexture(GL_TEXTURE0);
+            BindTexCoords(dwBase);
+            ppRow[0]->SetStage(m_dwRenderFlags, 0);
+        }
+    }
+
+    if (KFailed(m_pIndexBuffer->Draw(r)))
+        return;
+    AddStatistics(r);
+}
+
+void C3DObjectGLES::DrawPositionGeometry(uint32_t dwPosition)
+{
+    const SSubObjectRecord *r = DrawRecord(dwPosition);
+    if (!r || !BaseVertexValid(r))
+        return;
+    BindPositions(r->dwBaseVertex);
+    BindTexCoords(r->dwBaseVertex);
+    BindColors(r->dwBaseVertex);
+    BindNormals(r->dwBaseVertex);
+    if (KFailed(m_pIndexBuffer->Draw(r)))
+        return;
+    AddStatistics(r);
+}
+
+KRESULT C3DObjectGLES::Draw(int32_t nCount)
+{
+    const uint32_t n = (nCount == -1 || (uint32_t)nCount > m_dwNumSubObj) ? m_dwNumSubObj : (uint32_t)nCount;
+    if (m_dwRenderFlags & RENDER_APPLY_STATES)
+        PrepareRenderStates();
+    BeginDraw();
+    if (m_pIndexBuffer)
+    {
+        m_pIndexBuffer->Lock();
+        for (uint32_t i = 0; i < n; ++i)
+            DrawPosition(i);
+        m_pIndexBuffer->Unlock();
+    }
+    if (m_dwRenderFlags & RENDER_APPLY_STATES)
+        RestoreDepthState();
+    return EndDraw();
+}
+
+KRESULT C3DObjectGLES::DrawOne(uint32_t dwIndex)
+{
+    if (m_dwRenderFlags & RENDER_APPLY_STATES)
+        PrepareRenderStates();
+    BeginDraw();
+    if (m_pIndexBuffer)
+    {
+        m_pIndexBuffer->Lock();
+        if (dwIndex < m_dwNumSubObj)
+            DrawPosition(dwIndex);
+        m_pIndexBuffer->Unlock();
+    }
+    if (m_dwRenderFlags & RENDER_APPLY_STATES)
+        RestoreDepthState();
+    return EndDraw();
+}
+
+KRESULT C3DObjectGLES::DrawGeometry(int32_t nCount)
+{
+    const uint32_t n = (nCount == -1 || (uint32_t)nCount > m_dwNumSubObj) ? m_dwNumSubObj : (uint32_t)nCount;
+    BeginDraw();
+    if (m_pIndexBuffer)
+    {
+        m_pIndexBuffer->Lock();
+        for (uint32_t i = 0; i < n; ++i)
+            DrawPositionGeometry(i);
+        m_pIndexBuffer->Unlock();
+    }
+    return EndDraw();
+}
+
+KRESULT C3DObjectGLES::DrawOneGeometry(uint32_t dwIndex)
+{
+    BeginDraw();
+    if (m_pIndexBuffer)
+    {
+        m_pIndexBuffer->Lock();
+        if (dwIndex < m_dwNumSubObj)
+            DrawPositionGeometry(dwIndex);
+        m_pIndexBuffer->Unlock();
+    }
+    return EndDraw();
+}
+
+void *C3DObjectGLES::GetVertexData() { return nullptr; }
+
+KRESULT C3DObjectGLES::InitConstruct(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices)
+{
+    if (KFailed(C3DObject::InitConstruct(dwNumSubObj, dwNumVertices, dwNumIndices)))
+        return K_FAIL;
+
+    if (m_pOwnIndexBuffer)
+    {
+        if (m_pIndexBuffer == m_pOwnIndexBuffer)
+            m_pIndexBuffer = nullptr;
+        if (KFailed(m_pOwnIndexBuffer->Unload()))
+            return K_FAIL;
+        delete m_pOwnIndexBuffer;
+        m_pOwnIndexBuffer = nullptr;
+    }
+
+    const bool b16 = (m_dwType & OBJECT_INDEX_16) || (!(m_dwType & OBJECT_INDEX_32) && dwNumIndices <= 0xFFFF);
+    C3DIndexBuffer *pBuffer = b16 ? static_cast<C3DIndexBuffer *>(new (std::nothrow) C3DIndexBufferGLES16())
+                                  : static_cast<C3DIndexBuffer *>(new (std::nothrow) C3DIndexBufferGLES32());
+    if (!pBuffer)
+        return K_FAIL;
+    if (KFailed(pBuffer->Load(m_pContext)) || KFailed(pBuffer->InitConstruct(dwNumSubObj, dwNumIndices)))
+    {
+        delete pBuffer;
+        return K_FAIL;
+    }
+    m_pOwnIndexBuffer = pBuffer;
+    m_pIndexBuffer = pBuffer;
+    return K_OK;
+}
+
+KRESULT C3DObjectGLES::Lock() { return C3DObject::Lock(); }
+
+void C3DObjectGLES::SetIndex(uint32_t dwIndex, uint32_t dwValue) { C3DObject::SetIndex(dwIndex, dwValue); }
+
+uint32_t C3DObjectGLES::GetIndex(uint32_t dwIndex) { return C3DObject::GetIndex(dwIndex); }
+
+KRESULT C3DObjectGLES::Unlock(bool bApply)
+{
+    KRESULT r = C3DObjectPrivate::Unlock(bApply);
+    if (m_pIndexBuffer)
+        m_pIndexBuffer->Unlock();
+    return r;
+}
+
+void C3DObjectGLES::SetOnePrimitiveType(uint32_t dwIndex, uint32_t dwValue)
+{
+    if (SSubObjectRecord *r = m_pIndexBuffer ? m_pIndexBuffer->GetSubObjectRecord(dwIndex) : nullptr)
+        r->dwPrimitiveType = dwValue;
+}
+
+uint32_t C3DObjectGLES::GetOnePrimitiveType(uint32_t dwIndex)
+{
+    const SSubObjectRecord *r = m_pIndexBuffer ? m_pIndexBuffer->GetSubObjectRecord(dwIndex) : nullptr;
+    return r ? r->dwPrimitiveType : (uint32_t)-1;
+}
+
+void C3DObjectGLES::GetOnePrimitiveType(uint32_t dwIndex, uint32_t *pValue)
+{
+    if (pValue)
+        *pValue = GetOnePrimitiveType(dwIndex);
+}
+
+void C3DObjectGLES::SetOneCullMode(uint32_t dwIndex, uint32_t dwValue)
+{
+    if (SSubObjectRecord *r = m_pIndexBuffer ? m_pIndexBuffer->GetSubObjectRecord(dwIndex) : nullptr)
+        r->dwCullMode = dwValue;
+}
+
+uint32_t C3DObjectGLES::GetOneCullMode(uint32_t dwIndex)
+{
+    const SSubObjectRecord *r = m_pIndexBuffer ? m_pIndexBuffer->GetSubObjectRecord(dwIndex) : nullptr;
+    return r ? r->dwCullMode : (uint32_t)-1;
+}
+
+void C3DObjectGLES::GetOneCullMode(uint32_t dwIndex, uint32_t *pValue)
+{
+    if (pValue)
+        *pValue = GetOneCullMode(dwIndex);
+}
+
+void C3DObjectGLES::SetAlpha(uint32_t dwAlpha) { C3DObject::SetAlpha(dwAlpha); }
+
+KRESULT C3DObjectGLES::ApplyRenderStates()
+{
+    const uint32_t f = m_dwRenderFlags;
+    const CWorldContext *c = m_pContext;
+
+    if ((f & RENDER_FOG) && c && c->m_Fog.bFogEnable)
+        glEnable(GL_FOG);
+    else
+        glDisable(GL_FOG);
+
+    if (f & RENDER_ALPHA)
+    {
+        glEnable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+    }
+    else
+    {
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+    }
+
+    if (f & RENDER_COLOR_MATERIAL)
+        glEnable(GL_COLOR_MATERIAL);
+    else
+        glDisable(GL_COLOR_MATERIAL);
+
+    if (f & RENDER_LIGHTS)
+        glEnable(GL_LIGHT0);
+    else
+        glDisable(GL_LIGHT0);
+    if ((f & RENDER_LIGHTS) && c && c->m_aLights[1].bEnabled)
+        glEnable(GL_LIGHT1);
+    else
+        glDisable(GL_LIGHT1);
+
+    if (f & RENDER_LIGHTING)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+
+    const bool bDepthWrite = (f & RENDER_DEPTH_WRITE) && c && c->m_bDepthWrite;
+    if (f & RENDER_DEPTH_TEST)
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(bDepthWrite ? GL_TRUE : GL_FALSE);
+    }
+    else if (bDepthWrite)
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+    }
+    else
+    {
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_NEVER);
+        glDepthMask(GL_TRUE);
+    }
+
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DITHER);
+    glEnable(GL_NORMALIZE);
+    return K_OK;
+}
+
+KRESULT C3DObjectGLES::PrepareRenderStates() { return ApplyRenderStates(); }
+
+void C3DObjectGLES::BindPositions(uint32_t) {}
+void C3DObjectGLES::BindTexCoords(uint32_t) {}
+void C3DObjectGLES::ReservedBind1() {}
+void C3DObjectGLES::BindNormals(uint32_t) {}
+void C3DObjectGLES::BindColors(uint32_t) {}
+void C3DObjectGLES::ReservedBind2() {}

@@ -1,0 +1,182 @@
+#include "engine/gles/C3DTextureGLES.h"
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+
+#include "engine/gles/C3DEngineGLES.h"
+#include "world/CWorldContext.h"
+
+C3DTextureGLES::C3DTextureGLES() : m_dwGLName(0) {}
+
+C3DTextureGLES::~C3DTextureGLES()
+{
+    if (m_dwGLName)
+    {
+        GLuint n = m_dwGLName;
+        glDeleteTextures(1, &n);
+        m_dwGLName = 0;
+    }
+}
+
+KRESULT C3DTextureGLES::Load(CWorldContext *pContext) { return C3DTexture::Load(pContext); }
+
+KRESULT C3DTextureGLES::Unload()
+{
+    if (KFailed(C3DTexture::Unload()))
+        return K_FAIL;
+    if (m_dwGLName)
+    {
+        GLuint n = m_dwGLName;
+        glDeleteTextures(1, &n);
+        m_dwGLName = 0;
+    }
+    return K_OK;
+}
+
+KRESULT C3DTextureGLES::Reserved1() { return K_OK; }
+
+KRESULT C3DTextureGLES::SetStage(uint32_t dwRenderFlags, uint32_t dwStage)
+{
+    const bool bBlend = m_pContext && m_pContext->m_bAlphaEnable && (dwRenderFlags & 0x8) &&
+                        (m_dwTextureFlags & TEXTURE_ALPHA);
+    if (bBlend)
+    {
+        glEnable(GL_BLEND);
+        glEnable(GL_ALPHA_TEST);
+    }
+    else
+    {
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+    }
+    glBlendFunc(GL_SRC_ALPHA, (m_dwTextureFlags & TEXTURE_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+
+    glActiveTexture(GL_TEXTURE0 + dwStage);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, m_dwGLName);
+
+    if (m_dwTextureFlags & TEXTURE_REPLACE)
+    {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    }
+    else if (m_dwTextureFlags & TEXTURE_COMBINE)
+    {
+        // The previous stage and this texture, mixed by the vertex colour.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+    }
+    else
+    {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    }
+    return K_OK;
+}
+
+KRESULT C3DTextureGLES::Bind()
+{
+    glBindTexture(GL_TEXTURE_2D, m_dwGLName);
+    return K_OK;
+}
+
+uint32_t C3DTextureGLES::PowerOfTwoAbove(uint32_t n)
+{
+    uint32_t p = 2;
+    while (p <= n && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+void C3DTextureGLES::FramebufferCopySize(const CWorldContext *pContext, uint32_t *pWidth, uint32_t *pHeight)
+{
+    const float fW = (float)pContext->m_wWidth * pContext->m_vDisplayScale[0];
+    const float fH = (float)pContext->m_wHeight * pContext->m_vDisplayScale[1];
+    const uint32_t dwW = PowerOfTwoAbove(fW > 0.0f ? (uint32_t)fW : 0);
+    const uint32_t dwH = PowerOfTwoAbove(fH > 0.0f ? (uint32_t)fH : 0);
+    const bool bLandscape = pContext->m_nOrientation == 3 || pContext->m_nOrientation == 4;
+    *pWidth = bLandscape ? dwH : dwW;
+    *pHeight = bLandscape ? dwW : dwH;
+}
+
+KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
+{
+    // Without the engine's handles there is no frame to copy; without an own GL texture the copy
+    // would land in GL's default texture.
+    if (!m_pContext || !m_pContext->m_pEglHandles || !m_dwGLName)
+        return K_FAIL;
+    const SEglHandles *h = static_cast<const SEglHandles *>(m_pContext->m_pEglHandles);
+    eglWaitGL();
+    eglMakeCurrent(h->hDisplay, h->hSurface, h->hSurface, h->hContext);
+
+    glActiveTexture(GL_TEXTURE0 + dwStage);
+    glEnable(GL_TEXTURE_2D);
+    Bind();
+
+    uint32_t dwWidth, dwHeight;
+    FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    return K_OK;
+}
+
+KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBitsPerPixel,
+                                         const void *pPixels, int32_t nReserved, const wchar_t *szName)
+{
+    GLenum eFormat;
+    switch (dwBitsPerPixel & 0xFF)
+    {
+    case 8:
+        eFormat = (m_dwTextureFlags & TEXTURE_ALPHA) ? GL_ALPHA : GL_LUMINANCE;
+        break;
+    case 16:
+        eFormat = GL_LUMINANCE_ALPHA;
+        break;
+    case 24:
+        eFormat = GL_RGB;
+        break;
+    case 32:
+        eFormat = GL_RGBA;
+        break;
+    default:
+        return K_FAIL;
+    }
+    m_wBitsPerPixel = (uint16_t)dwBitsPerPixel;
+    m_wWidth = (uint16_t)dwWidth;
+    m_wHeight = (uint16_t)dwHeight;
+
+    // Creating again without an Unload must not strand the earlier GL texture.
+    if (m_dwGLName)
+    {
+        GLuint nOld = m_dwGLName;
+        glDeleteTextures(1, &nOld);
+        m_dwGLName = 0;
+    }
+    GLuint n = 0;
+    glGenTextures(1, &n);
+    if (!n)
+        return K_FAIL;
+    m_dwGLName = n;
+    glBindTexture(GL_TEXTURE_2D, n);
+
+    const GLfloat fWrap = (m_dwCreationFlags & TEXTURE_CREATE_REPEAT) ? (GLfloat)GL_REPEAT : (GLfloat)GL_CLAMP_TO_EDGE;
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, fWrap);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, fWrap);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    (m_dwTextureFlags & TEXTURE_MIN_NEAREST) ? (GLfloat)GL_NEAREST : (GLfloat)GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    (m_dwTextureFlags & TEXTURE_MAG_NEAREST) ? (GLfloat)GL_NEAREST : (GLfloat)GL_LINEAR);
+
+    // The decoders' rows have no padding; GL's default row alignment of 4 would read past the
+    // pixels of an RGB image whose width is not a multiple of 4.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)eFormat, (GLsizei)dwWidth, (GLsizei)dwHeight, 0, eFormat,
+                 GL_UNSIGNED_BYTE, pPixels);
+    return C3DTexture::CreateFromPixels(dwWidth, dwHeight, dwBitsPerPixel, pPixels, nReserved, szName);
+}
