@@ -23,7 +23,9 @@ const char *const g_szUsage =
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
-    "(1 or 2). LEVEL: easy, medium or hard.\n";
+    "(1 or 2). LEVEL: easy, medium or hard.\n"
+    "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
+    "answered YES; games still going at the move limit (default 1000) count as unfinished.\n";
 
 struct SFailure
 {
