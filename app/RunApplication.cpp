@@ -170,7 +170,7 @@ KRESULT RunApplication(void *hInstance)
     platform.wColorDepth = 1;
     platform.bFullscreen = 1;
     platform.bDesktop = 0;
-    platform.pDrivers = nullptr;
+    platform.pDrivers = pWorld->GetDrivers();
     platform.nOrientation = nScreenWidth < nScreenHeight ? 1 : 4;
 
     if (KFailed(SelectPlatform(&platform)) ||

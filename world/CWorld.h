@@ -94,6 +94,8 @@ public:
     CWorldContext *GetContext() const { return m_pContext; }
     C3DEngine *Get3DEngine() const { return m_p3DEngine; }
     CAudioEngine *GetAudioEngine() const { return m_pAudioEngine; }
+    // The installed drivers, for an interactive platform choice.
+    SDriver *GetDrivers() { return m_aDrivers; }
 
     CWorld(const CWorld &) = delete;
     CWorld &operator=(const CWorld &) = delete;
