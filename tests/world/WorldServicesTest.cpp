@@ -1,8 +1,12 @@
-// Size formatter, MT19937 and the frame timer.
+// Log, size formatter, MT19937 and the frame timer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "world/CWorldContext.h"
 #include "world/FrameTimer.h"
@@ -27,6 +31,35 @@ TEST(FormatSize, DivisorOf1024)
         FormatSize(c.qwCount, sz, 64, 1024.0);
         EXPECT_STREQ(c.szText, sz) << c.qwCount;
     }
+}
+
+TEST(Log, TextIsLiteralCutAndAppended)
+{
+    // A "%" in the path or in an argument must reach the file as it is.
+    const std::string strPath = ::testing::TempDir() + "log_100%s%n.log";
+    const std::wstring strPathW(strPath.begin(), strPath.end());
+    auto read = [&] {
+        std::ifstream in(strPath, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    {
+        std::ofstream(strPath) << "old run\n";
+    }
+    LogCreate(strPathW.c_str());
+    EXPECT_EQ("", read());
+
+    LogMessage(strPathW.c_str(), 1, L"# \"%ls\"\n", L"50%s %d%n");
+    LogMessage(strPathW.c_str(), 0, L"# dropped\n");
+    LogMessage(nullptr, 1, L"# dropped\n");
+    EXPECT_EQ("# \"50%s %d%n\"\n", read());
+
+    LogCreate(strPathW.c_str());
+    const std::wstring strLong(2000, L'x');
+    LogMessage(strPathW.c_str(), 1, L"# %ls\n", strLong.c_str());
+    EXPECT_EQ("# " + std::string(1021, 'x'), read());
+    remove(strPath.c_str());
 }
 
 TEST(Random, MatchesReferenceGenerator)
