@@ -161,6 +161,9 @@ TEST_F(GLFixture, LoadFramesAndUnload)
     engine.m_pView->SetOrientation(1);
     math.MatrixTranslate(ctx->m_matCamera, 0.0f, 0.0f, -50.0f);
     engine.m_pView->UpdateView();
+    // A positional light: GL keeps its position in eye space, so it shows whether the lights
+    // were sent after the view matrix was loaded.
+    ctx->m_aLights[0] = SLight{1, 1, 2, 1.0f, 2.0f, 3.0f, 0, 0, 0, 1.0f, 0.6f, 0.3f, 1.0f, 1.0f, 1.0f};
 
     const uint32_t aColors[2] = {0xFF336699, 0x80C01020};
     for (uint32_t dwColor : aColors)
@@ -176,11 +179,20 @@ TEST_F(GLFixture, LoadFramesAndUnload)
             EXPECT_FLOAT_EQ(m[i], ctx->m_matProjection[i]) << i;
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         EXPECT_FLOAT_EQ(m[14], 50.0f);
+        GLint nMode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &nMode);
+        EXPECT_EQ(nMode, GL_MODELVIEW);
+        ExpectVec4(GL_LIGHT0, GL_POSITION, 1.0f, 2.0f, 53.0f, 1.0f);
+        float fStart = 0.0f;
+        glGetFloatv(GL_FOG_START, &fStart);
+        EXPECT_EQ(fStart, 1000.0f);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         ASSERT_EQ(engine.EndScene(), K_OK);
         // Released until the next frame.
         EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
     }
+    // Nothing current to present: the failed swap is reported.
+    EXPECT_EQ(engine.EndScene(), K_FAIL);
 
     EXPECT_EQ(engine.Unload(), K_OK);
     EXPECT_EQ(ctx->m_pEglHandles, nullptr);
@@ -253,12 +265,18 @@ TEST_F(GLFixture, LightsAndFogReachGL)
     glGetMaterialfv(GL_FRONT, GL_SHININESS, v);
     EXPECT_EQ(v[0], 25.0f);
 
-    // One light only: GL_LIGHT1 keeps its state.
+    // One light only: GL_LIGHT1 keeps its state. Any other type is positional and still sends
+    // its spot direction.
     l0.bEnable = 0;
+    l0.nType = 2;
+    l0.fPosX = 0.0f, l0.fPosY = 4.0f, l0.fPosZ = -3.0f;
     l1.bEnable = 1;
     ASSERT_EQ(engine.SetLights(1), K_OK);
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+    ExpectVec4(GL_LIGHT0, GL_POSITION, 0.0f, 4.0f, -3.0f, 1.0f);
+    ExpectVec4(GL_LIGHT0, GL_SPOT_DIRECTION, 0.0f, -0.8f, 0.6f, 0.0f);
+    EXPECT_NEAR(l0.fDirY, -0.8f, 1e-6f);
 
     ctx->m_Fog = SFogBlock{1, 1, 0x80FF0000, 10.0f, 300.0f, 0.5f, 1, 0, 1};
     ASSERT_EQ(engine.SetFog(), K_OK);
