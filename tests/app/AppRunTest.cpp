@@ -176,6 +176,11 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
         {"EGL platform that does not exist", "--headless --frames 10", "EGL_PLATFORM=nowhere", 1, true,
          "[Error] Installation incorrect or insufficient memory.\n\nThe application will now exit.",
          "# pWorld->Load(0x", false},
+        // The load size is the portrait one, short side first, whichever way the screen lies.
+        {"EGL failure on a landscape 320 x 240 screen", "--headless --size 320x240 --frames 10",
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x320:1) failed!\n", false},
+        {"EGL failure on a portrait 240 x 320 screen", "--headless --size 240x320 --frames 10",
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x320:1) failed!\n", false},
         {"screen rotation", "--headless --script rotate.txt", "", 0, true,
          "[Notice] This application will not work on a rotated screen.\nThe application will now exit.",
          "# ENDED.\n", true},
