@@ -65,7 +65,13 @@ void CMessageBoxSlider::RoundToStep()
     // A zero step would make every value NaN; such a slider keeps its values unrounded.
     if (m_fStep == 0.0f)
         return;
-    const float q = m_fValue / m_fStep;
+    float q = m_fValue / m_fStep;
+    // The value comes back from the knob position with float error: a multiple of the step
+    // must stay itself, not be rounded up to the next step (which would creep the value up
+    // every time the box is drawn).
+    const float fNearest = std::round(q);
+    if (std::fabs(q - fNearest) < 1e-3f)
+        q = fNearest;
     m_fValue = (m_fValue > 0.0f ? std::ceil(q) : std::floor(q)) * m_fStep;
 }
 
