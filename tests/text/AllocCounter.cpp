@@ -3,11 +3,16 @@
 #include <cstdlib>
 #include <new>
 
-std::atomic<size_t> g_nAllocations{0};
+namespace
+{
+thread_local size_t t_nAllocations = 0;
+}
+
+size_t ThreadAllocations() { return t_nAllocations; }
 
 void *operator new(size_t n)
 {
-    ++g_nAllocations;
+    ++t_nAllocations;
     if (void *p = malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -15,7 +20,7 @@ void *operator new(size_t n)
 void *operator new[](size_t n) { return operator new(n); }
 void *operator new(size_t n, const std::nothrow_t &) noexcept
 {
-    ++g_nAllocations;
+    ++t_nAllocations;
     return malloc(n ? n : 1);
 }
 void *operator new[](size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }

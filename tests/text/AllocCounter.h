@@ -1,6 +1,6 @@
-// Counts the C++ allocations of this test program, so a test can show that a call allocates nothing.
+// Counts the C++ allocations made by the calling thread (the GL driver's own worker threads do
+// not count), so a test can show that a call allocates nothing.
 #pragma once
-#include <atomic>
 #include <cstddef>
 
-extern std::atomic<size_t> g_nAllocations;
+size_t ThreadAllocations();

@@ -362,8 +362,8 @@ TEST_F(FontTest, DrawingAllocatesNothing)
     const std::wstring str(40, L'K');
     const float afTouch[2] = {100, 100};
     Draw(str.c_str(), 0, 0, 121, 0xBFFFFF00, 15, 15, afTouch); // warm the driver up
-    const size_t nBefore = g_nAllocations.load();
+    const size_t nBefore = ThreadAllocations();
     for (int i = 0; i < 50; ++i)
         Draw(str.c_str(), 0, 0, (uint8_t)(i & 1 ? 121 : 43), 0xBFFFFF00, 15, 15, afTouch);
-    EXPECT_EQ(nBefore, g_nAllocations.load());
+    EXPECT_EQ(nBefore, ThreadAllocations());
 }
