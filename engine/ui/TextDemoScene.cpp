@@ -73,3 +73,9 @@ void TextDemoFrame(CWorldContext *c, CFontTTF *pFont, CMessageBox *pBox, uint32_
         pBox->Draw();
     }
 }
+
+void TextDemoNextFrame(CWorldContext *pContext, CFontTTF *pFont, CMessageBox *pBox)
+{
+    static uint32_t s_dwFrame = 0;
+    TextDemoFrame(pContext, pFont, pBox, s_dwFrame++);
+}

@@ -13,3 +13,6 @@ constexpr uint32_t TEXT_DEMO_OPEN_FRAME = 10;
 
 // Draws frame dwFrame (0, 1, 2, ...) of the scene; the box may be null (texts only).
 void TextDemoFrame(CWorldContext *pContext, CFontTTF *pFont, CMessageBox *pBox, uint32_t dwFrame);
+// The same with its own frame count (0 at the first call): a world's Draw can show the scene
+// with this one call.
+void TextDemoNextFrame(CWorldContext *pContext, CFontTTF *pFont, CMessageBox *pBox);
