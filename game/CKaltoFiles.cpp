@@ -356,6 +356,8 @@ void CKaltoRules::LoadOptionsFrom(FILE *pFile)
     uint8_t aData[OPTIONS_SIZE];
     if (ReadUpTo(pFile, aData, sizeof(aData)) < OPTIONS_SIZE || aData[0] != OPTIONS_VERSION)
         return;
+    // A damaged volume must not reach the music: a non-finite one is ignored, one outside
+    // 0-1 is brought back into range.
     float fVolume = GetF32(aData + 1);
     if (!std::isfinite(fVolume))
         return;

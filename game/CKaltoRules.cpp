@@ -390,6 +390,7 @@ void CKaltoRules::ResetHighScores()
 void CKaltoRules::AddHighScore()
 {
     int d = m_nDifficulty;
+    // Only the three levels' tables take new scores; the fourth is kept as read.
     if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
         return;
     SHighScore *pTable = &m_aHighScores[d * KALTO_HIGH_SCORE_ENTRIES];
