@@ -257,6 +257,55 @@ TEST(RulesTest, NewGameAndDeal)
         EXPECT_EQ(hole.nSeeds, 4);
 }
 
+// One generator, one draw per random choice, in a fixed order: pile angles, the coin toss, a
+// sound per seed moved, a take sound per capture (per hole when starving), the store's sound.
+// The end sound draws nothing. A seeded game replays only if this order holds.
+TEST(RulesTest, RandomDrawsFollowTheGameOrder)
+{
+    SRulesFixture f(4321);
+    SRandomState mirror = f.random;
+    size_t nSound = 0;
+    auto ExpectSounds = [&](const std::vector<int> &groups) {
+        ASSERT_EQ(f.host.sounds.size(), nSound + groups.size());
+        for (int nGroup : groups)
+        {
+            const int nSize = nGroup == KALTO_SOUND_TAKE ? 3 : 6;
+            EXPECT_EQ(f.host.sounds[nSound].nGroup, nGroup) << "sound " << nSound;
+            EXPECT_EQ(f.host.sounds[nSound].nIndex, RandomIndex(mirror, nSize)) << "sound " << nSound;
+            ++nSound;
+        }
+    };
+
+    f.rules.m_nScreen = KALTO_SCREEN_DEAL;
+    f.rules.NewGame();
+    for (const SHole &hole : f.rules.m_aHoles)
+        EXPECT_FLOAT_EQ(hole.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
+    for (const SStore &store : f.rules.m_aStores)
+        EXPECT_FLOAT_EQ(store.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
+    EXPECT_EQ(f.rules.m_bTurnPlayerOne, Random(mirror) > 0x80000000u);
+    while (f.rules.m_nScreen == KALTO_SCREEN_DEAL)
+        f.rules.StepPhase();
+    ExpectSounds(std::vector<int>(KALTO_HOLES, KALTO_SOUND_DROP_ONE));
+
+    // Three seeds into filled holes, a capture of 3, collected.
+    f.SetBoard({ 1, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3 }, 3, 3, true);
+    ASSERT_TRUE(f.rules.SelectHole(11));
+    f.FinishMove();
+    ExpectSounds({ KALTO_SOUND_DROP_MANY, KALTO_SOUND_DROP_MANY, KALTO_SOUND_DROP_MANY, KALTO_SOUND_TAKE,
+                   KALTO_SOUND_DROP_MANY });
+
+    // A seed into an empty hole that cannot reach player one's emptied side: one take sound for
+    // the one hole left, then the store's sound; the win sound at the end draws nothing.
+    f.SetBoard({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 24, 23, true);
+    ASSERT_TRUE(f.rules.SelectHole(11));
+    f.FinishMove();
+    ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+    ExpectSounds({ KALTO_SOUND_DROP_ONE, KALTO_SOUND_TAKE, KALTO_SOUND_DROP_MANY });
+    f.rules.StepPhase();
+    EXPECT_EQ(f.host.sounds.back().nGroup, KALTO_SOUND_WIN);
+    EXPECT_EQ(Random(f.random), Random(mirror));
+}
+
 // A phase steps once its timer runs over 1 at the phase's rate, and not before.
 TEST(RulesTest, PacingRates)
 {
