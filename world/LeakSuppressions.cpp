@@ -1,13 +1,21 @@
-// Mesa keeps a few bytes of its driver set-up for the life of the process (allocated once inside
-// eglInitialize; the driver is unloaded by eglTerminate, so nothing points to them any more). The
-// leak checker of the sanitized build is told so. Mesa is built without frame pointers, so the
-// allocation's stack is only known through the full unwinder. Compiled into the programs and test
-// binaries that use EGL, not into any library.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// Mesa's software driver allocates a little set-up memory inside eglInitialize and is unloaded by
+// eglTerminate, after which the leak checker of the sanitized build finds that memory unreferenced
+// (Mesa has no frame pointers, so the report cannot be suppressed by name). Keeping the driver
+// module mapped for the whole process keeps the memory reachable. Compiled into the programs and
+// test binaries that use EGL, not into any library; it does nothing outside sanitized builds.
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
 
-extern "C" const char *__lsan_default_suppressions()
+namespace
 {
-    return "leak:libEGL_mesa.so\n"
-           "leak:libgallium\n"
-           "leak:_dri.so\n";
+__attribute__((constructor)) void KeepGLDriverLoaded()
+{
+    const char *const aPaths[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                  "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
+                                  "/usr/lib/dri/swrast_dri.so"};
+    for (const char *szPath : aPaths)
+        if (dlopen(szPath, RTLD_NOW | RTLD_NODELETE))
+            return;
 }
+} // namespace
+#endif

@@ -5,7 +5,6 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,25 +25,11 @@ namespace
 {
 constexpr int WIDTH = 64, HEIGHT = 48;
 
-// Mesa leaves an allocation of its software driver behind at eglTerminate and then unloads the
-// driver, so the leak checker sees an unnamed leak at every engine Unload. Keeping the driver
-// mapped keeps that memory reachable.
-void PinSoftwareDriver()
-{
-    const char *const aPaths[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                                  "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
-                                  "/usr/lib/dri/swrast_dri.so"};
-    for (const char *szPath : aPaths)
-        if (dlopen(szPath, RTLD_NOW | RTLD_NODELETE))
-            return;
-}
-
 class CHeadless : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        PinSoftwareDriver();
         SPlatformOptions options;
         options.bHeadless = true;
         options.nWidth = WIDTH;

@@ -1,7 +1,5 @@
 #include "GeometryFixture.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,26 +37,6 @@ public:
 };
 KWINDOW CHeadless::s_hWnd = nullptr;
 const auto *g_pHeadless = ::testing::AddGlobalTestEnvironment(new CHeadless);
-
-// Mesa's software driver keeps a little memory for the life of the process and is unloaded by
-// eglTerminate, after which the leak checker finds that memory unreferenced. One more reference
-// on the driver module keeps it (and what it points to) loaded, as in a program that runs once.
-void KeepGLDriverLoaded()
-{
-    static bool s_bDone = false;
-    if (s_bDone)
-        return;
-    s_bDone = true;
-    dl_iterate_phdr(
-        [](struct dl_phdr_info *pInfo, size_t, void *) {
-            const char *sz = pInfo->dlpi_name;
-            const size_t n = sz ? strlen(sz) : 0;
-            if (n > 7 && strcmp(sz + n - 7, "_dri.so") == 0)
-                dlopen(sz, RTLD_NOW | RTLD_NOLOAD);
-            return 0;
-        },
-        nullptr);
-}
 
 std::string Hex(uint32_t v)
 {
@@ -109,7 +87,6 @@ void GeoFixture::SetUp()
     swprintf(c->m_szLogFile, K_MAX_PATH, L"%s", szPath);
 
     ASSERT_EQ(engine.Load(c, CHeadless::s_hWnd), K_OK);
-    KeepGLDriverLoaded();
     engine.m_pView->SetOrientation(1);
     ASSERT_EQ(engine.m_pView->SetupProjection(), K_OK);
 }
