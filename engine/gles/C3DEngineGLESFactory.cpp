@@ -50,7 +50,7 @@ C3DObject *C3DEngineGLES::CreateObject(uint32_t dwTypeFlags, uint32_t dwRenderFl
 
 KRESULT C3DEngineGLES::DeleteObject(C3DObject *pObject)
 {
-    if (!pObject)
+    if (!pObject || !(pObject->m_dwType & (0x2 | 0x4 | 0x8 | 0x10)))
         return K_FAIL;
     // Still referenced elsewhere, or not made here.
     if (!m_plistObjects.Release(pObject, false))
@@ -80,7 +80,7 @@ C3DIndexBuffer *C3DEngineGLES::CreateIndexBuffer(uint32_t dwFirst, uint32_t dwSe
 
 KRESULT C3DEngineGLES::DeleteIndexBuffer(C3DIndexBuffer *pBuffer)
 {
-    if (!pBuffer)
+    if (!pBuffer || (pBuffer->m_dwType != INDEX_BUFFER_16 && pBuffer->m_dwType != INDEX_BUFFER_32))
         return K_FAIL;
     if (!m_plistObjectsIndex.Remove(pBuffer))
         return K_OK;

@@ -14,6 +14,8 @@
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DEngineGLESDriver.h"
+#include "engine/gles/C3DIndexBufferGLES.h"
+#include "engine/gles/C3DObjectGLESScreen.h"
 #include "world/CWorldContext.h"
 
 namespace
@@ -123,7 +125,9 @@ TEST_F(EngineFixture, LeakMessageOnlyForTheListLeftWithEntries)
 {
     // Deleting the child from inside the walk moves the list's cursor past it: the walk ends with
     // the parent's node still listed, which is what the leak message reports.
-    engine.m_pChild = Fake<C3DObject>(0x11);
+    C3DObjectGLESScreen child; // DeleteObject reads its kind
+    child.m_dwType = 0x10;
+    engine.m_pChild = &child;
     engine.m_plistObjects.AddTailRef(Fake<void>(0x10), 0);
     engine.m_plistObjects.AddTailRef(engine.m_pChild, 0);
     engine.m_plistTextures.AddTailRef(Fake<void>(0x30), 1);
@@ -154,7 +158,12 @@ TEST_F(EngineFixture, DeleteOperationsFollowReferenceCounts)
     EXPECT_EQ(engine.m_strDestroyed, "t");
     engine.m_rUnload = K_OK;
 
-    C3DObject *pObj = Fake<C3DObject>(0x10);
+    // Objects and index buffers are checked for their kind, so these are real (never loaded).
+    C3DObjectGLESScreen obj, objNoKind;
+    obj.m_dwType = 0x10;
+    objNoKind.m_dwType = 0x1;
+    C3DObject *pObj = &obj;
+    EXPECT_EQ(engine.DeleteObject(&objNoKind), K_FAIL); // no class bit
     engine.m_plistObjects.AddTailRef(pObj, 1);
     engine.m_plistObjects.AddRefCurrent();
     EXPECT_EQ(engine.DeleteObject(pObj), K_FAIL); // still referenced elsewhere
@@ -162,7 +171,11 @@ TEST_F(EngineFixture, DeleteOperationsFollowReferenceCounts)
     EXPECT_EQ(engine.DeleteObject(pObj), K_FAIL); // not listed
     EXPECT_EQ(engine.m_strDestroyed, "to");
 
-    C3DIndexBuffer *pIdx = Fake<C3DIndexBuffer>(0x20);
+    C3DIndexBufferGLES16 idx, idxNoKind;
+    idx.m_dwType = INDEX_BUFFER_16;
+    idxNoKind.m_dwType = 3;
+    C3DIndexBuffer *pIdx = &idx;
+    EXPECT_EQ(engine.DeleteIndexBuffer(&idxNoKind), K_FAIL); // neither 16 nor 32 bits
     EXPECT_EQ(engine.DeleteIndexBuffer(pIdx), K_OK); // not listed: nothing destroyed
     engine.m_plistObjectsIndex.AddTail(pIdx);
     EXPECT_EQ(engine.DeleteIndexBuffer(pIdx), K_OK);
