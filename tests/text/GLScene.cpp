@@ -1,7 +1,6 @@
 #include "tests/text/GLScene.h"
 
 #include <GLES/gl.h>
-#include <dlfcn.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -16,23 +15,10 @@
 namespace
 {
 KWINDOW g_hWnd = nullptr;
-
-// Mesa's software driver leaves an allocation behind at eglTerminate and unloads; keeping it
-// mapped keeps that memory reachable for the leak checker.
-void PinSoftwareDriver()
-{
-    const char *const aPaths[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                                  "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
-                                  "/usr/lib/dri/swrast_dri.so"};
-    for (const char *szPath : aPaths)
-        if (dlopen(szPath, RTLD_NOW | RTLD_NODELETE))
-            return;
-}
 } // namespace
 
 bool SceneStartPlatform(std::string *pError)
 {
-    PinSoftwareDriver();
     SPlatformOptions options;
     options.bHeadless = true;
     options.nWidth = SCENE_WIDTH;

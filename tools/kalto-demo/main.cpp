@@ -2,8 +2,6 @@
 // world, engine and data pack. Takes the program's options; --demo names the scene:
 //   text  one line for every text layout the game uses, and the game's question box opening
 // Without --frames it stops after 60 frames; without --screenshot it writes kalto-demo-NAME.png.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
 
@@ -18,20 +16,6 @@
 
 namespace
 {
-bool g_bQuit = false;
-
-// Mesa's software driver keeps a little memory of its set-up until the process ends but is
-// unloaded at eglTerminate; keeping it mapped keeps that memory reachable for the leak checker.
-void PinSoftwareDriver()
-{
-    const char *const aPaths[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                                  "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
-                                  "/usr/lib/dri/swrast_dri.so"};
-    for (const char *szPath : aPaths)
-        if (dlopen(szPath, RTLD_NOW | RTLD_NODELETE))
-            return;
-}
-
 intptr_t DemoWindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
 {
     CWorld *pWorld = static_cast<CWorld *>(PlatformGetProp(hWnd, L"pWorld"));
@@ -87,7 +71,7 @@ int Run(const SPlatformOptions &options)
         PlatformSetProp(hWnd, L"pWorld", &world);
         PlatformShowWindow(hWnd);
         SPlatformMessage msg;
-        while (!g_bQuit)
+        for (;;)
         {
             if (PlatformPeekMessage(&msg))
             {
@@ -132,8 +116,6 @@ int main(int argc, char **argv)
         options.nFrames = 60;
     if (options.strScreenshot.empty())
         options.strScreenshot = "kalto-demo-" + options.strDemo + ".png";
-    if (options.bHeadless)
-        PinSoftwareDriver();
     if (!PlatformInit(options, &strError))
     {
         fprintf(stderr, "kalto-demo: %s\n", strError.c_str());
