@@ -4,6 +4,7 @@
 // Message numbers keep the values the world's input handling is defined on.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ const SPlatformOptions &PlatformGetOptions();
 
 // The running executable's path (the "module file name").
 bool PlatformGetModulePath(wchar_t *szOut, size_t nChars);
+
+// Wide text to UTF-8, the form every file name is passed to the C library in; false when it does
+// not fit nOut bytes (the output is still terminated).
+bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut);
+// fopen for a wide path.
+FILE *PlatformFopen(const wchar_t *szPath, const char *szMode);
 
 // System metrics: the screen is the window size chosen by --size (default 720 x 480).
 int PlatformScreenWidth();

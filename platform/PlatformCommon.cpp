@@ -336,6 +336,14 @@ bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut)
     return true;
 }
 
+FILE *PlatformFopen(const wchar_t *szPath, const char *szMode)
+{
+    char szNarrow[K_MAX_PATH * 4];
+    if (!szPath || !szMode || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+        return nullptr;
+    return fopen(szNarrow, szMode);
+}
+
 std::string PlatformToUtf8(const wchar_t *sz)
 {
     size_t nLen = sz ? wcslen(sz) : 0;

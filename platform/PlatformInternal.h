@@ -95,7 +95,6 @@ CPlatformBackend *PlatformIdleBackend();
 // Wide text (UTF-32 wchar_t) to UTF-8 and back. The fixed-buffer form allocates nothing and
 // returns false when the text does not fit.
 std::string PlatformToUtf8(const wchar_t *sz);
-bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut);
 std::wstring PlatformFromUtf8(const char *sz);
 
 // A regular file that can be opened for reading; allocates nothing.

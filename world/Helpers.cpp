@@ -60,23 +60,5 @@ bool GetProgramFolder(wchar_t *szOut, size_t nOutChars)
 
 FILE *WideFopen(const wchar_t *szPath, const char *szMode)
 {
-    if (!szPath || !szMode)
-        return nullptr;
-    char szNarrow[K_MAX_PATH * 4];
-    mbstate_t st{};
-    const wchar_t *src = szPath;
-    size_t n = wcsrtombs(szNarrow, &src, sizeof(szNarrow) - 1, &st);
-    if (n == (size_t)-1 || src != nullptr)
-    {
-        // Not representable (or too long) in the locale's form: keep the low bytes.
-        size_t i = 0;
-        for (; szPath[i] && i + 1 < sizeof(szNarrow); ++i)
-            szNarrow[i] = (char)(szPath[i] & 0xFF);
-        if (szPath[i])
-            return nullptr;
-        szNarrow[i] = 0;
-    }
-    else
-        szNarrow[n] = 0;
-    return fopen(szNarrow, szMode);
+    return PlatformFopen(szPath, szMode);
 }

@@ -17,5 +17,5 @@ const wchar_t *FileNamePart(const wchar_t *szPath);
 bool GetProgramFolder(wchar_t *szOut, size_t nOutChars);
 
 #include <cstdio>
-// fopen for a wide path (converted to the locale's multibyte form, else the low bytes).
+// fopen for a wide path (passed to the C library as UTF-8).
 FILE *WideFopen(const wchar_t *szPath, const char *szMode);

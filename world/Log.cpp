@@ -1,5 +1,8 @@
 #include "world/Log.h"
 
+#include "platform/Platform.h"
+#include "world/Helpers.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,57 +11,12 @@
 
 namespace
 {
-// Narrow a wide path for fopen: plain ASCII/Latin-1 by low byte would break UTF-8 paths, so go
-// through the C library's multibyte conversion, falling back to the low bytes.
-std::string PathToNarrow(const wchar_t *szPath)
-{
-    std::string out;
-    mbstate_t st{};
-    const wchar_t *src = szPath;
-    size_t n = wcsrtombs(nullptr, &src, 0, &st);
-    if (n != (size_t)-1)
-    {
-        out.resize(n);
-        src = szPath;
-        st = mbstate_t{};
-        wcsrtombs(&out[0], &src, n, &st);
-        return out;
-    }
-    for (const wchar_t *p = szPath; *p; ++p)
-        out.push_back((char)(*p & 0xFF));
-    return out;
-}
-
 // Writes wide text as UTF-8, independent of the stream's orientation and the locale.
 void WriteUtf8(FILE *f, const wchar_t *sz)
 {
-    char buf[4096 * 4];
-    size_t n = 0;
-    for (const wchar_t *p = sz; *p && n + 4 < sizeof(buf); ++p)
-    {
-        uint32_t c = (uint32_t)*p;
-        if (c < 0x80)
-            buf[n++] = (char)c;
-        else if (c < 0x800)
-        {
-            buf[n++] = (char)(0xC0 | (c >> 6));
-            buf[n++] = (char)(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            buf[n++] = (char)(0xE0 | (c >> 12));
-            buf[n++] = (char)(0x80 | ((c >> 6) & 0x3F));
-            buf[n++] = (char)(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            buf[n++] = (char)(0xF0 | (c >> 18));
-            buf[n++] = (char)(0x80 | ((c >> 12) & 0x3F));
-            buf[n++] = (char)(0x80 | ((c >> 6) & 0x3F));
-            buf[n++] = (char)(0x80 | (c & 0x3F));
-        }
-    }
-    fwrite(buf, 1, n, f);
+    char buf[1024 * 4];
+    PlatformToUtf8(sz, buf, sizeof(buf));
+    fputs(buf, f);
 }
 } // namespace
 
@@ -66,7 +24,7 @@ void LogCreate(const wchar_t *szPath)
 {
     if (!szPath)
         return;
-    FILE *f = fopen(PathToNarrow(szPath).c_str(), "w");
+    FILE *f = WideFopen(szPath, "w");
     if (f)
         fclose(f);
 }
@@ -85,7 +43,7 @@ void LogMessage(const wchar_t *szPath, uint8_t byLevel, const wchar_t *szFormat,
     // On Linux the debugger output and the error stream are the same place: write once.
     WriteUtf8(stderr, szText);
     fflush(stderr);
-    FILE *f = fopen(PathToNarrow(szPath).c_str(), "a");
+    FILE *f = WideFopen(szPath, "a");
     if (f)
     {
         WriteUtf8(f, szText);

@@ -6,30 +6,11 @@
 #include <string>
 
 #include "engine/image/ImageSource.h"
+#include "world/Helpers.h"
 
 namespace
 {
 uint64_t g_qwImageMaxPixels = 0;
-
-// fopen wants bytes: go through the C library's multibyte conversion, else keep the low bytes.
-std::string PathToNarrow(const wchar_t *szPath)
-{
-    std::string out;
-    mbstate_t st{};
-    const wchar_t *src = szPath;
-    size_t n = wcsrtombs(nullptr, &src, 0, &st);
-    if (n != (size_t)-1)
-    {
-        out.resize(n);
-        src = szPath;
-        st = mbstate_t{};
-        wcsrtombs(&out[0], &src, n, &st);
-        return out;
-    }
-    for (const wchar_t *p = szPath; *p; ++p)
-        out.push_back((char)(*p & 0xFF));
-    return out;
-}
 
 KRESULT DecodeFromSource(SImageSource *pSrc)
 {
@@ -131,7 +112,7 @@ KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_
 {
     if (!szPath || !*szPath)
         return K_FAIL;
-    FILE *pFile = fopen(PathToNarrow(szPath).c_str(), "rb");
+    FILE *pFile = WideFopen(szPath, "rb");
     if (!pFile)
         return K_FAIL;
     KRESULT r = K_FAIL;

@@ -62,6 +62,23 @@ TEST(Log, TextIsLiteralCutAndAppended)
     remove(strPath.c_str());
 }
 
+TEST(Log, NonAsciiPathIsTheFileOfThatName)
+{
+    // Paths come from the executable's folder as UTF-8; the log must land in that same file.
+    const std::string strDir = ::testing::TempDir();
+    const std::string strPath = strDir + "journal-\xc3\xa9t\xc3\xa9-\xe6\xa3\x8b.log";
+    const std::wstring strPathW = std::wstring(strDir.begin(), strDir.end()) + L"journal-\u00e9t\u00e9-\u68cb.log";
+    remove(strPath.c_str());
+    LogCreate(strPathW.c_str());
+    LogMessage(strPathW.c_str(), 1, L"# %ls\n", L"\u00e9");
+    std::ifstream in(strPath, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ("# \xc3\xa9\n", ss.str());
+    remove(strPath.c_str());
+}
+
 TEST(Random, MatchesReferenceGenerator)
 {
     // The first outputs of the reference MT19937 seeded with 5489.
