@@ -314,11 +314,15 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     long nFinished = nGames - nUnfinished;
     auto Share = [nGames](long n) { return nGames ? 100.0 * (double)n / (double)nGames : 0.0; };
     fprintf(pOut, "summary: %ld games, seed %lld, move limit %ld\n", nGames, nSeed, nMaxMoves);
-    fprintf(pOut, "  one (%s) wins:  %8ld  %5.1f%%\n", LevelName(anLevel[0]), anWins[0], Share(anWins[0]));
-    fprintf(pOut, "  two (%s) wins:  %8ld  %5.1f%%\n", LevelName(anLevel[1]), anWins[1], Share(anWins[1]));
-    fprintf(pOut, "  draws:            %8ld  %5.1f%%\n", nDraws, Share(nDraws));
-    fprintf(pOut, "  unfinished:       %8ld  %5.1f%%\n", nUnfinished, Share(nUnfinished));
-    fprintf(pOut, "  mean length:      %8.1f moves (finished games)\n", nFinished ? dMoves / (double)nFinished : 0.0);
+    // Labels padded to one width, whatever the level names, so the columns line up.
+    char aszWins[2][32];
+    snprintf(aszWins[0], sizeof(aszWins[0]), "one (%s) wins:", LevelName(anLevel[0]));
+    snprintf(aszWins[1], sizeof(aszWins[1]), "two (%s) wins:", LevelName(anLevel[1]));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[0], anWins[0], Share(anWins[0]));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[1], anWins[1], Share(anWins[1]));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "draws:", nDraws, Share(nDraws));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "unfinished:", nUnfinished, Share(nUnfinished));
+    fprintf(pOut, "  %-18s%8.1f moves (finished games)\n", "mean length:", nFinished ? dMoves / (double)nFinished : 0.0);
     fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
     return 0;
 }
