@@ -5,111 +5,35 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-#include "engine/C3DMath.h"
 #include "engine/C3DView.h"
-#include "engine/gles/C3DEngineGLES.h"
-#include "platform/Platform.h"
-#include "world/CWorldContext.h"
+#include "tests/support/GLExpect.h"
 
 namespace
 {
 constexpr int WIDTH = 64, HEIGHT = 48;
 
-class CHeadless : public ::testing::Environment
+const auto *g_pHeadless = AddHeadlessEnvironment(WIDTH, HEIGHT);
+
+struct GLFixture : ::testing::Test, SHeadlessEngine
 {
-public:
     void SetUp() override
     {
-        SPlatformOptions options;
-        options.bHeadless = true;
-        options.nWidth = WIDTH;
-        options.nHeight = HEIGHT;
-        std::string strError;
-        ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
-        ASSERT_TRUE(PlatformRegisterClass(L"EngineTest", PlatformDefWindowProc));
-        s_hWnd = PlatformCreateWindow(L"EngineTest", L"EngineTest", WS_VISIBLE, 0, 0, WIDTH, HEIGHT);
-        ASSERT_NE(s_hWnd, nullptr);
-    }
-    void TearDown() override
-    {
-        PlatformDestroyWindow(s_hWnd);
-        PlatformUnregisterClass(L"EngineTest");
-        PlatformShutdown();
-    }
-    static KWINDOW s_hWnd;
-};
-KWINDOW CHeadless::s_hWnd = nullptr;
-const auto *g_pHeadless = ::testing::AddGlobalTestEnvironment(new CHeadless);
-
-struct GLFixture : ::testing::Test
-{
-    C3DMath math;
-    std::unique_ptr<CWorldContext> ctx{new CWorldContext()};
-    C3DEngineGLES engine;
-    std::string strLog;
-
-    void SetUp() override
-    {
+        ASSERT_TRUE(Prepare(WIDTH, HEIGHT, "kalto_engine_gl"));
         CWorldContext *c = ctx.get();
-        memset(c, 0, sizeof(*c));
-        c->m_pMath = &math;
-        c->m_wWidth = WIDTH;
-        c->m_wHeight = HEIGHT;
-        c->m_byColorDepth = 32;
-        c->m_nOrientation = 1;
         c->m_dwClearColor = 0x00969696;
-        c->m_fViewNear = 1.0f;
-        c->m_fViewFar = 20000.0f;
-        c->m_fScreenNear = -1000.0f;
-        c->m_fScreenFar = 1000.0f;
-        c->m_fFieldOfView = 45.0f;
         c->m_Fog.dwFogColor = 0xFFD4DDEE;
         c->m_Fog.fFogStart = 1000.0f;
         c->m_Fog.fFogEnd = 2000.0f;
         c->m_Fog.fFogDensity = 1.0f;
-        math.MatrixIdentity(c->m_matCamera);
-        math.MatrixIdentity(c->m_matView);
-        math.MatrixIdentity(c->m_matProjection);
-        math.MatrixIdentity(c->m_matScreen);
-        char szPath[] = "/tmp/kalto_engine_glXXXXXX";
-        int fd = mkstemp(szPath);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        strLog = szPath;
-        swprintf(c->m_szLogFile, K_MAX_PATH, L"%s", szPath);
     }
-    void TearDown() override
-    {
-        engine.Unload();
-        remove(strLog.c_str());
-    }
+    void TearDown() override { UnloadEngine(); }
 
-    std::string ReadLog()
-    {
-        std::ifstream f(strLog);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-
+    // At GL's (x, y), bottom row 0.
     void ExpectPixel(int x, int y, uint32_t dwArgb)
     {
-        uint8_t px[4] = {0, 0, 0, 0};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        const int expect[4] = {(int)(dwArgb >> 16) & 0xFF, (int)(dwArgb >> 8) & 0xFF, (int)dwArgb & 0xFF,
-                               (int)(dwArgb >> 24) & 0xFF};
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(px[i], expect[i], 1) << "pixel " << x << "," << y << " channel " << i;
+        EXPECT_TRUE(SameColor(ReadPixelARGB(x, y), dwArgb, 1)) << "pixel " << x << "," << y;
     }
 };
 
@@ -129,7 +53,7 @@ void ExpectVec4(GLenum eLight, GLenum eName, float a, float b, float c, float d)
 
 TEST_F(GLFixture, LoadFramesAndUnload)
 {
-    ASSERT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    ASSERT_EQ(engine.Load(ctx.get(), HeadlessWindow()), K_OK);
     EXPECT_NE(ReadLog().find("# C3DEngineGLES::Load... eglInitialize, versMajor=1, versMinor="), std::string::npos)
         << ReadLog();
     const SEglHandles *h = static_cast<const SEglHandles *>(ctx->m_pEglHandles);
@@ -189,7 +113,7 @@ TEST_F(GLFixture, LoadFramesAndUnload)
 TEST_F(GLFixture, SixteenBitDepthLoads)
 {
     ctx->m_byColorDepth = 16;
-    ASSERT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    ASSERT_EQ(engine.Load(ctx.get(), HeadlessWindow()), K_OK);
     EGLint r = 0, a = 0;
     EGLint nId = 0;
     const SEglHandles &h = engine.m_EglHandles;
@@ -211,7 +135,7 @@ TEST_F(GLFixture, SixteenBitDepthLoads)
 
 TEST_F(GLFixture, LightsAndFogReachGL)
 {
-    ASSERT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    ASSERT_EQ(engine.Load(ctx.get(), HeadlessWindow()), K_OK);
     SLight &l0 = ctx->m_aLights[0];
     l0 = SLight{1, 1, 1, 3.0f, 0.0f, 4.0f, 0, 0, 0, 0.9f, 0.6f, 0.3f, 0.5f, 0.25f, 0.125f};
     SLight &l1 = ctx->m_aLights[1];
@@ -294,5 +218,5 @@ TEST_F(GLFixture, LoadFailsWithoutWindowAndUnloadCleansUp)
     EXPECT_EQ(ctx->m_pEglHandles, nullptr);
     EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
     // A later Load on the real window still works.
-    EXPECT_EQ(engine.Load(ctx.get(), CHeadless::s_hWnd), K_OK);
+    EXPECT_EQ(engine.Load(ctx.get(), HeadlessWindow()), K_OK);
 }

@@ -4,18 +4,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DEngineGLESDriver.h"
 #include "engine/gles/C3DIndexBufferGLES.h"
 #include "engine/gles/C3DObjectGLESScreen.h"
+#include "tests/support/HeadlessGL.h"
+#include "tests/support/TempFiles.h"
 #include "world/CWorldContext.h"
 
 namespace
@@ -66,23 +65,14 @@ struct EngineFixture : ::testing::Test
     void SetUp() override
     {
         memset(ctx.get(), 0, sizeof(CWorldContext));
-        char szPath[] = "/tmp/kalto_engine_logXXXXXX";
-        int fd = mkstemp(szPath);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        strLog = szPath;
-        swprintf(ctx->m_szLogFile, K_MAX_PATH, L"%s", szPath);
+        strLog = MakeTempFile("kalto_engine_log");
+        ASSERT_FALSE(strLog.empty());
+        SetLogFile(ctx.get(), strLog);
         engine.m_pContext = ctx.get();
     }
     void TearDown() override { remove(strLog.c_str()); }
 
-    std::string ReadLog()
-    {
-        std::ifstream f(strLog);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string ReadLog() { return ReadWholeFile(strLog); }
 };
 
 const char *const LEAK_LINES[] = {

@@ -8,6 +8,7 @@
 
 #include "engine/C3DMath.h"
 #include "engine/C3DView.h"
+#include "tests/support/HeadlessGL.h"
 #include "world/CWorldContext.h"
 
 namespace
@@ -22,16 +23,7 @@ struct ViewFixture : ::testing::Test
 
     void SetUp() override
     {
-        memset(ctx.get(), 0, sizeof(CWorldContext));
-        ctx->m_pMath = &math;
-        ctx->m_wWidth = 320;
-        ctx->m_wHeight = 480;
-        ctx->m_fViewNear = 1.0f;
-        ctx->m_fViewFar = 20000.0f;
-        ctx->m_fScreenNear = -1000.0f;
-        ctx->m_fScreenFar = 1000.0f;
-        ctx->m_fFieldOfView = 45.0f;
-        math.MatrixIdentity(ctx->m_matCamera);
+        FillEngineDefaults(ctx.get(), &math, 320, 480);
         ASSERT_EQ(view.Load(ctx.get()), K_OK);
     }
 
