@@ -184,8 +184,8 @@ TEST_F(GeoFixture, ThirtyTwoBitIndicesReachVerticesPast65535)
 
     BeginFrame();
     EXPECT_EQ(p->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(20, 20), 0x00FF00));
-    EXPECT_TRUE(SameRGB(Pixel(200, 200), 0x000000));
+    EXPECT_TRUE(SameRGB(PixelARGB(20, 20), 0x00FF00));
+    EXPECT_TRUE(SameRGB(PixelARGB(200, 200), 0x000000));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -60,8 +60,8 @@ TEST_F(GeoFixture, EachPrimitiveTypeDrawsItsIndexCount)
 
         BeginFrame();
         ASSERT_EQ(p->Draw(-1), K_OK);
-        EXPECT_TRUE(SameRGB(Pixel((int)k.inLast.x, (int)k.inLast.y), GREEN));
-        EXPECT_TRUE(SameRGB(Pixel((int)k.outside.x, (int)k.outside.y), BLACK));
+        EXPECT_TRUE(SameRGB(PixelARGB((int)k.inLast.x, (int)k.inLast.y), GREEN));
+        EXPECT_TRUE(SameRGB(PixelARGB((int)k.outside.x, (int)k.outside.y), BLACK));
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         EXPECT_EQ(engine.DeleteObject(p), K_OK);
     }
@@ -89,8 +89,8 @@ TEST_F(GeoFixture, CullModesKeepTheFacesTheySay)
 
         BeginFrame();
         ASSERT_EQ(p->Draw(-1), K_OK);
-        EXPECT_TRUE(SameRGB(Pixel(35, 35), k.bClockwiseShown ? RED : BLACK));
-        EXPECT_TRUE(SameRGB(Pixel(135, 35), k.bCounterShown ? BLUE : BLACK));
+        EXPECT_TRUE(SameRGB(PixelARGB(35, 35), k.bClockwiseShown ? RED : BLACK));
+        EXPECT_TRUE(SameRGB(PixelARGB(135, 35), k.bCounterShown ? BLUE : BLACK));
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), k.dwCull != CULL_NONE);
         GLint nFront = 0;
         glGetIntegerv(GL_FRONT_FACE, &nFront);
@@ -116,9 +116,9 @@ TEST_F(GeoFixture, DrawOrderFollowsRecordIdsAndRunsStartAtTheirBaseVertex)
     BeginFrame();
     ctx->m_dwVerticesDrawn = ctx->m_dwIndicesDrawn = ctx->m_dwPrimitivesDrawn = 0;
     ASSERT_EQ(p->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(75, 75), BLUE)); // drawn last
-    EXPECT_TRUE(SameRGB(Pixel(140, 140), BLUE));
-    EXPECT_TRUE(SameRGB(Pixel(20, 20), RED));
+    EXPECT_TRUE(SameRGB(PixelARGB(75, 75), BLUE)); // drawn last
+    EXPECT_TRUE(SameRGB(PixelARGB(140, 140), BLUE));
+    EXPECT_TRUE(SameRGB(PixelARGB(20, 20), RED));
     EXPECT_EQ(ctx->m_dwVerticesDrawn, 8u);
     EXPECT_EQ(ctx->m_dwIndicesDrawn, 8u);
     EXPECT_EQ(ctx->m_dwPrimitivesDrawn, 4u);
@@ -128,12 +128,12 @@ TEST_F(GeoFixture, DrawOrderFollowsRecordIdsAndRunsStartAtTheirBaseVertex)
     p->m_pIndexBuffer->GetSubObjectRecord(1)->dwId = 0;
     BeginFrame();
     ASSERT_EQ(p->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(75, 75), RED));
+    EXPECT_TRUE(SameRGB(PixelARGB(75, 75), RED));
 
     BeginFrame();
     ASSERT_EQ(p->DrawOne(1), K_OK); // position 1: record 0 alone
-    EXPECT_TRUE(SameRGB(Pixel(20, 20), RED));
-    EXPECT_TRUE(SameRGB(Pixel(140, 140), BLACK));
+    EXPECT_TRUE(SameRGB(PixelARGB(20, 20), RED));
+    EXPECT_TRUE(SameRGB(PixelARGB(140, 140), BLACK));
 
     // A record naming a missing record, or a base vertex past the array, draws nothing.
     p->m_pIndexBuffer->GetSubObjectRecord(0)->dwId = 0;
@@ -141,7 +141,7 @@ TEST_F(GeoFixture, DrawOrderFollowsRecordIdsAndRunsStartAtTheirBaseVertex)
     p->m_pIndexBuffer->GetSubObjectRecord(1)->dwId = 7;
     BeginFrame();
     ASSERT_EQ(p->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(75, 75), BLACK));
+    EXPECT_TRUE(SameRGB(PixelARGB(75, 75), BLACK));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -222,7 +222,7 @@ TEST_F(GeoFixture, DrawAppliesStatesOnlyWhenAskedAndRestoresDepth)
     ASSERT_EQ(q->DrawGeometry(-1), K_OK);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(SameRGB(Pixel(120, 30), GREEN));
+    EXPECT_TRUE(SameRGB(PixelARGB(120, 30), GREEN));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -247,9 +247,9 @@ TEST_F(GeoFixture, ScreenObjectsIgnoreTheCameraAndMeshesFollowIt)
     BeginFrame();
     ASSERT_EQ(pMesh->Draw(-1), K_OK);
     ASSERT_EQ(pScreen->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(SCREEN_W / 2, SCREEN_H / 2), BLUE));
-    EXPECT_TRUE(SameRGB(Pixel(SCREEN_W / 2 + 40, SCREEN_H / 2), BLACK));
-    EXPECT_TRUE(SameRGB(Pixel(20, 20), RED));
+    EXPECT_TRUE(SameRGB(PixelARGB(SCREEN_W / 2, SCREEN_H / 2), BLUE));
+    EXPECT_TRUE(SameRGB(PixelARGB(SCREEN_W / 2 + 40, SCREEN_H / 2), BLACK));
+    EXPECT_TRUE(SameRGB(PixelARGB(20, 20), RED));
 
     // The camera moves 50 units to the right: the mesh leaves the middle, the screen quad stays.
     math.MatrixTranslate(ctx->m_matCamera, 50, 0, 0);
@@ -257,8 +257,8 @@ TEST_F(GeoFixture, ScreenObjectsIgnoreTheCameraAndMeshesFollowIt)
     BeginFrame();
     ASSERT_EQ(pMesh->Draw(-1), K_OK);
     ASSERT_EQ(pScreen->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(SCREEN_W / 2, SCREEN_H / 2), BLACK));
-    EXPECT_TRUE(SameRGB(Pixel(20, 20), RED));
+    EXPECT_TRUE(SameRGB(PixelARGB(SCREEN_W / 2, SCREEN_H / 2), BLACK));
+    EXPECT_TRUE(SameRGB(PixelARGB(20, 20), RED));
     // Both draws give the modelview back as they found it.
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);

@@ -1,121 +1,26 @@
 #include "GeometryFixture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "engine/C3DView.h"
-#include "platform/Platform.h"
 
 namespace
 {
-class CHeadless : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        SPlatformOptions options;
-        options.bHeadless = true;
-        options.nWidth = SCREEN_W;
-        options.nHeight = SCREEN_H;
-        std::string strError;
-        ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
-        ASSERT_TRUE(PlatformRegisterClass(L"GeometryTest", PlatformDefWindowProc));
-        s_hWnd = PlatformCreateWindow(L"GeometryTest", L"GeometryTest", WS_VISIBLE, 0, 0, SCREEN_W, SCREEN_H);
-        ASSERT_NE(s_hWnd, nullptr);
-    }
-    void TearDown() override
-    {
-        PlatformDestroyWindow(s_hWnd);
-        PlatformUnregisterClass(L"GeometryTest");
-        PlatformShutdown();
-    }
-    static KWINDOW s_hWnd;
-};
-KWINDOW CHeadless::s_hWnd = nullptr;
-const auto *g_pHeadless = ::testing::AddGlobalTestEnvironment(new CHeadless);
-
-std::string Hex(uint32_t v)
-{
-    char sz[16];
-    snprintf(sz, sizeof(sz), "#%08X", v);
-    return sz;
-}
-
-::testing::AssertionResult Compare(uint32_t a, uint32_t e, int nTolerance, int nChannels)
-{
-    for (int i = 0; i < nChannels; ++i)
-    {
-        int ca = (int)(a >> (8 * i)) & 0xFF, ce = (int)(e >> (8 * i)) & 0xFF;
-        if (ca - ce > nTolerance || ce - ca > nTolerance)
-            return ::testing::AssertionFailure() << Hex(a) << " instead of " << Hex(e);
-    }
-    return ::testing::AssertionSuccess();
-}
+const auto *g_pHeadless = AddHeadlessEnvironment(SCREEN_W, SCREEN_H);
 } // namespace
-
-::testing::AssertionResult SameColor(uint32_t a, uint32_t e, int nTolerance) { return Compare(a, e, nTolerance, 4); }
-::testing::AssertionResult SameRGB(uint32_t a, uint32_t e, int nTolerance) { return Compare(a, e, nTolerance, 3); }
 
 void GeoFixture::SetUp()
 {
+    ASSERT_TRUE(Prepare(SCREEN_W, SCREEN_H, "kalto_geometry"));
     CWorldContext *c = ctx.get();
-    memset(c, 0, sizeof(*c));
-    c->m_pMath = &math;
-    c->m_wWidth = SCREEN_W;
-    c->m_wHeight = SCREEN_H;
-    c->m_vDisplayScale[0] = c->m_vDisplayScale[1] = c->m_vDisplayScale[2] = 1.0f;
-    c->m_byColorDepth = 32;
-    c->m_nOrientation = 1;
-    c->m_fViewNear = 1.0f;
-    c->m_fViewFar = 20000.0f;
-    c->m_fScreenNear = -1000.0f;
-    c->m_fScreenFar = 1000.0f;
-    c->m_fFieldOfView = 45.0f;
     c->m_bAlphaEnable = c->m_bAlphaEnableCfg = 1;
     c->m_bDepthWrite = c->m_bDepthWriteCfg = 1;
-    math.MatrixIdentity(c->m_matCamera);
-    math.MatrixIdentity(c->m_matView);
-    char szPath[] = "/tmp/kalto_geometryXXXXXX";
-    int fd = mkstemp(szPath);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    strLog = szPath;
-    swprintf(c->m_szLogFile, K_MAX_PATH, L"%s", szPath);
-
-    ASSERT_EQ(engine.Load(c, CHeadless::s_hWnd), K_OK);
-    engine.m_pView->SetOrientation(1);
+    ASSERT_TRUE(LoadEngine());
     ASSERT_EQ(engine.m_pView->SetupProjection(), K_OK);
-}
-
-void GeoFixture::TearDown()
-{
-    engine.Unload();
-    remove(strLog.c_str());
-}
-
-std::string GeoFixture::ReadLog()
-{
-    std::ifstream f(strLog);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 void GeoFixture::BeginFrame(uint32_t dwClear)
 {
     ctx->m_dwClearColor = dwClear;
     ASSERT_EQ(engine.BeginScene(), K_OK);
-}
-
-uint32_t GeoFixture::Pixel(int x, int y)
-{
-    uint8_t px[4] = {0, 0, 0, 0};
-    glReadPixels(x, SCREEN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return ((uint32_t)px[3] << 24) | ((uint32_t)px[0] << 16) | ((uint32_t)px[1] << 8) | px[2];
 }
 
 C3DObject *GeoFixture::NewScreenObject(uint32_t dwRenderFlags, uint32_t dwNumSubObj, uint32_t dwNumVertices,
@@ -172,13 +77,3 @@ std::vector<uint8_t> TgaBytes(int nWidth, int nHeight, int nBits, const std::vec
     }
     return a;
 }
-
-void WriteFile(const std::string &strPath, const std::vector<uint8_t> &aBytes)
-{
-    FILE *f = fopen(strPath.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << strPath;
-    fwrite(aBytes.data(), 1, aBytes.size(), f);
-    fclose(f);
-}
-
-std::wstring Wide(const std::string &s) { return std::wstring(s.begin(), s.end()); }

@@ -95,7 +95,7 @@ TEST_F(GeoFixture, SetAlphaWritesVertexAlphaOnlyWithItsRenderFlag)
     p->SetAlpha(0x80);
     BeginFrame(0xFF0000FF);
     ASSERT_EQ(p->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(30, 30), 0x8080FF));
+    EXPECT_TRUE(SameRGB(PixelARGB(30, 30), 0x8080FF));
 }
 
 TEST_F(GeoFixture, BoundingBoxOfVerticesAndItsTransformedCorners)

@@ -2,10 +2,8 @@
 // blending by ALPHA_ENABLE, texture environments, sharing and release counts through the
 // engine's look-ups and the object's stages, and the framebuffer copy sizes.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 
 #include "GeometryFixture.h"
@@ -32,22 +30,6 @@ uint32_t ListedTextures(C3DEngine &engine)
         ++n;
     return n;
 }
-
-// A folder of its own for the test's image files.
-struct TempDir
-{
-    std::string strPath;
-    TempDir()
-    {
-        char sz[] = "/tmp/kalto_texXXXXXX";
-        strPath = mkdtemp(sz);
-    }
-    ~TempDir()
-    {
-        std::string cmd = "rm -rf '" + strPath + "'";
-        (void)!system(cmd.c_str());
-    }
-};
 } // namespace
 
 struct TexFixture : GeoFixture
@@ -91,8 +73,8 @@ TEST_F(TexFixture, PicturesShowUprightAndRowsNeedNoPadding)
     const uint32_t top[3] = {WHITE, 0xFF000000, 0xFFFFFF00}, bottom[3] = {RED, GREEN, BLUE};
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE(SameRGB(Pixel(xs[i], SCREEN_H / 4), top[i])) << i;
-        EXPECT_TRUE(SameRGB(Pixel(xs[i], SCREEN_H * 3 / 4), bottom[i])) << i;
+        EXPECT_TRUE(SameRGB(PixelARGB(xs[i], SCREEN_H / 4), top[i])) << i;
+        EXPECT_TRUE(SameRGB(PixelARGB(xs[i], SCREEN_H * 3 / 4), bottom[i])) << i;
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
@@ -115,7 +97,7 @@ TEST_F(TexFixture, FormatsByDepthAndEightBitsAsAlphaOrLuminance)
         C3DObject *p = TexturedQuad(0x800, t);
         BeginFrame();
         ASSERT_EQ(p->Draw(-1), K_OK);
-        EXPECT_TRUE(SameRGB(Pixel(100, 100), k.dwShown));
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100), k.dwShown));
         engine.DeleteObject(p); // releases the texture too
     }
 
@@ -124,7 +106,7 @@ TEST_F(TexFixture, FormatsByDepthAndEightBitsAsAlphaOrLuminance)
     C3DObject *p = TexturedQuad(0x800, la);
     BeginFrame();
     ASSERT_EQ(p->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(100, 100), 0xFF202020));
+    EXPECT_TRUE(SameRGB(PixelARGB(100, 100), 0xFF202020));
 
     // Unknown depths change nothing and make no GL texture.
     C3DTextureGLES *t = static_cast<C3DTextureGLES *>(engine.CreateTexture(0, 0));
@@ -199,7 +181,7 @@ TEST_F(TexFixture, BlendingFollowsAlphaEnableAndTheTextureFlags)
         C3DObject *p = TexturedQuad(k.dwRender, t);
         BeginFrame(GREEN);
         ASSERT_EQ(p->Draw(-1), K_OK);
-        EXPECT_TRUE(SameRGB(Pixel(100, 100), k.dwShown));
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100), k.dwShown));
         EXPECT_EQ(glIsEnabled(GL_BLEND), k.bBlend);
         EXPECT_EQ(glIsEnabled(GL_ALPHA_TEST), k.bBlend);
         GLint n = 0;
@@ -243,7 +225,7 @@ TEST_F(TexFixture, EnvironmentsModulateReplaceAndCombine)
             glGetTexEnviv(GL_TEXTURE_ENV, GL_SRC2_RGB, &n);
             EXPECT_EQ(n, GL_PRIMARY_COLOR);
         }
-        EXPECT_TRUE(SameRGB(Pixel(100, 100), k.dwShown, 3));
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100), k.dwShown, 3));
         engine.DeleteObject(p);
     }
 }
@@ -266,7 +248,7 @@ TEST_F(TexFixture, StagesAreUsedAsTheRenderFlagsSay)
         p->SetOneTexture(Pixels(0, 0, 1, 1, 32, blue), 0, 1);
         BeginFrame(GREEN);
         ASSERT_EQ(p->Draw(-1), K_OK);
-        EXPECT_TRUE(SameRGB(Pixel(100, 100), k.dwShown));
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100), k.dwShown));
         engine.DeleteObject(p);
         EXPECT_EQ(ListedTextures(engine), 0u);
     }
@@ -274,13 +256,13 @@ TEST_F(TexFixture, StagesAreUsedAsTheRenderFlagsSay)
 
 TEST_F(TexFixture, LookUpsShareByNameAndReleaseByCount)
 {
-    TempDir dir;
-    mkdir((dir.strPath + "/a").c_str(), 0700);
-    mkdir((dir.strPath + "/b").c_str(), 0700);
+    CTempDir dir("kalto_tex");
+    mkdir((dir.Path() + "/a").c_str(), 0700);
+    mkdir((dir.Path() + "/b").c_str(), 0700);
     const std::vector<uint8_t> tga = TgaBytes(2, 1, 24, {RED, BLUE});
-    WriteFile(dir.strPath + "/a/pic.tga", tga);
-    WriteFile(dir.strPath + "/b/pic.tga", tga);
-    const std::wstring a = Wide(dir.strPath + "/a/pic.tga"), b = Wide(dir.strPath + "/b/pic.tga");
+    ASSERT_TRUE(WriteWholeFile(dir.Path() + "/a/pic.tga", tga));
+    ASSERT_TRUE(WriteWholeFile(dir.Path() + "/b/pic.tga", tga));
+    const std::wstring a = Widen(dir.Path() + "/a/pic.tga"), b = Widen(dir.Path() + "/b/pic.tga");
 
     // The same file name through two folders, same flags: one texture, two references.
     C3DTexture *t1 = engine.GetTextureFromFile(1, 0x52, a.c_str());
@@ -320,10 +302,10 @@ TEST_F(TexFixture, LookUpsShareByNameAndReleaseByCount)
 
 TEST_F(TexFixture, PackEntriesShareOnlyByTheirWholeName)
 {
-    TempDir dir;
-    const std::string strFile = dir.strPath + "/pack.bin";
+    CTempDir dir("kalto_tex");
+    const std::string strFile = dir.Path() + "/pack.bin";
     std::vector<uint8_t> bytes = TgaBytes(1, 1, 32, {GREEN});
-    WriteFile(strFile, bytes);
+    ASSERT_TRUE(WriteWholeFile(strFile, bytes));
     FILE *f = fopen(strFile.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     SPackEntry e{};
@@ -355,10 +337,10 @@ TEST_F(TexFixture, PackEntriesShareOnlyByTheirWholeName)
 
 TEST_F(TexFixture, ObjectStagesHoldOneReferenceEach)
 {
-    TempDir dir;
-    const std::string strPath = dir.strPath + "/seed.tga";
-    WriteFile(strPath, TgaBytes(1, 1, 24, {RED}));
-    const std::wstring path = Wide(strPath);
+    CTempDir dir("kalto_tex");
+    const std::string strPath = dir.Path() + "/seed.tga";
+    ASSERT_TRUE(WriteWholeFile(strPath, TgaBytes(1, 1, 24, {RED})));
+    const std::wstring path = Widen(strPath);
 
     // A sprite of three quads takes the texture for all of them; a second object shares it.
     C3DObject *pSprite = NewScreenObject(0xC09, 3, 12, 12);
@@ -378,7 +360,7 @@ TEST_F(TexFixture, ObjectStagesHoldOneReferenceEach)
     EXPECT_EQ(RefCount(engine, t), 1u);
     BeginFrame();
     ASSERT_EQ(pOther->Draw(-1), K_OK);
-    EXPECT_TRUE(SameRGB(Pixel(25, 25), RED));
+    EXPECT_TRUE(SameRGB(PixelARGB(25, 25), RED));
 
     // Releasing a stage clears it; null data and empty paths clear a stage without a texture.
     EXPECT_EQ(pOther->ReleaseOneTexture(0, 0), K_OK);
@@ -412,14 +394,14 @@ TEST_F(TexFixture, ObjectStagesHoldOneReferenceEach)
 
 TEST_F(TexFixture, LoadingAgainReplacesTheImage)
 {
-    TempDir dir;
-    WriteFile(dir.strPath + "/one.tga", TgaBytes(2, 2, 24, {RED, RED, RED, RED}));
-    WriteFile(dir.strPath + "/two.tga", TgaBytes(4, 1, 32, {BLUE, BLUE, BLUE, BLUE}));
+    CTempDir dir("kalto_tex");
+    ASSERT_TRUE(WriteWholeFile(dir.Path() + "/one.tga", TgaBytes(2, 2, 24, {RED, RED, RED, RED})));
+    ASSERT_TRUE(WriteWholeFile(dir.Path() + "/two.tga", TgaBytes(4, 1, 32, {BLUE, BLUE, BLUE, BLUE})));
     C3DTextureGLES *t = static_cast<C3DTextureGLES *>(engine.CreateTexture(0, 0));
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->LoadTextureFromFile(Wide(dir.strPath + "/one.tga").c_str(), 0), K_OK);
+    ASSERT_EQ(t->LoadTextureFromFile(Widen(dir.Path() + "/one.tga").c_str(), 0), K_OK);
     const GLuint nFirst = t->m_dwGLName;
-    ASSERT_EQ(t->LoadTextureFromFile(Wide(dir.strPath + "/two.tga").c_str(), 0), K_OK);
+    ASSERT_EQ(t->LoadTextureFromFile(Widen(dir.Path() + "/two.tga").c_str(), 0), K_OK);
     EXPECT_EQ(t->m_wWidth, 4);
     EXPECT_EQ(t->m_wBitsPerPixel, 32);
     EXPECT_STREQ(t->m_szName, L"two.tga");
@@ -501,7 +483,7 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
         ASSERT_EQ(p->Draw(-1), K_OK);
         // Screen pixel x samples texel x * texture width / 320, screen row y (from the bottom)
         // texel y * texture height / 240.
-        auto shown = [&](int x, int yFromBottom) { return Pixel(x, SCREEN_H - 1 - yFromBottom) & 0xFFFFFF; };
+        auto shown = [&](int x, int yFromBottom) { return PixelARGB(x, SCREEN_H - 1 - yFromBottom) & 0xFFFFFF; };
         if (nOrientation == 1) // 512 x 256
         {
             EXPECT_TRUE(SameRGB(shown(90, 100), 0xFF0000));  // texel (144, 106)
