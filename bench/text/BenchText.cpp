@@ -8,7 +8,7 @@
 
 #include <GLES/gl.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "engine/text/CFontTTF.h"
@@ -116,9 +116,8 @@ BENCHMARK(BM_MessageBoxFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    setenv("EGL_PLATFORM", "surfaceless", 1);
     std::string strError;
-    if (!SceneStartPlatform(&strError))
+    if (!HeadlessStart(SCENE_WIDTH, SCENE_HEIGHT, true, &strError))
     {
         fprintf(stderr, "%s\n", strError.c_str());
         return 1;
@@ -126,6 +125,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SceneStopPlatform();
+    HeadlessStop();
     return 0;
 }

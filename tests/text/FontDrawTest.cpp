@@ -11,22 +11,13 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/text/CFontTTF.h"
 #include "engine/text/EmbeddedFont.h"
+#include "tests/support/GLExpect.h"
 #include "tests/text/AllocCounter.h"
 #include "tests/text/GLScene.h"
 
 namespace
 {
-class CPlatformEnv : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        std::string strError;
-        ASSERT_TRUE(SceneStartPlatform(&strError)) << strError;
-    }
-    void TearDown() override { SceneStopPlatform(); }
-};
-const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new CPlatformEnv);
+const auto *g_pEnv = AddHeadlessEnvironment(SCENE_WIDTH, SCENE_HEIGHT);
 
 constexpr float W = (float)SCENE_WIDTH, H = (float)SCENE_HEIGHT;
 

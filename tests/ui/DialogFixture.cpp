@@ -3,22 +3,13 @@
 #include <vector>
 
 #include "engine/text/EmbeddedFont.h"
+#include "tests/support/GLExpect.h"
 
 const wchar_t *const g_aszTestLabels[4] = {L"OK", L"YES", L"NO", L"CANCEL"};
 
 namespace
 {
-class CPlatformEnv : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        std::string strError;
-        ASSERT_TRUE(SceneStartPlatform(&strError)) << strError;
-    }
-    void TearDown() override { SceneStopPlatform(); }
-};
-const auto *g_pEnv = ::testing::AddGlobalTestEnvironment(new CPlatformEnv);
+const auto *g_pEnv = AddHeadlessEnvironment(SCENE_WIDTH, SCENE_HEIGHT);
 
 // 4 x 4 pictures with a gradient across u and v, so that a turned or mirrored piece shows.
 std::vector<uint32_t> Gradient(uint32_t dwRGB, uint8_t byAlpha)
