@@ -2,16 +2,14 @@
 // transforms, projection rebuilds, reference-list look-ups; and one empty engine frame on Mesa.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/C3DMath.h"
 #include "engine/C3DView.h"
-#include "engine/gles/C3DEngineGLES.h"
-#include "platform/Platform.h"
-#include "world/CWorldContext.h"
+#include "tests/support/HeadlessGL.h"
 
 namespace
 {
@@ -76,16 +74,8 @@ BENCHMARK(BM_TransformCoord)->Arg(1024);
 void BM_SetOrientation(benchmark::State &state)
 {
     std::unique_ptr<CWorldContext> ctx(new CWorldContext());
-    memset(ctx.get(), 0, sizeof(CWorldContext));
-    ctx->m_pMath = &g_math;
-    ctx->m_wWidth = 320;
-    ctx->m_wHeight = 480;
+    FillEngineDefaults(ctx.get(), &g_math, 320, 480);
     ctx->m_nOrientation = 4;
-    ctx->m_fViewNear = 1.0f;
-    ctx->m_fViewFar = 20000.0f;
-    ctx->m_fScreenNear = -1000.0f;
-    ctx->m_fScreenFar = 1000.0f;
-    ctx->m_fFieldOfView = 45.0f;
     C3DView view;
     view.Load(ctx.get());
     for (auto _ : state)
@@ -117,50 +107,29 @@ BENCHMARK(BM_RefListReleaseLast)->Arg(16)->Arg(256);
 // flush, present, release.
 void BM_EmptyFrame(benchmark::State &state)
 {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    SPlatformOptions options;
-    options.bHeadless = true;
     std::string strError;
-    if (!PlatformInit(options, &strError))
+    if (!HeadlessStart(720, 480, true, &strError))
     {
         state.SkipWithError(strError.c_str());
         return;
     }
-    PlatformRegisterClass(L"BenchEngine", PlatformDefWindowProc);
-    KWINDOW hWnd = PlatformCreateWindow(L"BenchEngine", L"BenchEngine", WS_VISIBLE, 0, 0, 720, 480);
-    std::unique_ptr<CWorldContext> ctx(new CWorldContext());
-    memset(ctx.get(), 0, sizeof(CWorldContext));
-    ctx->m_pMath = &g_math;
-    ctx->m_wWidth = 720;
-    ctx->m_wHeight = 480;
-    ctx->m_byColorDepth = 32;
-    ctx->m_nOrientation = 1;
-    ctx->m_dwClearColor = 0xFF969696;
-    ctx->m_fViewNear = 1.0f;
-    ctx->m_fViewFar = 20000.0f;
-    ctx->m_fFieldOfView = 45.0f;
-    ctx->m_aLights[0] = SLight{1, 1, 1, -5000.0f, 0.0f, -2000.0f, 0, 0, 0, 1.0f, 0.6f, 0.3f, 1.0f, 1.0f, 1.0f};
-    ctx->m_aLights[1] = SLight{1, 1, 1, -10000.0f, 8000.0f, -10000.0f, 0, 0, 0, 1.0f, 0.6f, 0.3f, 1.0f, 1.0f, 1.0f};
-    g_math.MatrixIdentity(ctx->m_matCamera);
-    g_math.MatrixIdentity(ctx->m_matView);
     {
-        C3DEngineGLES engine;
-        if (KFailed(engine.Load(ctx.get(), hWnd)))
+        SHeadlessEngine scene;
+        scene.Prepare(720, 480, "");
+        CWorldContext *c = scene.ctx.get();
+        c->m_dwClearColor = 0xFF969696;
+        c->m_aLights[0] = SLight{1, 1, 1, -5000.0f, 0.0f, -2000.0f, 0, 0, 0, 1.0f, 0.6f, 0.3f, 1.0f, 1.0f, 1.0f};
+        c->m_aLights[1] = SLight{1, 1, 1, -10000.0f, 8000.0f, -10000.0f, 0, 0, 0, 1.0f, 0.6f, 0.3f, 1.0f, 1.0f, 1.0f};
+        if (!scene.LoadEngine())
             state.SkipWithError("engine Load failed");
         else
-        {
-            engine.m_pView->SetOrientation(1);
             for (auto _ : state)
             {
-                engine.BeginScene();
-                engine.EndScene();
+                scene.engine.BeginScene();
+                scene.engine.EndScene();
             }
-        }
-        engine.Unload();
     }
-    PlatformDestroyWindow(hWnd);
-    PlatformUnregisterClass(L"BenchEngine");
-    PlatformShutdown();
+    HeadlessStop();
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

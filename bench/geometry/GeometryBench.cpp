@@ -1,71 +1,37 @@
 // Drawing a textured screen object of 16 quads (64 vertices, 16 sub-objects) on Mesa, headless:
 // with glFinish after every draw (the whole cost, GL's rasterising included) and with a finish
 // only every 64 draws (mostly the engine's and GL's submission work). Reported as vertices per
-// second. Run with EGL_PLATFORM=surfaceless.
+// second.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
-#include "engine/C3DMath.h"
 #include "engine/C3DView.h"
-#include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DObject.h"
 #include "engine/gles/C3DTexture.h"
-#include "platform/Platform.h"
-#include "world/CWorldContext.h"
+#include "tests/support/HeadlessGL.h"
 
 namespace
 {
 constexpr int WIDTH = 320, HEIGHT = 240;
 constexpr uint32_t QUADS = 16, VERTICES = 4 * QUADS;
 
-struct SScene
+struct SScene : SHeadlessEngine
 {
-    C3DMath math;
-    std::unique_ptr<CWorldContext> ctx{new CWorldContext()};
-    C3DEngineGLES engine;
-    KWINDOW hWnd = nullptr;
     C3DObject *pObject = nullptr;
 
     bool Init()
     {
-        SPlatformOptions options;
-        options.bHeadless = true;
-        options.nWidth = WIDTH;
-        options.nHeight = HEIGHT;
         std::string strError;
-        if (!PlatformInit(options, &strError) || !PlatformRegisterClass(L"GeometryBench", PlatformDefWindowProc))
+        if (!HeadlessStart(WIDTH, HEIGHT, true, &strError) || !Prepare(WIDTH, HEIGHT, ""))
             return false;
-        hWnd = PlatformCreateWindow(L"GeometryBench", L"GeometryBench", WS_VISIBLE, 0, 0, WIDTH, HEIGHT);
-        if (!hWnd)
+        ctx->m_bAlphaEnable = 1;
+        ctx->m_bDepthWrite = 1;
+        if (!LoadEngine())
             return false;
-
-        CWorldContext *c = ctx.get();
-        memset(c, 0, sizeof(*c));
-        c->m_pMath = &math;
-        c->m_wWidth = WIDTH;
-        c->m_wHeight = HEIGHT;
-        c->m_vDisplayScale[0] = c->m_vDisplayScale[1] = c->m_vDisplayScale[2] = 1.0f;
-        c->m_byColorDepth = 32;
-        c->m_nOrientation = 1;
-        c->m_fViewNear = 1.0f;
-        c->m_fViewFar = 20000.0f;
-        c->m_fScreenNear = -1000.0f;
-        c->m_fScreenFar = 1000.0f;
-        c->m_fFieldOfView = 45.0f;
-        c->m_bAlphaEnable = 1;
-        c->m_bDepthWrite = 1;
-        math.MatrixIdentity(c->m_matCamera);
-        math.MatrixIdentity(c->m_matView);
-        if (KFailed(engine.Load(c, hWnd)))
-            return false;
-        engine.m_pView->SetOrientation(1);
         engine.m_pView->SetupProjection();
 
         // The game's sprite flags: screen class, 16-bit indices, states at draw time, stage 0,
@@ -114,7 +80,7 @@ SScene *Scene()
         s_pScene = new SScene();
         if (!s_pScene->Init())
         {
-            fprintf(stderr, "headless GL scene could not be made (EGL_PLATFORM=surfaceless?)\n");
+            fprintf(stderr, "headless GL scene could not be made\n");
             s_pScene = nullptr;
         }
     }

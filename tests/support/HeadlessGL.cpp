@@ -84,6 +84,8 @@ bool SHeadlessEngine::Prepare(int nWidth, int nHeight, const std::string &strLog
     FillEngineDefaults(ctx.get(), &math, nWidth, nHeight);
     m_nWidth = nWidth;
     m_nHeight = nHeight;
+    if (strLogPrefix.empty())
+        return true;
     strLog = MakeTempFile(strLogPrefix);
     if (strLog.empty())
         return false;

@@ -35,7 +35,8 @@ struct SHeadlessEngine
     C3DEngineGLES engine;
     std::string strLog;
 
-    // The engine defaults for nWidth x nHeight and a fresh log file named after the prefix.
+    // The engine defaults for nWidth x nHeight and a fresh log file named after the prefix (no
+    // log with an empty prefix).
     bool Prepare(int nWidth, int nHeight, const std::string &strLogPrefix);
     // Loads the engine on the headless window and builds the projections of the context's
     // orientation, as the world does after loading it.
