@@ -3,33 +3,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "audio/CAudioEngine.h"
 #include "audio/CSound.h"
 #include "platform/Platform.h"
+#include "tests/support/HeadlessTest.h"
+#include "tests/support/TempFiles.h"
 #include "world/CWorldContext.h"
 
 namespace
 {
-class CHeadless : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        SPlatformOptions options;
-        options.bHeadless = true;
-        std::string strError;
-        ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
-    }
-    void TearDown() override { PlatformShutdown(); }
-};
-const auto *g_pHeadless = ::testing::AddGlobalTestEnvironment(new CHeadless);
-
-std::wstring Widen(const std::string &str) { return std::wstring(str.begin(), str.end()); }
+// The platform's sound player; the sounds need no window.
+const auto *g_pHeadless = AddHeadlessEnvironment(720, 480, false);
 
 class AudioTest : public ::testing::Test
 {
@@ -56,13 +43,7 @@ protected:
             AudioEngineOSDestroy(m_pEngine);
         }
     }
-    std::string Log() const
-    {
-        std::ifstream in(m_strLog);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Log() const { return ReadWholeFile(m_strLog); }
 
     std::unique_ptr<CWorldContext> m_context;
     std::string m_strLog;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/C3DView.h"
-#include "tests/support/GLExpect.h"
+#include "tests/support/HeadlessTest.h"
 
 namespace
 {

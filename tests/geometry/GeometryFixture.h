@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/gles/C3DObject.h"
-#include "tests/support/GLExpect.h"
+#include "tests/support/HeadlessTest.h"
 #include "tests/support/TempFiles.h"
 
 constexpr int SCREEN_W = 320, SCREEN_H = 240;

@@ -11,7 +11,7 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/text/CFontTTF.h"
 #include "engine/text/EmbeddedFont.h"
-#include "tests/support/GLExpect.h"
+#include "tests/support/HeadlessTest.h"
 #include "tests/text/AllocCounter.h"
 #include "tests/text/GLScene.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/text/EmbeddedFont.h"
-#include "tests/support/GLExpect.h"
+#include "tests/support/HeadlessTest.h"
 
 const wchar_t *const g_aszTestLabels[4] = {L"OK", L"YES", L"NO", L"CANCEL"};
 

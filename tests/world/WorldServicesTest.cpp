@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempFiles.h"
 #include "world/CWorldContext.h"
 #include "world/FrameTimer.h"
 #include "world/Helpers.h"
@@ -38,12 +39,7 @@ TEST(Log, TextIsLiteralCutAndAppended)
     // A "%" in the path or in an argument must reach the file as it is.
     const std::string strPath = ::testing::TempDir() + "log_100%s%n.log";
     const std::wstring strPathW(strPath.begin(), strPath.end());
-    auto read = [&] {
-        std::ifstream in(strPath, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    };
+    auto read = [&] { return ReadWholeFile(strPath); };
     {
         std::ofstream(strPath) << "old run\n";
     }

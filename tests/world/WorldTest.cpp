@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "audio/CAudioEngine.h"
@@ -13,33 +11,13 @@
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
+#include "tests/support/HeadlessTest.h"
+#include "tests/support/TempFiles.h"
 #include "world/CWorld.h"
 
 namespace
 {
-class CHeadless : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        SPlatformOptions options;
-        options.bHeadless = true;
-        std::string strError;
-        ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
-        ASSERT_TRUE(PlatformRegisterClass(L"WorldTest", PlatformDefWindowProc));
-        s_hWnd = PlatformCreateWindow(L"WorldTest", L"WorldTest", WS_VISIBLE, 0, 0, 720, 480);
-        ASSERT_NE(nullptr, s_hWnd);
-    }
-    void TearDown() override
-    {
-        PlatformDestroyWindow(s_hWnd);
-        PlatformUnregisterClass(L"WorldTest");
-        PlatformShutdown();
-    }
-    static KWINDOW s_hWnd;
-};
-KWINDOW CHeadless::s_hWnd = nullptr;
-const auto *g_pHeadless = ::testing::AddGlobalTestEnvironment(new CHeadless);
+const auto *g_pHeadless = AddHeadlessEnvironment(720, 480);
 
 // Exposes what the tests look at.
 class CTestWorld : public CWorld
@@ -66,16 +44,6 @@ template <int N> KRESULT FakeDescribe(SDeviceInfo *pInfo)
 void *FakeCreate() { return nullptr; }
 void FakeDestroy(void *) {}
 template <int N> SDriver Fake() { return SDriver{FakeDescribe<N>, FakeCreate, FakeDestroy}; }
-
-std::string ReadFile(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::wstring Widen(const std::string &str) { return std::wstring(str.begin(), str.end()); }
 
 std::string TempLog(const char *szName)
 {
@@ -214,7 +182,7 @@ TEST(WorldInput, ButtonFlags)
     c->m_nOrientation = 1;
     c->m_wHeight = 480;
     auto send = [&](uint32_t message) {
-        SMessage msg = {CHeadless::s_hWnd, message, 0, (20u << 16) | 10u, {0, 0, 0}};
+        SMessage msg = {HeadlessWindow(), message, 0, (20u << 16) | 10u, {0, 0, 0}};
         return world.OnMessage(msg);
     };
     // A release without a press is no tap.
@@ -235,7 +203,7 @@ TEST(WorldLoad, DefaultsWithoutAReader)
 {
     CTestWorld world;
     world.InstallEngines();
-    ASSERT_EQ(K_OK, world.Load(CHeadless::s_hWnd, 320, 480, 32, 1, 1, 0, 0x03010020));
+    ASSERT_EQ(K_OK, world.Load(HeadlessWindow(), 320, 480, 32, 1, 1, 0, 0x03010020));
     const CWorldContext *c = world.GetContext();
     EXPECT_NE(nullptr, world.Get3DEngine());
     EXPECT_NE(nullptr, world.m_pAudioEngine);
@@ -245,7 +213,7 @@ TEST(WorldLoad, DefaultsWithoutAReader)
     EXPECT_STREQ(L"Default OS Audio", c->m_aDevices[1].szName);
     EXPECT_EQ(320, c->m_wWidth);
     EXPECT_EQ(480, c->m_wHeight);
-    EXPECT_EQ(CHeadless::s_hWnd, c->m_hWnd);
+    EXPECT_EQ(HeadlessWindow(), c->m_hWnd);
 
     EXPECT_EQ(1, c->m_Fog.bFogEnableState);
     EXPECT_EQ(1, c->m_Fog.bFogEnable);
@@ -314,7 +282,7 @@ TEST(WorldLoad, DefaultsWithoutAReader)
     // Drivers are cleared: another Load needs them installed again.
     SDeviceInfo aDevices[4];
     EXPECT_EQ(0u, world.vEnumDevices(aDevices, 4, DEVICE_CLASS_ALL));
-    EXPECT_EQ(K_FAIL, world.Load(CHeadless::s_hWnd, 320, 480, 32, 1, 1, 0, 0x03010020));
+    EXPECT_EQ(K_FAIL, world.Load(HeadlessWindow(), 320, 480, 32, 1, 1, 0, 0x03010020));
     world.Unload();
 }
 
@@ -340,7 +308,7 @@ TEST(WorldLoad, EmbeddedWorldTextAndTheSizeLine)
         CTestWorld world;
         ASSERT_EQ(K_OK, world.SetParameters(&worldText, &gameText, nullptr, nullptr, nullptr, strLogW.c_str()));
         world.InstallEngines();
-        ASSERT_EQ(K_OK, world.Load(CHeadless::s_hWnd, t.dwWidth, t.dwHeight, t.byDepth, t.bFullscreen,
+        ASSERT_EQ(K_OK, world.Load(HeadlessWindow(), t.dwWidth, t.dwHeight, t.byDepth, t.bFullscreen,
                                    t.nOrientation, 0, 0x03010020));
         const CWorldContext *c = world.GetContext();
         // The values of the text in force, where they differ from the defaults.
@@ -362,7 +330,7 @@ TEST(WorldLoad, EmbeddedWorldTextAndTheSizeLine)
         EXPECT_EQ(t.nOrientation, c->m_nOrientation);
         world.Unload();
     }
-    std::string strText = ReadFile(strLog);
+    std::string strText = ReadWholeFile(strLog);
     for (const auto &t : aCases)
         EXPECT_NE(std::string::npos, strText.find(t.szLine)) << strText;
 }
@@ -373,7 +341,7 @@ TEST(WorldLoad, IncompleteDrivers)
         // A renderer without its destroy function cannot be used.
         CTestWorld world;
         world.InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, nullptr});
-        EXPECT_EQ(K_FAIL, world.Load(CHeadless::s_hWnd, 320, 480, 32, 1, 1, 0, 0x01000020));
+        EXPECT_EQ(K_FAIL, world.Load(HeadlessWindow(), 320, 480, 32, 1, 1, 0, 0x01000020));
         EXPECT_EQ(nullptr, world.Get3DEngine());
         world.Unload();
     }
@@ -382,7 +350,7 @@ TEST(WorldLoad, IncompleteDrivers)
         CTestWorld world;
         world.InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
         world.InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, nullptr});
-        EXPECT_EQ(K_OK, world.Load(CHeadless::s_hWnd, 320, 480, 32, 1, 1, 0, 0x03010020));
+        EXPECT_EQ(K_OK, world.Load(HeadlessWindow(), 320, 480, 32, 1, 1, 0, 0x03010020));
         EXPECT_NE(nullptr, world.Get3DEngine());
         EXPECT_EQ(nullptr, world.m_pAudioEngine);
         world.Unload();
@@ -391,7 +359,7 @@ TEST(WorldLoad, IncompleteDrivers)
         // No renderer named by the flags.
         CTestWorld world;
         world.InstallEngines();
-        EXPECT_EQ(K_FAIL, world.Load(CHeadless::s_hWnd, 320, 480, 32, 1, 1, 0, 0x02010000));
+        EXPECT_EQ(K_FAIL, world.Load(HeadlessWindow(), 320, 480, 32, 1, 1, 0, 0x02010000));
         world.Unload();
     }
 }
@@ -400,7 +368,7 @@ TEST(WorldFrame, StepClearsTheFrameFlagsAndTicks)
 {
     CTestWorld world;
     world.InstallEngines();
-    ASSERT_EQ(K_OK, world.Load(CHeadless::s_hWnd, 320, 480, 32, 1, 4, 0, 0x03010020));
+    ASSERT_EQ(K_OK, world.Load(HeadlessWindow(), 320, 480, 32, 1, 4, 0, 0x03010020));
     CWorldContext *c = world.GetContext();
     world.SeedRandom(5489);
     EXPECT_EQ(3499211612u, world.Random());
@@ -431,7 +399,7 @@ TEST(WorldParameters, MissingPackNamesThePath)
                                           [](const wchar_t *, SPackEntry *) { return K_FAIL; }, strLogW.c_str()));
     std::string strExpected =
         "# CWorld::SetParameters failed! (\"" + ::testing::TempDir() + "no/such/Kalto.res.pak\")\n";
-    EXPECT_EQ(strExpected, ReadFile(strLog));
+    EXPECT_EQ(strExpected, ReadWholeFile(strLog));
     // Without a pack lookup the pack is not opened at all.
     EXPECT_EQ(K_OK, world.SetParameters(nullptr, nullptr, nullptr, strPack.c_str(), nullptr, strLogW.c_str()));
 }
