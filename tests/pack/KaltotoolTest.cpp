@@ -1,27 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/pack/PackTestUtil.h"
+#include "tests/support/TempFiles.h"
 
 namespace
 {
-
-std::string ReadAll(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string &strPath, const std::string &strBytes)
-{
-    std::ofstream(strPath, std::ios::binary) << strBytes;
-}
 
 struct SRun
 {
@@ -50,7 +40,7 @@ SRun RunTool(const std::vector<std::string> &aArgs, const std::string &strDir)
     }
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
-    SRun run = {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, ReadAll(strOutFile)};
+    SRun run = {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, ReadWholeFile(strOutFile)};
     unlink(strOutFile.c_str());
     return run;
 }
@@ -60,19 +50,11 @@ class KaltotoolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/kaltotool-test-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = szTemplate;
+        m_strDir = MakeTempDir("kaltotool-test-");
+        ASSERT_FALSE(m_strDir.empty());
         mkdir((m_strDir + "/in").c_str(), 0700);
     }
-    void TearDown() override
-    {
-        for (const char *sz : {"/in/touch.png", "/in/logo_dev.png", "/in/empty.bin", "/in/touch.png.old", "/pak",
-                               "/out", "/bad.pak"})
-            unlink((m_strDir + sz).c_str());
-        rmdir((m_strDir + "/in").c_str());
-        rmdir(m_strDir.c_str());
-    }
+    void TearDown() override { RemoveTree(m_strDir); }
     std::string Path(const char *sz) const { return m_strDir + sz; }
     std::string m_strDir;
 };
@@ -80,33 +62,33 @@ protected:
 TEST_F(KaltotoolTest, PackListExtractRoundTrip)
 {
     const std::string strTouch("\x89PNG\0touch", 10);
-    WriteAll(Path("/in/touch.png"), strTouch);
-    WriteAll(Path("/in/logo_dev.png"), "logo");
-    WriteAll(Path("/in/empty.bin"), "");
+    WriteWholeFile(Path("/in/touch.png"), strTouch);
+    WriteWholeFile(Path("/in/logo_dev.png"), "logo");
+    WriteWholeFile(Path("/in/empty.bin"), "");
 
     EXPECT_EQ(RunTool({"pack", Path("/pak"), Path("/in/touch.png"), Path("/in/logo_dev.png"), Path("/in/empty.bin")},
                       m_strDir)
                   .nExit,
               0);
-    EXPECT_EQ(ReadAll(Path("/pak")), Entry("touch.png", strTouch) + Entry("logo_dev.png", "logo") + Entry("empty.bin", ""));
+    EXPECT_EQ(ReadWholeFile(Path("/pak")), Entry("touch.png", strTouch) + Entry("logo_dev.png", "logo") + Entry("empty.bin", ""));
 
     const SRun list = RunTool({"list", Path("/pak")}, m_strDir);
     EXPECT_EQ(list.nExit, 0);
     EXPECT_EQ(list.strOut, "touch.png 10\nlogo_dev.png 4\nempty.bin 0\n");
 
     EXPECT_EQ(RunTool({"extract", Path("/pak"), "TOUCH.png", Path("/out")}, m_strDir).nExit, 0);
-    EXPECT_EQ(ReadAll(Path("/out")), strTouch);
+    EXPECT_EQ(ReadWholeFile(Path("/out")), strTouch);
     const SRun toStdout = RunTool({"extract", Path("/pak"), "logo_dev.png", "-"}, m_strDir);
     EXPECT_EQ(toStdout.nExit, 0);
     EXPECT_EQ(toStdout.strOut, "logo");
     EXPECT_EQ(RunTool({"extract", Path("/pak"), "empty.bin", Path("/out")}, m_strDir).nExit, 0);
-    EXPECT_EQ(ReadAll(Path("/out")), "");
+    EXPECT_EQ(ReadWholeFile(Path("/out")), "");
 }
 
 TEST_F(KaltotoolTest, ErrorsAndUsage)
 {
-    WriteAll(Path("/in/touch.png"), "t");
-    WriteAll(Path("/in/touch.png.old"), "o");
+    WriteWholeFile(Path("/in/touch.png"), "t");
+    WriteWholeFile(Path("/in/touch.png.old"), "o");
     struct SCase
     {
         std::vector<std::string> aArgs;
@@ -142,7 +124,7 @@ TEST_F(KaltotoolTest, ErrorsAndUsage)
 
 TEST_F(KaltotoolTest, ListStopsAtDamage)
 {
-    WriteAll(Path("/bad.pak"), Entry("ok.png", "12") + RawEntry(100, 3, "cut", "short"));
+    WriteWholeFile(Path("/bad.pak"), Entry("ok.png", "12") + RawEntry(100, 3, "cut", "short"));
     const SRun list = RunTool({"list", Path("/bad.pak")}, m_strDir);
     EXPECT_EQ(list.nExit, 1);
     EXPECT_EQ(list.strOut, "ok.png 2\n");

@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "pack/PackLookup.h"
 #include "pack/PackWriter.h"
 #include "tests/pack/PackTestUtil.h"
+#include "tests/support/TempFiles.h"
 
 namespace
 {
-
-std::string ReadAll(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string &strPath, const std::string &strBytes)
-{
-    std::ofstream(strPath, std::ios::binary) << strBytes;
-}
 
 std::vector<std::string> FolderContents(const std::string &strDir)
 {
@@ -43,23 +34,17 @@ class PackWriterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/kalto-pack-test-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = szTemplate;
+        m_strDir = MakeTempDir("kalto-pack-test-");
+        ASSERT_FALSE(m_strDir.empty());
     }
-    void TearDown() override
-    {
-        for (const std::string &s : FolderContents(m_strDir))
-            unlink((m_strDir + "/" + s).c_str());
-        rmdir(m_strDir.c_str());
-    }
+    void TearDown() override { RemoveTree(m_strDir); }
     std::string m_strDir;
 };
 
 TEST_F(PackWriterTest, WritesTheFormatTheLookupReads)
 {
     const std::string strInput = m_strDir + "/input.bin";
-    WriteAll(strInput, std::string("\0\x01\x02zz", 5));
+    WriteWholeFile(strInput, std::string("\0\x01\x02zz", 5));
     const std::string strPak = m_strDir + "/Kalto.res.pak";
     CPackWriter writer;
     ASSERT_EQ(writer.Open(strPak.c_str()), K_OK);
@@ -70,7 +55,7 @@ TEST_F(PackWriterTest, WritesTheFormatTheLookupReads)
 
     const std::string strExpected = Entry("touch.png", "TOUCH") + Entry("empty", "") +
                                     Entry("grainset.h12.png", std::string("\0\x01\x02zz", 5));
-    EXPECT_EQ(ReadAll(strPak), strExpected);
+    EXPECT_EQ(ReadWholeFile(strPak), strExpected);
     EXPECT_EQ(FolderContents(m_strDir), (std::vector<std::string>{"Kalto.res.pak", "input.bin"}));
 
     struct stat st;
@@ -87,7 +72,7 @@ TEST_F(PackWriterTest, WritesTheFormatTheLookupReads)
 TEST_F(PackWriterTest, FailureLeavesTheOldPack)
 {
     const std::string strPak = m_strDir + "/Kalto.res.pak";
-    WriteAll(strPak, "old pack");
+    WriteWholeFile(strPak, "old pack");
     {
         CPackWriter writer;
         ASSERT_EQ(writer.Open(strPak.c_str()), K_OK);
@@ -99,7 +84,7 @@ TEST_F(PackWriterTest, FailureLeavesTheOldPack)
         EXPECT_EQ(writer.Add("c", nullptr, 4), K_FAIL);
         // Destroyed without Commit.
     }
-    EXPECT_EQ(ReadAll(strPak), "old pack");
+    EXPECT_EQ(ReadWholeFile(strPak), "old pack");
     EXPECT_EQ(FolderContents(m_strDir), std::vector<std::string>{"Kalto.res.pak"});
 
     CPackWriter writer;
@@ -115,7 +100,7 @@ TEST_F(PackWriterTest, NameOf264BytesIsTheLongest)
     ASSERT_EQ(writer.Open(strPak.c_str()), K_OK);
     EXPECT_EQ(writer.Add(std::string(264, 'n').c_str(), "1", 1), K_OK);
     ASSERT_EQ(writer.Commit(), K_OK);
-    EXPECT_EQ(ReadAll(strPak), Entry(std::string(264, 'n'), "1"));
+    EXPECT_EQ(ReadWholeFile(strPak), Entry(std::string(264, 'n'), "1"));
 }
 
 TEST_F(PackWriterTest, AtomicFileWrite)
@@ -123,9 +108,9 @@ TEST_F(PackWriterTest, AtomicFileWrite)
     const std::string strOut = m_strDir + "/out.bin";
     std::string strError;
     ASSERT_EQ(WriteFileAtomic(strOut.c_str(), "abc", 3, &strError), K_OK);
-    EXPECT_EQ(ReadAll(strOut), "abc");
+    EXPECT_EQ(ReadWholeFile(strOut), "abc");
     ASSERT_EQ(WriteFileAtomic(strOut.c_str(), nullptr, 0, &strError), K_OK);
-    EXPECT_EQ(ReadAll(strOut), "");
+    EXPECT_EQ(ReadWholeFile(strOut), "");
     EXPECT_EQ(WriteFileAtomic((m_strDir + "/no/x").c_str(), "abc", 3, &strError), K_FAIL);
     EXPECT_FALSE(strError.empty());
     EXPECT_EQ(FolderContents(m_strDir), std::vector<std::string>{"out.bin"});
