@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/rules/RulesTestUtil.h"
+#include "tests/support/TempFiles.h"
 
 namespace
 {
@@ -22,44 +23,15 @@ class FilesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/kalto-files-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = szTemplate;
+        m_strDir = MakeTempDir("kalto-files-");
+        ASSERT_FALSE(m_strDir.empty());
     }
-    void TearDown() override
-    {
-        std::string strCommand = "rm -rf '" + m_strDir + "'";
-        ASSERT_EQ(system(strCommand.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_TRUE(RemoveTree(m_strDir)); }
 
     std::string Narrow(const char *szName) const { return m_strDir + "/" + szName; }
-    std::wstring Wide(const char *szName) const
-    {
-        std::string str = Narrow(szName);
-        return std::wstring(str.begin(), str.end());
-    }
-    static Bytes Read(const std::string &strPath)
-    {
-        Bytes data;
-        FILE *pFile = fopen(strPath.c_str(), "rb");
-        if (!pFile)
-            return data;
-        int c;
-        while ((c = fgetc(pFile)) != EOF)
-            data.push_back((uint8_t)c);
-        fclose(pFile);
-        return data;
-    }
-    static void Write(const std::string &strPath, const Bytes &data)
-    {
-        FILE *pFile = fopen(strPath.c_str(), "wb");
-        ASSERT_NE(pFile, nullptr);
-        if (!data.empty())
-        {
-            ASSERT_EQ(fwrite(data.data(), 1, data.size(), pFile), data.size());
-        }
-        fclose(pFile);
-    }
+    std::wstring Wide(const char *szName) const { return Widen(Narrow(szName)); }
+    static Bytes Read(const std::string &strPath) { return ReadFileBytes(strPath); }
+    static void Write(const std::string &strPath, const Bytes &data) { ASSERT_TRUE(WriteWholeFile(strPath, data)); }
 
     std::string m_strDir;
 };
