@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/pack/PackTestUtil.h"
-#include "tests/support/TempFiles.h"
+#include "tests/support/TempDirTest.h"
 
 namespace
 {
@@ -45,18 +45,15 @@ SRun RunTool(const std::vector<std::string> &aArgs, const std::string &strDir)
     return run;
 }
 
-class KaltotoolTest : public ::testing::Test
+class KaltotoolTest : public TempDirTest
 {
 protected:
     void SetUp() override
     {
-        m_strDir = MakeTempDir("kaltotool-test-");
-        ASSERT_FALSE(m_strDir.empty());
+        TempDirTest::SetUp();
         mkdir((m_strDir + "/in").c_str(), 0700);
     }
-    void TearDown() override { RemoveTree(m_strDir); }
     std::string Path(const char *sz) const { return m_strDir + sz; }
-    std::string m_strDir;
 };
 
 TEST_F(KaltotoolTest, PackListExtractRoundTrip)

@@ -10,7 +10,7 @@
 #include "pack/PackLookup.h"
 #include "pack/PackWriter.h"
 #include "tests/pack/PackTestUtil.h"
-#include "tests/support/TempFiles.h"
+#include "tests/support/TempDirTest.h"
 
 namespace
 {
@@ -29,16 +29,8 @@ std::vector<std::string> FolderContents(const std::string &strDir)
     return a;
 }
 
-class PackWriterTest : public ::testing::Test
+class PackWriterTest : public TempDirTest
 {
-protected:
-    void SetUp() override
-    {
-        m_strDir = MakeTempDir("kalto-pack-test-");
-        ASSERT_FALSE(m_strDir.empty());
-    }
-    void TearDown() override { RemoveTree(m_strDir); }
-    std::string m_strDir;
 };
 
 TEST_F(PackWriterTest, WritesTheFormatTheLookupReads)

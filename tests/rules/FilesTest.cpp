@@ -12,28 +12,21 @@
 #include <unistd.h>
 
 #include "tests/rules/RulesTestUtil.h"
-#include "tests/support/TempFiles.h"
+#include "tests/support/TempDirTest.h"
 
 namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-class FilesTest : public ::testing::Test
+class FilesTest : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        m_strDir = MakeTempDir("kalto-files-");
-        ASSERT_FALSE(m_strDir.empty());
-    }
     void TearDown() override { ASSERT_TRUE(RemoveTree(m_strDir)); }
 
     std::string Narrow(const char *szName) const { return m_strDir + "/" + szName; }
     std::wstring Wide(const char *szName) const { return Widen(Narrow(szName)); }
     static Bytes Read(const std::string &strPath) { return ReadFileBytes(strPath); }
     static void Write(const std::string &strPath, const Bytes &data) { ASSERT_TRUE(WriteWholeFile(strPath, data)); }
-
-    std::string m_strDir;
 };
 
 void PutU32(Bytes &data, size_t at, uint32_t dw)
