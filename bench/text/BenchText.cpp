@@ -14,7 +14,7 @@
 #include "engine/text/CFontTTF.h"
 #include "engine/text/EmbeddedFont.h"
 #include "engine/ui/CMessageBox.h"
-#include "tests/text/AllocCounter.h"
+#include "tests/support/AllocCounter.h"
 #include "tests/text/GLScene.h"
 
 namespace

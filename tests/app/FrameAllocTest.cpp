@@ -3,9 +3,6 @@
 // must not add to the count.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "game/CKaltoWorld.h"
@@ -13,33 +10,8 @@
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
+#include "tests/support/AllocCounter.h"
 #include "world/Helpers.h"
-
-namespace
-{
-std::atomic<long> g_nAllocations{0};
-}
-
-void *operator new(size_t n)
-{
-    ++g_nAllocations;
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](size_t n) { return operator new(n); }
-void *operator new(size_t n, const std::nothrow_t &) noexcept
-{
-    ++g_nAllocations;
-    return std::malloc(n ? n : 1);
-}
-void *operator new[](size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete[](void *p, size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 TEST(FrameStep, AllocatesNothing)
 {
@@ -68,7 +40,7 @@ TEST(FrameStep, AllocatesNothing)
 
         // The main loop's turns: one message if there is one, else a frame.
         SPlatformMessage msg;
-        long nBefore = g_nAllocations.load();
+        long nBefore = ProcessAllocations();
         ASSERT_GT(nBefore, 0); // the counter sees the load's allocations
         for (int nFrames = 0; nFrames < 1000;)
         {
@@ -81,7 +53,7 @@ TEST(FrameStep, AllocatesNothing)
             ASSERT_EQ(K_OK, world.FrameStep());
             ++nFrames;
         }
-        long nDuring = g_nAllocations.load() - nBefore;
+        long nDuring = ProcessAllocations() - nBefore;
         EXPECT_EQ(0, nDuring);
 
         world.Unload();

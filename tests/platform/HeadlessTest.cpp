@@ -1,47 +1,13 @@
 // The headless backend as the program uses it: clock, script, frame limit, message boxes, sound
 // player, windows, and real surfaceless EGL for screenshots.
-#include <atomic>
 #include <cstring>
-#include <new>
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include "tests/platform/PlatformTestUtil.h"
-
-namespace
-{
-std::atomic<bool> g_bCountAllocations{false};
-std::atomic<long> g_nAllocations{0};
-} // namespace
-
-// Counts the allocations of the steady-state loop below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace
-{
-void *CountedAlloc(size_t n)
-{
-    if (g_bCountAllocations)
-        ++g_nAllocations;
-    return malloc(n ? n : 1);
-}
-} // namespace
-void *operator new(size_t n)
-{
-    if (void *p = CountedAlloc(n))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](size_t n) { return operator new(n); }
-void *operator new(size_t n, const std::nothrow_t &) noexcept { return CountedAlloc(n); }
-void *operator new[](size_t n, const std::nothrow_t &) noexcept { return CountedAlloc(n); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
+#include "tests/support/AllocCounter.h"
 
 namespace
 {
@@ -371,7 +337,6 @@ class HeadlessEgl : public Headless
 protected:
     void TearDown() override
     {
-        g_bCountAllocations = false;
         StopEgl();
         Headless::TearDown();
     }
@@ -414,8 +379,7 @@ TEST_F(HeadlessEgl, MessagesAndFramesAllocateNothing)
     StartEgl(m_hWnd);
     Trace().reserve(4096);
     RunLoop(DrawFrame, 20); // warm up
-    g_nAllocations = 0;
-    g_bCountAllocations = true;
+    const long nBefore = ProcessAllocations();
     for (int n = 0; n < 400; ++n)
     {
         SPlatformMessage msg;
@@ -428,6 +392,5 @@ TEST_F(HeadlessEgl, MessagesAndFramesAllocateNothing)
         else
             DrawFrame(PlatformFramesPresented() + 1);
     }
-    g_bCountAllocations = false;
-    EXPECT_EQ(g_nAllocations, 0);
+    EXPECT_EQ(ProcessAllocations() - nBefore, 0);
 }

@@ -11,8 +11,8 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/text/CFontTTF.h"
 #include "engine/text/EmbeddedFont.h"
+#include "tests/support/AllocCounter.h"
 #include "tests/support/HeadlessTest.h"
-#include "tests/text/AllocCounter.h"
 #include "tests/text/GLScene.h"
 
 namespace
