@@ -9,25 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
+#include "tests/support/TempFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 bool StartsWith(const std::string &s, const std::string &prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 bool EndsWith(const std::string &s, const std::string &suffix)
 {
@@ -79,10 +71,10 @@ protected:
         }
         else
             run.bSignal = true;
-        run.strErr = ReadFile(err);
+        run.strErr = ReadWholeFile(err.string());
         run.bLog = fs::exists(m_dir / "Kalto.log");
         if (run.bLog)
-            run.strLog = ReadFile(m_dir / "Kalto.log");
+            run.strLog = ReadWholeFile((m_dir / "Kalto.log").string());
         return run;
     }
 

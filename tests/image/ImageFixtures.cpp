@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
@@ -42,22 +41,12 @@ std::string TempDir()
     static std::string s_strDir;
     if (s_strDir.empty())
     {
-        char szTemplate[] = "/tmp/kalto-image-XXXXXX";
-        if (!mkdtemp(szTemplate))
+        s_strDir = MakeTempDir("kalto-image-");
+        if (s_strDir.empty())
             abort();
-        s_strDir = szTemplate;
-        atexit([] { std::filesystem::remove_all(s_strDir); });
+        atexit([] { RemoveTree(s_strDir); });
     }
     return s_strDir;
-}
-
-bool WriteFile(const std::string &strPath, const Bytes &v)
-{
-    FILE *f = fopen(strPath.c_str(), "wb");
-    if (!f)
-        return false;
-    bool bOk = v.empty() || fwrite(v.data(), 1, v.size(), f) == v.size();
-    return fclose(f) == 0 && bOk;
 }
 
 SDecoded Decode(ESource eSource, const Bytes &vData, const wchar_t *szName, int32_t nReserved, const Bytes *pAfter,
@@ -104,7 +93,7 @@ SDecoded Decode(ESource eSource, const Bytes &vData, const wchar_t *szName, int3
         std::string strPath = TempDir() + "/";
         for (const wchar_t *p = szName; *p; ++p)
             strPath.push_back((char)*p);
-        WriteFile(strPath, vData);
+        WriteWholeFile(strPath, vData);
         std::wstring strWide(strPath.begin(), strPath.end());
         r = DecodeImageFromFile(strWide.c_str(), nReserved, CaptureSink, &capture);
         remove(strPath.c_str());

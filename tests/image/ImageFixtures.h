@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/image/ImageDecoder.h"
+#include "tests/support/TempFiles.h"
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -72,4 +73,3 @@ Bytes ReferenceJpeg(const Bytes &vJpeg, uint32_t *pWidth, uint32_t *pHeight, int
 
 // A temporary folder for files, removed at exit.
 std::string TempDir();
-bool WriteFile(const std::string &strPath, const Bytes &v);

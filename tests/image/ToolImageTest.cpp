@@ -57,7 +57,7 @@ TEST(ToolImage, PrintsWhatTheDecodersHandOver)
     {
         std::string strPath = strDir + "/" + c.szName;
         std::wstring strWide(strPath.begin(), strPath.end());
-        ASSERT_TRUE(WriteFile(strPath, c.vData));
+        ASSERT_TRUE(WriteWholeFile(strPath, c.vData));
         SCapture fromFile, fromMemory;
         ASSERT_EQ(DecodeImageFromFile(strWide.c_str(), 0, CaptureSink, &fromFile), K_OK) << c.szName;
         ASSERT_EQ(DecodeImageFromMemory(c.vData.data(), (uint32_t)c.vData.size(), 0, strWide.c_str(), CaptureSink,
@@ -87,9 +87,9 @@ TEST(ToolImage, PrintsWhatTheDecodersHandOver)
 TEST(ToolImage, UndecodableFilesExitWithOne)
 {
     const std::string strDir = TempDir();
-    ASSERT_TRUE(WriteFile(strDir + "/bad.png", Bytes(40, 0x89)));
-    ASSERT_TRUE(WriteFile(strDir + "/short.raw", Bytes(100, 1)));
-    ASSERT_TRUE(WriteFile(strDir + "/picture.bmp", MakeTga(2, 2, 24, Pattern(2, 2, 3))));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/bad.png", Bytes(40, 0x89)));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/short.raw", Bytes(100, 1)));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/picture.bmp", MakeTga(2, 2, 24, Pattern(2, 2, 3))));
     for (const std::string &strArgs :
          {strDir + "/bad.png", strDir + "/bad.png --from-memory", strDir + "/short.raw", strDir + "/picture.bmp",
           strDir + "/missing.tga"})
