@@ -88,9 +88,10 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
         glDisable(GL_TEXTURE_2D);
     }
 
-    // The texture row is the one of the record drawn here.
-    C3DTexture *const *ppRow = (m_ppTextures && r->dwId < m_dwNumSubObj)
-                                   ? &m_ppTextures[r->dwId * OBJECT_TEXTURE_STAGES]
+    // The texture row is the one of the record drawn here: the row named by this position's id.
+    const uint32_t dwRow = m_pIndexBuffer->GetSubObjectRecord(dwPosition)->dwId;
+    C3DTexture *const *ppRow = (m_ppTextures && dwRow < m_dwNumSubObj)
+                                   ? &m_ppTextures[dwRow * OBJECT_TEXTURE_STAGES]
                                    : nullptr;
     if (ppRow && !(m_dwRenderFlags & RENDER_NO_TEXTURE))
     {

@@ -6,10 +6,11 @@
 #include "GeometryFixture.h"
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBuffer.h"
+#include "engine/gles/C3DTexture.h"
 
 namespace
 {
-constexpr uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, BLACK = 0xFF000000;
+constexpr uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, BLACK = 0xFF000000, WHITE = 0xFFFFFFFF;
 
 struct SPoint
 {
@@ -142,6 +143,35 @@ TEST_F(GeoFixture, DrawOrderFollowsRecordIdsAndRunsStartAtTheirBaseVertex)
     BeginFrame();
     ASSERT_EQ(p->Draw(-1), K_OK);
     EXPECT_TRUE(SameRGB(PixelARGB(75, 75), BLACK));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GeoFixture, EachDrawTakesTheTextureRowOfTheRecordItDraws)
+{
+    // Two white quads side by side, sub-object 0 textured white and sub-object 1 green. With the
+    // ids swapped the records are drawn in the other order and each keeps its own texture.
+    C3DObject *p = NewScreenObject(0x800, 2, 8, 8);
+    ASSERT_NE(p, nullptr);
+    p->Lock();
+    p->SetDefaultIndices();
+    SetQuad(p, 0, 10, 10, 60, 60, WHITE);
+    SetQuad(p, 1, 110, 10, 160, 60, WHITE);
+    p->Unlock(false);
+    const uint8_t aPixels[2][4] = {{255, 255, 255, 255}, {0, 255, 0, 255}};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        C3DTexture *t = engine.CreateTexture(0, 0);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->CreateFromPixels(1, 1, 32, aPixels[i], 0, i ? L"green.tga" : L"white.tga"), K_OK);
+        p->SetOneTexture(t, (int32_t)i, 0);
+    }
+    p->m_pIndexBuffer->GetSubObjectRecord(0)->dwId = 1;
+    p->m_pIndexBuffer->GetSubObjectRecord(1)->dwId = 0;
+
+    BeginFrame();
+    ASSERT_EQ(p->Draw(-1), K_OK);
+    EXPECT_TRUE(SameRGB(PixelARGB(35, 35), WHITE));
+    EXPECT_TRUE(SameRGB(PixelARGB(135, 35), GREEN));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
