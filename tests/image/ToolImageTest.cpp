@@ -100,3 +100,20 @@ TEST(ToolImage, UndecodableFilesExitWithOne)
     }
     EXPECT_EQ(RunTool("").nExit, 2);
 }
+
+TEST(ToolImage, FileNamesBeyondAscii)
+{
+    // The argument's UTF-8 must reach the same file as the decoders open it.
+    const std::string strDir = TempDir();
+    const Bytes vTga = MakeTga(3, 2, 24, Pattern(3, 2, 3));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/plain.tga", vTga));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/gr\xC3\xBCn \xE2\x82\xAC.tga", vTga));
+    const SRun plain = RunTool(strDir + "/plain.tga");
+    ASSERT_EQ(plain.nExit, 0);
+    for (const char *szFlags : {"", " --from-memory"})
+    {
+        SRun run = RunTool("'" + strDir + "/gr\xC3\xBCn \xE2\x82\xAC.tga'" + szFlags);
+        EXPECT_EQ(run.nExit, 0) << szFlags;
+        EXPECT_EQ(run.strOut, plain.strOut) << szFlags;
+    }
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/image/ImageDecoder.h"
+#include "platform/Platform.h"
 #include "tools/kaltotool/Tool.h"
 
 namespace
@@ -44,12 +45,29 @@ KRESULT ImageSink(void *pUser, const SPixelImage *pImage, int32_t, const wchar_t
     return K_OK;
 }
 
-// The name's bytes one to one, so that the decoders' path conversion gives the same bytes back.
+// The decoders hand a wide path to the C library as UTF-8, so the argument's UTF-8 is decoded here
+// to give the same bytes back. A byte that is not UTF-8 is kept as its own value.
 std::wstring Widen(const char *sz)
 {
     std::wstring str;
-    for (const unsigned char *p = (const unsigned char *)sz; *p; ++p)
-        str.push_back((wchar_t)*p);
+    const unsigned char *p = (const unsigned char *)sz;
+    while (*p)
+    {
+        const uint32_t c = *p;
+        const int nMore = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        uint32_t dwCode = c & (0x3F >> nMore);
+        int i = 1;
+        for (; i <= nMore && (p[i] & 0xC0) == 0x80; ++i)
+            dwCode = dwCode << 6 | (p[i] & 0x3F);
+        if (nMore == 0 || i <= nMore)
+        {
+            str.push_back((wchar_t)c);
+            ++p;
+            continue;
+        }
+        str.push_back((wchar_t)dwCode);
+        p += nMore + 1;
+    }
     return str;
 }
 
@@ -128,7 +146,8 @@ int ToolImage(int argc, char **argv)
     if (ImageFormatFromName(strName.c_str()) == IMAGE_FORMAT_NONE)
         return ToolError(TOOL, "%s: unknown image format (the name holds none of .tga .png .jpg .raw, "
                                "in lower or upper case)", szFile);
-    FILE *f = fopen(szFile, "rb");
+    // Opened the way the decoders open it, so a name they cannot reach is reported as such.
+    FILE *f = PlatformFopen(strName.c_str(), "rb");
     if (!f)
         return ToolError(TOOL, "%s: cannot open the file", szFile);
     fclose(f);
