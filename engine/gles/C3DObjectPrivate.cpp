@@ -48,9 +48,11 @@ uint32_t C3DObjectPrivate::SlotsForCount(int32_t nCount, uint32_t dwStage) const
 {
     if (dwStage >= OBJECT_TEXTURE_STAGES || !m_ppTextures)
         return 0;
-    if (nCount == ALL_SUBOBJECTS || (uint32_t)nCount > m_dwNumSubObj)
+    if (nCount == ALL_SUBOBJECTS)
         return m_dwNumSubObj;
-    return nCount < 0 ? 0 : (uint32_t)nCount;
+    if (nCount < 0)
+        return 0;
+    return (uint32_t)nCount > m_dwNumSubObj ? m_dwNumSubObj : (uint32_t)nCount;
 }
 
 bool C3DObjectPrivate::CheckSubObject(int32_t nSubObject, uint32_t dwStage) const

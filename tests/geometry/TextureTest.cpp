@@ -390,6 +390,10 @@ TEST_F(TexFixture, ObjectStagesHoldOneReferenceEach)
     EXPECT_EQ(RefCount(engine, pTwo->GetOneTexture(0, 1)), 2u);
     EXPECT_EQ(pTwo->ReleaseTextures(-1, 1), K_OK);
     EXPECT_EQ(ListedTextures(engine), 0u);
+    // Only -1 means every sub-object; a lower count names none, so the texture goes back at once.
+    ASSERT_EQ(pTwo->MakeTextureFromAddress(1, 0x52, tga.data(), (uint32_t)tga.size(), -2, 1, L"blue.tga"), K_OK);
+    EXPECT_EQ(pTwo->GetOneTexture(0, 1), nullptr);
+    EXPECT_EQ(ListedTextures(engine), 0u);
 }
 
 TEST_F(TexFixture, LoadingAgainReplacesTheImage)
