@@ -50,9 +50,18 @@ inline float SmoothStep(float e0, float e1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Runs fn(row) for every row on a few threads; each row is independent, so the
-// result does not depend on the scheduling.
+// Prints the time a step took to stderr when KALTO_ASSETGEN_TIMES is set.
+// Only for measuring: nothing written depends on it.
+void StepTime(const char* szStep);
+
+// Runs fn(i) for every i below nCount on the cores this process may use; the
+// items must be independent, so the result does not depend on the scheduling.
+// Calls may nest.
+void ParallelFor(int nCount, const std::function<void(int)>& fn);
+// The same for the rows of a picture; small pictures stay on the calling thread.
 void ParallelRows(int nRows, const std::function<void(int)>& fn);
+// Runs independent jobs side by side; true when every one returned true.
+bool ParallelTasks(const std::vector<std::function<bool()>>& aTasks);
 
 // Picture operations.
 SImage ImageFromCairo(cairo_surface_t* pSurface);
@@ -73,8 +82,8 @@ struct SPlacePositions;
 struct SBoardLayout;
 
 bool MakeSeedPictures(const std::string& szDir, std::vector<SImage>& aPiles);
-bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& aPiles,
-                     std::vector<SImage>& aBackgrounds, std::string& szPositions);
+// One place's background; szPositions receives where its cups and stores were drawn.
+bool MakeBackground(const std::string& szDir, int nPlace, SImage& background, std::string& szPositions);
 bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPiles);
 bool MakePhotos(const std::string& szDir, const std::vector<SImage>& aBackgrounds);
 bool MakeMarks(const std::string& szDir);

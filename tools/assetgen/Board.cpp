@@ -283,6 +283,7 @@ SImage LightScene(const SScene& scene, const SLight& light)
             }
         }
     });
+    StepTime("  light: march");
     BoxBlurChannel(afVis, w, h, int(scene.fScale * 0.6f), 2);
 
     // Occlusion from the surroundings at two sizes: cups and gaps, and the board on the ground.
@@ -305,6 +306,7 @@ SImage LightScene(const SScene& scene, const SLight& light)
             }
         BoxBlurChannel(afDrop, w, h, int(scene.fScale * 3.5f), 3);
     }
+    StepTime("  light: blurs");
     const float fDropK = 0.22f + 0.6f * light.fShadow;
 
     float fCosE = 1.0f / std::sqrt(1.0f + light.fTanElev * light.fTanElev);
@@ -346,40 +348,44 @@ SImage LightScene(const SScene& scene, const SLight& light)
             q[3] = 1.0f;
         }
     });
+    StepTime("  light: shade");
     return out;
 }
 
-bool MakeBackgrounds(const std::string& szDir, const std::vector<SImage>& /*aPiles*/,
-                     std::vector<SImage>& aBackgrounds, std::string& szPositions)
+bool MakeBackground(const std::string& szDir, int nPlace, SImage& background, std::string& szPositions)
 {
     typedef void (*PFNGROUND)(SScene&, uint32_t);
     static const PFNGROUND s_apfnGround[5] = { GroundGrass, GroundSand, GroundBench, GroundPontoon, GroundRock };
-    szPositions = "# kind place index x y radius (logical portrait points)\n";
-    aBackgrounds.clear();
-    for (int nPlace = 0; nPlace < KALTO_PLACE_COUNT; ++nPlace)
+    SImage img;
+    SBoardLayout layout = LayoutForPlace(nPlace);
     {
         SScene scene(SCENE_W, SCENE_H, float(SCENE_SCALE));
+        StepTime("bg: scene");
         s_apfnGround[nPlace](scene, 200u + uint32_t(nPlace));
-        SBoardLayout layout = LayoutForPlace(nPlace);
+        StepTime("bg: ground");
         AddBoard(scene, layout);
-        SImage img = Downscale(LightScene(scene, LightForPlace(nPlace)), 2);
-        char szName[64];
-        std::snprintf(szName, sizeof(szName), "/background.%d.jpg", nPlace + 1);
-        if (!WriteJpeg(img, szDir + szName, 90))
-            return false;
-        aBackgrounds.push_back(std::move(img));
-        auto put = [&](const char* szKind, int nIndex, const SCup& cup) {
-            // Back from landscape scene pixels to the portrait logical screen.
-            float lx = cup.fX / SCENE_SCALE, ly = cup.fY / SCENE_SCALE;
-            char szLine[128];
-            std::snprintf(szLine, sizeof(szLine), "%s %d %d %.2f %.2f %.2f\n", szKind, nPlace, nIndex, ly, 480.0f - lx,
-                          cup.fR / SCENE_SCALE);
-            szPositions += szLine;
-        };
-        for (int i = 0; i < 12; ++i)
-            put("hole", i, layout.aCups[i]);
-        for (int k = 0; k < 2; ++k)
-            put("store", k, layout.aStores[k]);
+        StepTime("bg: board");
+        img = Downscale(LightScene(scene, LightForPlace(nPlace)), 2);
+        StepTime("bg: light+down");
     }
+    char szName[64];
+    std::snprintf(szName, sizeof(szName), "/background.%d.jpg", nPlace + 1);
+    if (!WriteJpeg(img, szDir + szName, 90))
+        return false;
+    StepTime("bg: jpeg");
+    background = std::move(img);
+    szPositions.clear();
+    auto put = [&](const char* szKind, int nIndex, const SCup& cup) {
+        // Back from landscape scene pixels to the portrait logical screen.
+        float lx = cup.fX / SCENE_SCALE, ly = cup.fY / SCENE_SCALE;
+        char szLine[128];
+        std::snprintf(szLine, sizeof(szLine), "%s %d %d %.2f %.2f %.2f\n", szKind, nPlace, nIndex, ly, 480.0f - lx,
+                      cup.fR / SCENE_SCALE);
+        szPositions += szLine;
+    };
+    for (int i = 0; i < 12; ++i)
+        put("hole", i, layout.aCups[i]);
+    for (int k = 0; k < 2; ++k)
+        put("store", k, layout.aStores[k]);
     return true;
 }

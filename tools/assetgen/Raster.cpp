@@ -7,6 +7,11 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <sched.h>
 #include <thread>
 
 // ---------------------------------------------------------------- noise
@@ -80,23 +85,160 @@ float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed)
 
 // ---------------------------------------------------------------- threads
 
+void StepTime(const char* szStep)
+{
+    static const bool s_bOn = std::getenv("KALTO_ASSETGEN_TIMES") != nullptr;
+    if (!s_bOn)
+        return;
+    using namespace std::chrono;
+    static thread_local steady_clock::time_point s_last = steady_clock::now();
+    steady_clock::time_point now = steady_clock::now();
+    std::fprintf(stderr, "%8.1f ms  %s\n", duration<double, std::milli>(now - s_last).count(), szStep);
+    s_last = now;
+}
+
+namespace
+{
+    // One pool for the whole run. A caller of ParallelFor works on its own items
+    // and, while the last of them run elsewhere, on anyone's: nested calls (rows
+    // inside a picture inside the list of pictures) keep every core busy and
+    // never wait on a thread that is itself waiting.
+    struct SBatch
+    {
+        const std::function<void(int)>* pFn;
+        int nCount;
+        int nNext = 0;                   // next item to hand out, under the pool's lock
+        int nDone = 0;
+    };
+
+    class CPool
+    {
+    public:
+        CPool()
+        {
+            cpu_set_t set;
+            unsigned nCpus = sched_getaffinity(0, sizeof(set), &set) == 0 ? unsigned(CPU_COUNT(&set))
+                                                                         : std::thread::hardware_concurrency();
+            m_nThreads = std::max(1u, nCpus);
+            for (unsigned t = 1; t < m_nThreads; ++t)
+                m_aWorkers.emplace_back([this]() { Work(); });
+        }
+        ~CPool()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bStop = true;
+            }
+            m_cv.notify_all();
+            for (auto& th : m_aWorkers)
+                th.join();
+        }
+        unsigned Threads() const { return m_nThreads; }
+
+        void Run(int nCount, const std::function<void(int)>& fn)
+        {
+            SBatch batch;
+            batch.pFn = &fn;
+            batch.nCount = nCount;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_apBatches.push_back(&batch);
+            m_cv.notify_all();
+            while (batch.nDone < batch.nCount)
+            {
+                // Own items first, then work started after ours (rows of pictures
+                // our items started): never a whole new picture while ours waits.
+                SBatch* pTake = batch.nNext < batch.nCount ? &batch : Newest(&batch);
+                if (pTake)
+                    RunOne(pTake, lock);
+                else
+                    m_cv.wait(lock);
+            }
+            m_apBatches.erase(std::find(m_apBatches.begin(), m_apBatches.end(), &batch));
+        }
+
+    private:
+        // The newest batch with items left, newer than pAfter if given: rows of a
+        // picture under way come before the next picture, which keeps memory low.
+        SBatch* Newest(const SBatch* pAfter = nullptr)
+        {
+            for (size_t i = m_apBatches.size(); i-- > 0;)
+            {
+                if (m_apBatches[i] == pAfter)
+                    break;
+                if (m_apBatches[i]->nNext < m_apBatches[i]->nCount)
+                    return m_apBatches[i];
+            }
+            return nullptr;
+        }
+
+        void RunOne(SBatch* pBatch, std::unique_lock<std::mutex>& lock)
+        {
+            int n = pBatch->nNext++;
+            lock.unlock();
+            (*pBatch->pFn)(n);
+            lock.lock();
+            if (++pBatch->nDone == pBatch->nCount)
+                m_cv.notify_all();
+        }
+
+        void Work()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;)
+            {
+                if (m_bStop)
+                    return;
+                if (SBatch* pTake = Newest())
+                    RunOne(pTake, lock);
+                else
+                    m_cv.wait(lock);
+            }
+        }
+
+        unsigned m_nThreads = 1;
+        std::vector<std::thread> m_aWorkers;
+        std::mutex m_mutex;
+        std::condition_variable m_cv;
+        std::vector<SBatch*> m_apBatches;
+        bool m_bStop = false;
+    };
+
+    CPool& Pool()
+    {
+        static CPool s_pool;
+        return s_pool;
+    }
+}
+
+void ParallelFor(int nCount, const std::function<void(int)>& fn)
+{
+    if (nCount <= 0)
+        return;
+    if (nCount == 1 || Pool().Threads() == 1)
+    {
+        for (int i = 0; i < nCount; ++i)
+            fn(i);
+        return;
+    }
+    Pool().Run(nCount, fn);
+}
+
 void ParallelRows(int nRows, const std::function<void(int)>& fn)
 {
-    unsigned nThreads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    if (nThreads == 1 || nRows < 16)
+    if (nRows < 16)
     {
         for (int y = 0; y < nRows; ++y)
             fn(y);
         return;
     }
-    std::vector<std::thread> aThreads;
-    for (unsigned t = 0; t < nThreads; ++t)
-        aThreads.emplace_back([&, t]() {
-            for (int y = int(t); y < nRows; y += int(nThreads))
-                fn(y);
-        });
-    for (auto& th : aThreads)
-        th.join();
+    ParallelFor(nRows, fn);
+}
+
+bool ParallelTasks(const std::vector<std::function<bool()>>& aTasks)
+{
+    std::vector<char> abOk(aTasks.size(), 0);
+    ParallelFor(int(aTasks.size()), [&](int i) { abOk[size_t(i)] = aTasks[size_t(i)]() ? 1 : 0; });
+    return std::all_of(abOk.begin(), abOk.end(), [](char b) { return b != 0; });
 }
 
 // ---------------------------------------------------------------- pictures

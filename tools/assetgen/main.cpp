@@ -3,6 +3,8 @@
 // The same build always writes the same bytes: no clock, fixed seeds.
 #include "AssetGen.h"
 
+#include "game/KaltoPlaces.h"
+
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -13,15 +15,26 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string szPictures = argv[1], szSounds = argv[2];
-    std::vector<SImage> aPiles, aBackgrounds;
-    std::string szPositions;
-    bool bOk = MakeSeedPictures(szPictures, aPiles)
-            && MakeBackgrounds(szPictures, aPiles, aBackgrounds, szPositions)
-            && MakeMenuBackground(szPictures, aPiles)
-            && MakePhotos(szPictures, aBackgrounds)
-            && MakeMarks(szPictures)
-            && MakeDialogPieces(szPictures)
-            && MakeSounds(szSounds);
+    // Five places of the game; each picture is independent of the others but for
+    // the title (it shows the piles) and the photographs (they show the places).
+    const int nPlaces = KALTO_PLACE_COUNT;
+    std::vector<SImage> aPiles, aBackgrounds(nPlaces);
+    std::vector<std::string> aszPositions(nPlaces);
+    StepTime("start");
+    std::vector<std::function<bool()>> aTasks;
+    aTasks.push_back([&]() { return MakeSeedPictures(szPictures, aPiles) && MakeMenuBackground(szPictures, aPiles); });
+    for (int nPlace = 0; nPlace < nPlaces; ++nPlace)
+        aTasks.push_back([&, nPlace]() {
+            return MakeBackground(szPictures, nPlace, aBackgrounds[size_t(nPlace)], aszPositions[size_t(nPlace)]);
+        });
+    aTasks.push_back([&]() { return MakeMarks(szPictures); });
+    aTasks.push_back([&]() { return MakeDialogPieces(szPictures); });
+    aTasks.push_back([&]() { return MakeSounds(szSounds); });
+    bool bOk = ParallelTasks(aTasks) && MakePhotos(szPictures, aBackgrounds);
+    StepTime("all");
+    std::string szPositions = "# kind place index x y radius (logical portrait points)\n";
+    for (const std::string& sz : aszPositions)
+        szPositions += sz;
     if (bOk)
     {
         // Where each cup and store was drawn, for the tests to hold against the game's table.
