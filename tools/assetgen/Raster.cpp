@@ -348,29 +348,64 @@ SImage Resample(const SImage& img, int nW, int nH)
     return out;
 }
 
-static void BoxBlurLine(float* p, int n, int nStride, int r, std::vector<float>& tmp)
+// A running box sum along a row; clamped at both ends.
+static void BoxBlurRow(float* p, int n, int r, std::vector<float>& tmp)
 {
-    tmp.resize(n);
+    tmp.resize(size_t(n));
     double fSum = 0.0;
     for (int i = -r; i <= r; ++i)
-        fSum += p[size_t(std::clamp(i, 0, n - 1)) * nStride];
+        fSum += p[std::clamp(i, 0, n - 1)];
     for (int i = 0; i < n; ++i)
     {
-        tmp[i] = float(fSum / (2 * r + 1));
-        fSum += p[size_t(std::min(i + r + 1, n - 1)) * nStride] - p[size_t(std::max(i - r, 0)) * nStride];
+        tmp[size_t(i)] = float(fSum / (2 * r + 1));
+        fSum += p[std::min(i + r + 1, n - 1)] - p[std::max(i - r, 0)];
     }
-    for (int i = 0; i < n; ++i)
-        p[size_t(i) * nStride] = tmp[i];
+    std::copy(tmp.begin(), tmp.end(), p);
+}
+
+// The same down a strip of columns at once, sweeping whole rows so that the
+// reads stay in the cache; the sums are formed in the same order as along a row.
+static void BoxBlurColumns(const float* pSrc, float* pDst, int nW, int nH, int x0, int x1, int r)
+{
+    double afSum[64];
+    const int n = x1 - x0;
+    for (int x = 0; x < n; ++x)
+        afSum[x] = 0.0;
+    for (int i = -r; i <= r; ++i)
+    {
+        const float* pRow = pSrc + size_t(std::clamp(i, 0, nH - 1)) * nW + x0;
+        for (int x = 0; x < n; ++x)
+            afSum[x] += pRow[x];
+    }
+    for (int i = 0; i < nH; ++i)
+    {
+        float* pOut = pDst + size_t(i) * nW + x0;
+        const float* pIn = pSrc + size_t(std::min(i + r + 1, nH - 1)) * nW + x0;
+        const float* pOld = pSrc + size_t(std::max(i - r, 0)) * nW + x0;
+        for (int x = 0; x < n; ++x)
+        {
+            pOut[x] = float(afSum[x] / (2 * r + 1));
+            afSum[x] += pIn[x] - pOld[x];
+        }
+    }
 }
 
 void BoxBlurChannel(std::vector<float>& af, int nW, int nH, int nRadius, int nPasses)
 {
     if (nRadius <= 0)
         return;
+    std::vector<float> afOut(af.size());
+    const int nStrip = 64, nStrips = (nW + nStrip - 1) / nStrip;
     for (int pass = 0; pass < nPasses; ++pass)
     {
-        ParallelRows(nH, [&](int y) { std::vector<float> tmp; BoxBlurLine(&af[size_t(y) * nW], nW, 1, nRadius, tmp); });
-        ParallelRows(nW, [&](int x) { std::vector<float> tmp; BoxBlurLine(&af[x], nH, nW, nRadius, tmp); });
+        ParallelRows(nH, [&](int y) {
+            static thread_local std::vector<float> tmp;
+            BoxBlurRow(&af[size_t(y) * nW], nW, nRadius, tmp);
+        });
+        ParallelFor(nStrips, [&](int k) {
+            BoxBlurColumns(af.data(), afOut.data(), nW, nH, k * nStrip, std::min(nW, (k + 1) * nStrip), nRadius);
+        });
+        af.swap(afOut);
     }
 }
 
