@@ -281,7 +281,8 @@ void CMessageBox::LayoutBox(const wchar_t *szFirst, const wchar_t *szSecond, uin
     m_afSecondSize[0] += 2.0f * s;
 
     // A kind above 3 keeps the size of the previous layout (and measures no labels: there are
-    // only four slots).
+    // only four slots); its corner still follows this text size.
+    m_fCorner = Larger(s, c);
     if (byKind < MSGBOX_MAX_BUTTONS)
     {
         float fWidest = Larger(m_afFirstSize[0], m_afSecondSize[0]);
@@ -292,7 +293,6 @@ void CMessageBox::LayoutBox(const wchar_t *szFirst, const wchar_t *szSecond, uin
             fWidest = Larger(fWidest, m_afLabelSize[i][0]);
             fLabels += m_afLabelSize[i][1];
         }
-        m_fCorner = Larger(s, c);
         m_fBoxWidth = 2.0f * s + fWidest;
         m_fBoxHeight = (7.0f + 2.0f * (float)byKind) * c + m_afFirstSize[1] + m_afSecondSize[1] + fLabels;
     }

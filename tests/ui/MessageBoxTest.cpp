@@ -204,9 +204,11 @@ TEST_F(MessageBoxTest, KindAboveThreeDrawsNoTextAndNoButtons)
     box->Draw();
     EXPECT_GT(scene.ctx->m_dwPrimitivesDrawn, 22u);
 
-    box->Show(L"A much longer first line than before", L"", 4, font.get(), 8, 0xBFFFFF00, 15, 15, nullptr);
+    // A taller line: the size stays, the corner follows the new line height.
+    box->Show(L"A much longer first line than before", L"", 4, font.get(), 8, 0xBFFFFF00, 15, 20, nullptr);
     EXPECT_EQ(BW, box->GetBoxWidth());
     EXPECT_EQ(BH, box->GetBoxHeight());
+    EXPECT_EQ(20.0f, box->GetCorner());
     OpenFully();
     scene.ctx->m_dwPrimitivesDrawn = 0;
     box->Draw();
