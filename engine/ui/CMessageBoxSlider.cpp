@@ -185,7 +185,11 @@ void CMessageBoxSlider::Draw()
     // The value line: the second text is its format; a text that is not one is shown as it is.
     wchar_t *szLine = m_pContext->m_szText;
     if (IsValueFormat(m_szSecond))
-        swprintf(szLine, K_MAX_PATH, m_szSecond, (double)m_fValue);
+    {
+        // A line longer than the buffer fails and is left without its terminator: keep what fits.
+        if (swprintf(szLine, K_MAX_PATH, m_szSecond, (double)m_fValue) < 0)
+            szLine[K_MAX_PATH - 1] = 0;
+    }
     else if (m_szSecond)
     {
         wcsncpy(szLine, m_szSecond, K_MAX_PATH - 1);

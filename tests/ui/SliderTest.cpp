@@ -130,6 +130,9 @@ TEST_F(SliderTest, KnobFadesWithTheButtons)
 // conversion may be in it; any other text is shown as it is.
 TEST_F(SliderTest, ValueLineFormats)
 {
+    // A line longer than the context's text buffer keeps what fits.
+    const std::wstring strLong = std::wstring(300, L'v') + L"%.0f", strLongShown(K_MAX_PATH - 1, L'v');
+    const std::wstring strWideShown(K_MAX_PATH - 1, L' ');
     struct
     {
         const wchar_t *szFormat;
@@ -145,6 +148,8 @@ TEST_F(SliderTest, ValueLineFormats)
         {L"%f %f", false, L"%f %f"},
         {L"%*f", false, L"%*f"},
         {L"50%", false, L"50%"},
+        {strLong.c_str(), true, strLongShown.c_str()},
+        {L"%400.0f", true, strWideShown.c_str()},
     };
     for (const auto &c : aCases)
     {
@@ -152,7 +157,9 @@ TEST_F(SliderTest, ValueLineFormats)
         slider->SetRange(0, 100, 10);
         slider->SetValue(50);
         slider->Show(L"Music volume", c.szFormat, 0, font.get(), 8, 0xBFFFFF00, 15, 15, nullptr);
+        wmemset(scene.ctx->m_szText, L'X', K_MAX_PATH);
         slider->Draw();
+        ASSERT_LT(wcsnlen(scene.ctx->m_szText, K_MAX_PATH), (size_t)K_MAX_PATH) << c.szFormat;
         EXPECT_EQ(std::wstring(c.szShown), ValueLine()) << c.szFormat;
     }
 }
