@@ -41,6 +41,17 @@ float Noise2(float x, float y, uint32_t dwSeed);
 float Fbm(float x, float y, int nOctaves, uint32_t dwSeed, float fGain = 0.5f);
 float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed);
 float Hash01(int x, int y, uint32_t dwSeed);
+// The same for n points at once: pOut[i] is the value at (px[i], py[i]) with the
+// seed dwSeed or pSeed[i], bit for bit what the single-point call gives.
+void Noise2N(const float* px, const float* py, uint32_t dwSeed, float* pOut, int n);
+void Noise2N(const float* px, const float* py, const uint32_t* pSeed, float* pOut, int n);
+void FbmN(const float* px, const float* py, uint32_t dwSeed, float* pOut, int n, int nOctaves, float fGain = 0.5f);
+void FbmN(const float* px, const float* py, const uint32_t* pSeed, float* pOut, int n, int nOctaves, float fGain = 0.5f);
+// A scratch row of n floats for this thread, one of a few numbered slots; for
+// working out a row's noise before its pixels.
+float* ScratchRow(int nSlot, int n);
+// Fbm along a row of pixels: pOut[x] = Fbm(x * fScaleX + fOffsetX, fY, ...) for x below n.
+void FbmLine(float* pOut, int n, float fScaleX, float fOffsetX, float fY, uint32_t dwSeed, int nOctaves, float fGain = 0.5f);
 
 inline float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }

@@ -100,15 +100,21 @@ void GroundGrass(SScene& scene, uint32_t dwSeed)
     const float s = scene.fScale;
     const int w = scene.nW, h = scene.nH;
     ParallelRows(h, [&](int y) {
+        float* afPatch = ScratchRow(0, w);
+        float* afDry = ScratchRow(1, w);
+        float* afBump = ScratchRow(2, w);
+        FbmLine(afPatch, w, 0.0016f, 0.0f, y * 0.0016f, dwSeed, 4);
+        FbmLine(afDry, w, 0.0011f, 9.0f, y * 0.0011f, dwSeed + 1, 3);
+        FbmLine(afBump, w, 0.004f, 0.0f, y * 0.004f, dwSeed + 2, 3);
         for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
-            float fPatch = Fbm(x * 0.0016f, y * 0.0016f, 4, dwSeed);
-            float fDry = Clamp01(Fbm(x * 0.0011f + 9.0f, y * 0.0011f, 3, dwSeed + 1) * 1.6f - 0.25f);
+            float fPatch = afPatch[x];
+            float fDry = Clamp01(afDry[x] * 1.6f - 0.25f);
             float r = 0.16f + 0.05f * fPatch, g = 0.31f + 0.07f * fPatch, b = 0.08f + 0.02f * fPatch;
             r = Lerp(r, 0.36f, fDry * 0.5f); g = Lerp(g, 0.38f, fDry * 0.4f); b = Lerp(b, 0.12f, fDry * 0.4f);
             scene.SetAlb(i, r * 0.7f, g * 0.7f, b * 0.7f);
-            scene.afH[i] = 1.0f * s * Fbm(x * 0.004f, y * 0.004f, 3, dwSeed + 2);
+            scene.afH[i] = 1.0f * s * afBump[x];
         }
     });
 
@@ -182,14 +188,23 @@ void GroundSand(SScene& scene, uint32_t dwSeed)
     const float s = scene.fScale;
     const float fWave = 2.0f * 3.14159265f / (21.0f * s);
     ParallelRows(scene.nH, [&](int y) {
-        for (int x = 0; x < scene.nW; ++x)
+        const int w = scene.nW;
+        float* afWarp = ScratchRow(0, w);
+        float* afFade = ScratchRow(1, w);
+        float* afTone = ScratchRow(2, w);
+        float* afBump = ScratchRow(3, w);
+        FbmLine(afWarp, w, 0.0012f, 0.0f, y * 0.0012f, dwSeed, 4);
+        FbmLine(afFade, w, 0.0009f, 0.0f, y * 0.0009f + 4.0f, dwSeed + 1, 2);
+        FbmLine(afTone, w, 0.002f, 0.0f, y * 0.002f, dwSeed + 2, 4);
+        FbmLine(afBump, w, 0.01f, 0.0f, y * 0.01f, dwSeed + 5, 2);
+        for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
-            float fWarp = Fbm(x * 0.0012f, y * 0.0012f, 4, dwSeed) * 9.0f;
+            float fWarp = afWarp[x] * 9.0f;
             float fPhase = (x * 0.42f + y * 0.91f) * fWave + fWarp;
             float fRipple = std::sin(fPhase) + 0.35f * std::sin(2.0f * fPhase + 0.8f);
-            float fFade = 0.55f + 0.45f * Fbm(x * 0.0009f, y * 0.0009f + 4.0f, 2, dwSeed + 1);
-            float fTone = Fbm(x * 0.002f, y * 0.002f, 4, dwSeed + 2);
+            float fFade = 0.55f + 0.45f * afFade[x];
+            float fTone = afTone[x];
             float fGrain = Hash01(x, y, dwSeed + 3) - 0.5f;
             float r = 0.86f + 0.05f * fTone + 0.07f * fGrain, g = 0.74f + 0.05f * fTone + 0.065f * fGrain, b = 0.56f + 0.04f * fTone + 0.06f * fGrain;
             float fSpeck = Hash01(x / 2, y / 2, dwSeed + 4);
@@ -199,7 +214,7 @@ void GroundSand(SScene& scene, uint32_t dwSeed)
             float fCrest = SmoothStep(0.4f, 1.2f, fRipple);
             r += 0.03f * fCrest; g += 0.03f * fCrest; b += 0.03f * fCrest;
             scene.SetAlb(i, r, g, b);
-            scene.afH[i] = (1.3f * fRipple * fFade + 0.5f * Fbm(x * 0.01f, y * 0.01f, 2, dwSeed + 5)) * s;
+            scene.afH[i] = (1.3f * fRipple * fFade + 0.5f * afBump[x]) * s;
             scene.afGloss[i] = fSpeck < 0.02f ? 0.6f : 0.02f;
         }
     });
@@ -297,14 +312,27 @@ void GroundRock(SScene& scene, uint32_t dwSeed)
 {
     const float s = scene.fScale;
     ParallelRows(scene.nH, [&](int y) {
-        for (int x = 0; x < scene.nW; ++x)
+        const int w = scene.nW;
+        float* afBig = ScratchRow(0, w);
+        float* afMid = ScratchRow(1, w);
+        float* afCrack = ScratchRow(2, w);
+        float* afCrackMask = ScratchRow(3, w);
+        float* afLichen = ScratchRow(4, w);
+        float* afLichen2 = ScratchRow(5, w);
+        FbmLine(afBig, w, 0.0008f, 0.0f, y * 0.0008f, dwSeed, 5);
+        FbmLine(afMid, w, 0.004f, 0.0f, y * 0.004f, dwSeed + 1, 3);
+        FbmLine(afCrack, w, 0.0011f, 3.0f, y * 0.0011f, dwSeed + 2, 3);
+        FbmLine(afCrackMask, w, 0.001f, 0.0f, y * 0.001f, dwSeed + 9, 2);
+        FbmLine(afLichen, w, 0.0022f, 0.0f, y * 0.0022f, dwSeed + 5, 5);
+        FbmLine(afLichen2, w, 0.003f, 20.0f, y * 0.003f, dwSeed + 6, 5);
+        for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
-            float fBig = Fbm(x * 0.0008f, y * 0.0008f, 5, dwSeed);
-            float fMid = Fbm(x * 0.004f, y * 0.004f, 3, dwSeed + 1);
+            float fBig = afBig[x];
+            float fMid = afMid[x];
             // Thin cracks where a warped noise passes through zero.
-            float fCrack = 1.0f - std::fabs(Fbm(x * 0.0011f + 3.0f, y * 0.0011f, 3, dwSeed + 2));
-            float fCrackLine = SmoothStep(0.975f, 0.995f, fCrack) * SmoothStep(-0.2f, 0.3f, Fbm(x * 0.001f, y * 0.001f, 2, dwSeed + 9));
+            float fCrack = 1.0f - std::fabs(afCrack[x]);
+            float fCrackLine = SmoothStep(0.975f, 0.995f, fCrack) * SmoothStep(-0.2f, 0.3f, afCrackMask[x]);
             float h = (3.5f * fBig + 0.8f * fMid) * s - fCrackLine * 1.5f * s;
             // Granite: a warm grey ground with black, white and pink grains.
             float g = 0.66f + 0.06f * fBig + 0.04f * fMid;
@@ -317,8 +345,8 @@ void GroundRock(SScene& scene, uint32_t dwSeed)
             float fFine = Hash01(x, y, dwSeed + 8) - 0.5f;
             r += 0.05f * fFine; gg += 0.05f * fFine; b += 0.05f * fFine;
             // Lichen in a few crusted patches.
-            float fLichen = Fbm(x * 0.0022f, y * 0.0022f, 5, dwSeed + 5);
-            float fLichen2 = Fbm(x * 0.003f + 20.0f, y * 0.003f, 5, dwSeed + 6);
+            float fLichen = afLichen[x];
+            float fLichen2 = afLichen2[x];
             float fL1 = SmoothStep(0.36f, 0.40f, fLichen + 0.15f * fMid);
             float fL2 = 0.5f * SmoothStep(0.1f, 0.6f, fLichen2);
             float fDots = 0.85f + 0.3f * Hash01(x / 3, y / 3, dwSeed + 7);

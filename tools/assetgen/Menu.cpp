@@ -84,16 +84,23 @@ void GroundCloth(SScene& scene, uint32_t dwSeed)
     SImage motifs = PaintMotifs(scene.nW, scene.nH, s);
     const float fHem = 26.0f * s;
     ParallelRows(scene.nH, [&](int y) {
-        for (int x = 0; x < scene.nW; ++x)
+        const int w = scene.nW;
+        float* afDye = ScratchRow(0, w);
+        float* afRough = ScratchRow(1, w);
+        float* afFold = ScratchRow(2, w);
+        FbmLine(afDye, w, 0.002f, 0.0f, y * 0.002f, dwSeed, 4);
+        FbmLine(afRough, w, 0.03f, 0.0f, y * 0.03f, dwSeed + 1, 2);
+        FbmLine(afFold, w, 0.0009f, 0.0f, y * 0.0016f, dwSeed + 2, 3);
+        for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
             // Woven threads, a little irregular; dye soaked unevenly.
             float fWarp = 0.5f + 0.5f * std::sin(x * 2.0f * 3.14159f / (1.1f * s));
             float fWeft = 0.5f + 0.5f * std::sin(y * 2.0f * 3.14159f / (1.1f * s));
             float fWeave = 0.93f + 0.07f * ((x / int(1.1f * s) + y / int(1.1f * s)) % 2 ? fWarp : fWeft);
-            float fDye = Fbm(x * 0.002f, y * 0.002f, 4, dwSeed);
+            float fDye = afDye[x];
             float fPaint = motifs.Px(x, y)[3];
-            float fRough = Fbm(x * 0.03f, y * 0.03f, 2, dwSeed + 1);
+            float fRough = afRough[x];
             fPaint = Clamp01(fPaint * (1.05f + 0.4f * fRough));
             float afCloth[3] = { 0.50f + 0.05f * fDye, 0.17f + 0.03f * fDye, 0.08f + 0.02f * fDye };
             float afPaint[3] = { 0.90f, 0.80f, 0.60f };
@@ -115,7 +122,7 @@ void GroundCloth(SScene& scene, uint32_t dwSeed)
             float b = Lerp(afCloth[2], afPaint[2], fPaint) * fWeave;
             scene.SetAlb(i, r, g, b);
             // Soft folds of the cloth.
-            scene.afH[i] = 6.0f * s * Fbm(x * 0.0009f, y * 0.0016f, 3, dwSeed + 2) + 0.25f * s * fWeave;
+            scene.afH[i] = 6.0f * s * afFold[x] + 0.25f * s * fWeave;
             scene.afGloss[i] = 0.02f;
         }
     });

@@ -1,87 +1,18 @@
-// Pictures in memory, noise, and the PNG, JPEG and WAV writers.
+// Pictures in memory, the pool of threads, and the PNG, JPEG and WAV writers.
 #include "AssetGen.h"
 
 #include <algorithm>
 #include <cairo.h>
-#include <cstdio>
-#include <cstring>
-#include <jpeglib.h>
-#include <png.h>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <jpeglib.h>
 #include <mutex>
+#include <png.h>
 #include <sched.h>
 #include <thread>
-
-// ---------------------------------------------------------------- noise
-
-static inline uint32_t HashInt(int x, int y, uint32_t dwSeed)
-{
-    uint32_t h = uint32_t(x) * 0x8DA6B343u ^ uint32_t(y) * 0xD8163841u ^ (dwSeed + 1u) * 0xCB1AB31Fu;
-    h ^= h >> 15; h *= 0x2C1B3C6Du; h ^= h >> 12; h *= 0x297A2D39u; h ^= h >> 15;
-    return h;
-}
-
-float Hash01(int x, int y, uint32_t dwSeed)
-{
-    return float(HashInt(x, y, dwSeed) >> 8) * (1.0f / 16777216.0f);
-}
-
-static inline float Grad(int x, int y, uint32_t dwSeed, float dx, float dy)
-{
-    // Sixteen evenly spread gradient directions.
-    static const float s_afDir[16][2] = {
-        { 1.0f, 0.0f }, { 0.9239f, 0.3827f }, { 0.7071f, 0.7071f }, { 0.3827f, 0.9239f },
-        { 0.0f, 1.0f }, { -0.3827f, 0.9239f }, { -0.7071f, 0.7071f }, { -0.9239f, 0.3827f },
-        { -1.0f, 0.0f }, { -0.9239f, -0.3827f }, { -0.7071f, -0.7071f }, { -0.3827f, -0.9239f },
-        { 0.0f, -1.0f }, { 0.3827f, -0.9239f }, { 0.7071f, -0.7071f }, { 0.9239f, -0.3827f } };
-    const float* g = s_afDir[HashInt(x, y, dwSeed) >> 28];
-    return g[0] * dx + g[1] * dy;
-}
-
-float Noise2(float x, float y, uint32_t dwSeed)
-{
-    float fx = std::floor(x), fy = std::floor(y);
-    int ix = int(fx), iy = int(fy);
-    float dx = x - fx, dy = y - fy;
-    float u = dx * dx * dx * (dx * (dx * 6 - 15) + 10);
-    float v = dy * dy * dy * (dy * (dy * 6 - 15) + 10);
-    float a = Grad(ix, iy, dwSeed, dx, dy);
-    float b = Grad(ix + 1, iy, dwSeed, dx - 1, dy);
-    float c = Grad(ix, iy + 1, dwSeed, dx, dy - 1);
-    float d = Grad(ix + 1, iy + 1, dwSeed, dx - 1, dy - 1);
-    return 1.41f * Lerp(Lerp(a, b, u), Lerp(c, d, u), v);
-}
-
-float Fbm(float x, float y, int nOctaves, uint32_t dwSeed, float fGain)
-{
-    float fSum = 0.0f, fAmp = 1.0f, fNorm = 0.0f;
-    for (int i = 0; i < nOctaves; ++i)
-    {
-        fSum += fAmp * Noise2(x, y, dwSeed + uint32_t(i) * 101u);
-        fNorm += fAmp;
-        fAmp *= fGain;
-        // Turn each octave a little so the lattice never lines up.
-        float nx = 1.6f * x + 1.2f * y + 17.3f, ny = -1.2f * x + 1.6f * y + 5.1f;
-        x = nx; y = ny;
-    }
-    return fSum / fNorm;
-}
-
-float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed)
-{
-    float fSum = 0.0f, fAmp = 0.5f;
-    for (int i = 0; i < nOctaves; ++i)
-    {
-        float n = 1.0f - std::fabs(Noise2(x, y, dwSeed + uint32_t(i) * 131u));
-        fSum += fAmp * n * n;
-        fAmp *= 0.5f;
-        float nx = 1.6f * x + 1.2f * y + 3.7f, ny = -1.2f * x + 1.6f * y + 9.4f;
-        x = nx; y = ny;
-    }
-    return fSum;
-}
 
 // ---------------------------------------------------------------- threads
 
