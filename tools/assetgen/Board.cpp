@@ -83,19 +83,52 @@ namespace
     const float g_afWoodDark[3] = { 0.31f, 0.155f, 0.075f };
 }
 
-void WoodColour(float u, float v, uint32_t dwSeed, const float* afLight, const float* afDark, float* afOut)
+void WoodColourN(const float* pu, const float* pv, int n, uint32_t dwSeed, const uint32_t* pSeed,
+                 const float* afLight, const float* afDark, float* pOut)
 {
     // Straight grain along u: growth rings gently bent, fine fibres, a few pores.
-    float fWarp = Fbm(u * 0.0007f, v * 0.0022f, 3, dwSeed) * 2.4f + Noise2(u * 0.003f, v * 0.008f, dwSeed + 3) * 0.3f;
-    float fRing = v * 0.034f + fWarp;
-    float t = fRing - std::floor(fRing);
-    float fLate = SmoothStep(0.45f, 0.75f, t) * (1.0f - SmoothStep(0.80f, 0.99f, t));
-    float fFibre = Noise2(u * 0.004f, v * 0.55f, dwSeed + 7) * 0.6f + Noise2(u * 0.012f, v * 1.3f, dwSeed + 9) * 0.4f;
-    float fBlot = Fbm(u * 0.0018f, v * 0.0035f, 3, dwSeed + 11);
-    float fPore = Hash01(int(u * 0.3f), int(v * 1.5f), dwSeed + 13) > 0.95f ? 0.10f : 0.0f;
-    float k = Clamp01(0.32f + 0.24f * fLate + 0.14f * fFibre + 0.30f * fBlot + fPore);
-    for (int c = 0; c < 3; ++c)
-        afOut[c] = Lerp(afLight[c], afDark[c], k);
+    static thread_local std::vector<float> s_afX, s_afY, s_afWarp, s_afBend, s_afFibre1, s_afFibre2, s_afBlot;
+    static thread_local std::vector<uint32_t> s_adwSeed;
+    for (auto* pv2 : { &s_afX, &s_afY, &s_afWarp, &s_afBend, &s_afFibre1, &s_afFibre2, &s_afBlot })
+        pv2->resize(size_t(n));
+    s_adwSeed.resize(size_t(n));
+    auto seeds = [&](uint32_t dwAdd) {
+        for (int i = 0; i < n; ++i)
+            s_adwSeed[size_t(i)] = (pSeed ? pSeed[i] : dwSeed) + dwAdd;
+        return s_adwSeed.data();
+    };
+    auto args = [&](float fU, float fV) {
+        for (int i = 0; i < n; ++i)
+        {
+            s_afX[size_t(i)] = pu[i] * fU;
+            s_afY[size_t(i)] = pv[i] * fV;
+        }
+    };
+    args(0.0007f, 0.0022f);
+    FbmN(s_afX.data(), s_afY.data(), seeds(0), s_afWarp.data(), n, 3);
+    args(0.003f, 0.008f);
+    Noise2N(s_afX.data(), s_afY.data(), seeds(3), s_afBend.data(), n);
+    args(0.004f, 0.55f);
+    Noise2N(s_afX.data(), s_afY.data(), seeds(7), s_afFibre1.data(), n);
+    args(0.012f, 1.3f);
+    Noise2N(s_afX.data(), s_afY.data(), seeds(9), s_afFibre2.data(), n);
+    args(0.0018f, 0.0035f);
+    FbmN(s_afX.data(), s_afY.data(), seeds(11), s_afBlot.data(), n, 3);
+    for (int i = 0; i < n; ++i)
+    {
+        const float u = pu[i], v = pv[i];
+        const uint32_t dw = pSeed ? pSeed[i] : dwSeed;
+        float fWarp = s_afWarp[size_t(i)] * 2.4f + s_afBend[size_t(i)] * 0.3f;
+        float fRing = v * 0.034f + fWarp;
+        float t = fRing - std::floor(fRing);
+        float fLate = SmoothStep(0.45f, 0.75f, t) * (1.0f - SmoothStep(0.80f, 0.99f, t));
+        float fFibre = s_afFibre1[size_t(i)] * 0.6f + s_afFibre2[size_t(i)] * 0.4f;
+        float fBlot = s_afBlot[size_t(i)];
+        float fPore = Hash01(int(u * 0.3f), int(v * 1.5f), dw + 13) > 0.95f ? 0.10f : 0.0f;
+        float k = Clamp01(0.32f + 0.24f * fLate + 0.14f * fFibre + 0.30f * fBlot + fPore);
+        for (int c = 0; c < 3; ++c)
+            pOut[size_t(i) * 3 + c] = Lerp(afLight[c], afDark[c], k);
+    }
 }
 
 SLight LightForPlace(int nPlace)
@@ -183,14 +216,64 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
     const float fBoardH = BOARD_HEIGHT * s, fBevel = BOARD_BEVEL * s, fCupD = CUP_DEPTH * s;
     const float fStoreH = STORE_HEIGHT * s, fStoreD = STORE_DEPTH * s;
 
+    // Each bowl is carved from its own block, its grain at its own angle.
+    float afCos[2], afSin[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        float fA = 0.9f + 1.3f * k;
+        afCos[k] = std::cos(fA);
+        afSin[k] = std::sin(fA);
+    }
+
     ParallelRows(scene.nH, [&](int y) {
-        for (int x = 0; x < scene.nW; ++x)
+        // First where the board and the bowls lie on this row and the grain there,
+        // then the pixels.
+        const int w = scene.nW;
+        static thread_local std::vector<float> s_afU[3], s_afV[3], s_afWood[3];
+        static thread_local std::vector<int> s_anX[3];
+        float* afBoard = ScratchRow(0, w);
+        float* afDist[2] = { ScratchRow(1, w), ScratchRow(2, w) };
+        for (int k = 0; k < 3; ++k)
+        {
+            s_afU[k].clear(); s_afV[k].clear(); s_anX[k].clear();
+        }
+        for (int x = 0; x < w; ++x)
+        {
+            SVec p = { x + 0.5f, y + 0.5f };
+            afBoard[x] = HullDistance(hull, p) - layout.fMargin;
+            if (afBoard[x] < 1.0f)
+            {
+                s_afU[0].push_back(p.x * vAxis.x + p.y * vAxis.y);
+                s_afV[0].push_back(-p.x * vAxis.y + p.y * vAxis.x);
+                s_anX[0].push_back(x);
+            }
+            for (int k = 0; k < 2; ++k)
+            {
+                const SCup& store = layout.aStores[k];
+                afDist[k][x] = std::hypot(p.x - store.fX, p.y - store.fY);
+                if (afDist[k][x] - store.fR < 1.0f)
+                {
+                    s_afU[k + 1].push_back(p.x * afCos[k] + p.y * afSin[k]);
+                    s_afV[k + 1].push_back(-p.x * afSin[k] + p.y * afCos[k]);
+                    s_anX[k + 1].push_back(x);
+                }
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            int n = int(s_anX[k].size());
+            s_afWood[k].resize(size_t(n) * 3);
+            WoodColourN(s_afU[k].data(), s_afV[k].data(), n, layout.dwSeed + (k ? 50u + uint32_t(k - 1) : 0u), nullptr,
+                        g_afWoodLight, g_afWoodDark, s_afWood[k].data());
+        }
+        size_t anNext[3] = { 0, 0, 0 };
+
+        for (int x = 0; x < w; ++x)
         {
             SVec p = { x + 0.5f, y + 0.5f };
             size_t i = scene.Index(x, y);
-            float u = p.x * vAxis.x + p.y * vAxis.y, v = -p.x * vAxis.y + p.y * vAxis.x;
 
-            float dBoard = HullDistance(hull, p) - layout.fMargin;
+            float dBoard = afBoard[x];
             if (dBoard < 1.0f)
             {
                 float h = fBoardH * EdgeProfile(-dBoard / fBevel);
@@ -212,8 +295,7 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
                 float fGrooveW = 1.7f * s;
                 if (dg < fGrooveW)
                     h -= 1.3f * s * (1.0f - (dg / fGrooveW) * (dg / fGrooveW));
-                float afWood[3];
-                WoodColour(u, v, layout.dwSeed, g_afWoodLight, g_afWoodDark, afWood);
+                const float* afWood = &s_afWood[0][anNext[0]++ * 3];
                 float fCover = Clamp01(0.5f - dBoard);
                 if (h >= scene.afH[i] || fCover > 0.5f)
                 {
@@ -228,7 +310,7 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
             for (int k = 0; k < 2; ++k)
             {
                 const SCup& store = layout.aStores[k];
-                float fDist = std::hypot(p.x - store.fX, p.y - store.fY);
+                float fDist = afDist[k][x];
                 float ds = fDist - store.fR;
                 if (ds >= 1.0f)
                     continue;
@@ -241,11 +323,7 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
                     h += CupOffset(dc, fStoreD);
                     fShade = 0.76f + 0.24f * SmoothStep(0.3f, 1.02f, dc);
                 }
-                // Each bowl is carved from its own block, its grain at its own angle.
-                float fA = 0.9f + 1.3f * k;
-                float su = p.x * std::cos(fA) + p.y * std::sin(fA), sv = -p.x * std::sin(fA) + p.y * std::cos(fA);
-                float afWood[3];
-                WoodColour(su, sv, layout.dwSeed + 50u + uint32_t(k), g_afWoodLight, g_afWoodDark, afWood);
+                const float* afWood = &s_afWood[k + 1][anNext[k + 1]++ * 3];
                 float fCover = Clamp01(0.5f - ds);
                 for (int c = 0; c < 3; ++c)
                     scene.afAlb[i * 3 + c] = Lerp(scene.afAlb[i * 3 + c], afWood[c] * fShade, fCover);

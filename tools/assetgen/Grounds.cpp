@@ -19,14 +19,49 @@ namespace
     {
         const float s = scene.fScale;
         ParallelRows(scene.nH, [&](int y) {
-            for (int x = 0; x < scene.nW; ++x)
+            // First the grain, weathering and bumps of every plank pixel of the row, then the pixels.
+            const int w = scene.nW;
+            static thread_local std::vector<float> s_afU, s_afV, s_afWU, s_afWV, s_afBU, s_afBV, s_afWood, s_afWeather, s_afBump;
+            static thread_local std::vector<uint32_t> s_adwSeed, s_adwWeather, s_adwBump;
+            for (auto* pa : { &s_afU, &s_afV, &s_afWU, &s_afWV, &s_afBU, &s_afBV })
+                pa->clear();
+            for (auto* pa : { &s_adwSeed, &s_adwWeather, &s_adwBump })
+                pa->clear();
+            for (int x = 0; x < w; ++x)
+            {
+                float u = bAlongX ? float(x) : float(y), v = bAlongX ? float(y) : float(x);
+                float fPos = (v + fOffset) / (fPlankW + fGapW);
+                int nPlank = int(std::floor(fPos));
+                float fIn = (fPos - nPlank) * (fPlankW + fGapW);
+                if (fIn > fPlankW)
+                    continue;
+                uint32_t dwPlank = dwSeed + uint32_t(nPlank * 31 + 7);
+                float fShift = Hash01(nPlank, 3, dwSeed) * 5000.0f;
+                s_afU.push_back(u + fShift);
+                s_afV.push_back(v * 0.7f + fShift);
+                s_adwSeed.push_back(dwPlank);
+                s_afWU.push_back(u * 0.002f);
+                s_afWV.push_back(v * 0.004f + nPlank * 3.1f);
+                s_adwWeather.push_back(dwPlank + 5);
+                s_afBU.push_back(u * 0.01f);
+                s_afBV.push_back(v * 0.06f);
+                s_adwBump.push_back(dwPlank + 9);
+            }
+            const int n = int(s_afU.size());
+            s_afWood.resize(size_t(n) * 3);
+            s_afWeather.resize(size_t(n));
+            s_afBump.resize(size_t(n));
+            WoodColourN(s_afU.data(), s_afV.data(), n, 0, s_adwSeed.data(), afLight, afDark, s_afWood.data());
+            FbmN(s_afWU.data(), s_afWV.data(), s_adwWeather.data(), s_afWeather.data(), n, 3);
+            FbmN(s_afBU.data(), s_afBV.data(), s_adwBump.data(), s_afBump.data(), n, 2);
+            size_t nNext = 0;
+            for (int x = 0; x < w; ++x)
             {
                 size_t i = scene.Index(x, y);
                 float u = bAlongX ? float(x) : float(y), v = bAlongX ? float(y) : float(x);
                 float fPos = (v + fOffset) / (fPlankW + fGapW);
                 int nPlank = int(std::floor(fPos));
                 float fIn = (fPos - nPlank) * (fPlankW + fGapW);
-                uint32_t dwPlank = dwSeed + uint32_t(nPlank * 31 + 7);
                 if (fIn > fPlankW)
                 {
                     // The gap between two planks.
@@ -35,11 +70,10 @@ namespace
                     scene.afOcc[i] = 0.5f;
                     continue;
                 }
+                const size_t j = nNext++;
                 float fEdge = std::min(fIn, fPlankW - fIn);
-                float afWood[3];
-                float fShift = Hash01(nPlank, 3, dwSeed) * 5000.0f;
-                WoodColour(u + fShift, v * 0.7f + fShift, dwPlank, afLight, afDark, afWood);
-                float fWeather = Clamp01(0.5f + 0.6f * Fbm(u * 0.002f, v * 0.004f + nPlank * 3.1f, 3, dwPlank + 5));
+                float afWood[3] = { s_afWood[j * 3], s_afWood[j * 3 + 1], s_afWood[j * 3 + 2] };
+                float fWeather = Clamp01(0.5f + 0.6f * s_afWeather[j]);
                 Mix3(afWood, afGrey, fGrey * fWeather);
                 float fTone = 0.92f + 0.16f * Hash01(nPlank, 1, dwSeed);
                 // Plank ends: a butt joint every so often.
@@ -47,7 +81,7 @@ namespace
                 float fJin = (fJoint - std::floor(fJoint)) * 1400.0f;
                 bool bJoint = fJin < 2.5f * s;
                 float h = -2.4f * s * (1.0f - SmoothStep(0.0f, 4.5f * s, fEdge));
-                h += 0.35f * s * Fbm(u * 0.01f, v * 0.06f, 2, dwPlank + 9);
+                h += 0.35f * s * s_afBump[j];
                 if (bJoint)
                 {
                     h = -3.0f * s;
@@ -276,14 +310,38 @@ void GroundPontoon(SScene& scene, uint32_t dwSeed)
     // Water below the planks, seen through the gaps and past the pontoon's edge.
     const float fEdge = 301.0f * s;
     ParallelRows(scene.nH, [&](int y) {
-        for (int x = 0; x < scene.nW; ++x)
+        // First the waves and the beam's grain where the row needs them, then the pixels.
+        const int w = scene.nW;
+        static thread_local std::vector<float> s_afWX, s_afWY, s_afWave, s_afBU, s_afBV, s_afWood;
+        for (auto* pa : { &s_afWX, &s_afWY, &s_afBU, &s_afBV })
+            pa->clear();
+        for (int x = 0; x < w; ++x)
+        {
+            bool bGap = scene.afH[scene.Index(x, y)] < -8.5f * s;
+            if (y >= fEdge || bGap)
+            {
+                s_afWX.push_back(x * 0.004f);
+                s_afWY.push_back(y * 0.012f);
+            }
+            else if (y - (fEdge - 9.0f * s) >= 0.0f)
+            {
+                s_afBU.push_back(float(x));
+                s_afBV.push_back(float(y) * 2.0f);
+            }
+        }
+        s_afWave.resize(s_afWX.size());
+        FbmN(s_afWX.data(), s_afWY.data(), dwSeed + 20, s_afWave.data(), int(s_afWX.size()), 4);
+        s_afWood.resize(s_afBU.size() * 3);
+        WoodColourN(s_afBU.data(), s_afBV.data(), int(s_afBU.size()), dwSeed + 40, nullptr, afDark, afLight, s_afWood.data());
+        size_t nWave = 0, nWood = 0;
+        for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
             bool bGap = scene.afH[i] < -8.5f * s;
             float fBeam = y - (fEdge - 9.0f * s);
             if (y >= fEdge || bGap)
             {
-                float fWave = Fbm(x * 0.004f, y * 0.012f, 4, dwSeed + 20);
+                float fWave = s_afWave[nWave++];
                 float fDeep = Clamp01((y - fEdge) / (40.0f * s));
                 float r = Lerp(0.07f, 0.05f, fDeep), g = Lerp(0.24f, 0.20f, fDeep), b = Lerp(0.26f, 0.25f, fDeep);
                 r += 0.04f * fWave; g += 0.05f * fWave; b += 0.05f * fWave;
@@ -296,8 +354,7 @@ void GroundPontoon(SScene& scene, uint32_t dwSeed)
             else if (fBeam >= 0.0f)
             {
                 // The edge beam across the plank ends.
-                float afWood[3];
-                WoodColour(float(x), float(y) * 2.0f, dwSeed + 40, afDark, afLight, afWood);
+                const float* afWood = &s_afWood[nWood++ * 3];
                 float fIn = fBeam / (9.0f * s);
                 float h = 1.2f * s - 2.2f * s * (1.0f - SmoothStep(0.0f, 0.35f, std::min(fIn, 1.0f - fIn)));
                 scene.afH[i] = h;

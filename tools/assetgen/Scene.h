@@ -60,4 +60,7 @@ void GroundPontoon(SScene& scene, uint32_t dwSeed);
 void GroundRock(SScene& scene, uint32_t dwSeed);
 void GroundCloth(SScene& scene, uint32_t dwSeed);
 
-void WoodColour(float u, float v, uint32_t dwSeed, const float* afLight, const float* afDark, float* afOut);
+// Wood of n points (pu[i], pv[i]) along and across the grain, seed dwSeed or pSeed[i];
+// pOut receives n RGB triples.
+void WoodColourN(const float* pu, const float* pv, int n, uint32_t dwSeed, const uint32_t* pSeed,
+                 const float* afLight, const float* afDark, float* pOut);
