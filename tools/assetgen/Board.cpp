@@ -41,25 +41,44 @@ namespace
         return h;
     }
 
-    float SegDist(SVec p, SVec a, SVec b)
+    // From p to the nearest point of the segment a-b.
+    SVec SegOffset(SVec p, SVec a, SVec b)
     {
         float dx = b.x - a.x, dy = b.y - a.y;
         float t = Clamp01(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy));
-        return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+        return { p.x - a.x - t * dx, p.y - a.y - t * dy };
+    }
+
+    float SegDist(SVec p, SVec a, SVec b)
+    {
+        SVec d = SegOffset(p, a, b);
+        return std::hypot(d.x, d.y);
     }
 
     // Signed distance to a convex polygon wound counter-clockwise (x right, y up sense of Cross).
     float HullDistance(const std::vector<SVec>& hull, SVec p)
     {
-        float d = 1e9f;
+        // The exact distance only for the edges that can be the nearest: squares
+        // pick them, the rounded hypot decides among them. The hull of the twelve
+        // cups has at most twelve edges.
+        SVec aOff[16];
+        float afSq[16];
+        const size_t n = std::min(hull.size(), size_t(16));
+        float fMinSq = 1e30f;
         bool bInside = true;
-        for (size_t i = 0; i < hull.size(); ++i)
+        for (size_t i = 0; i < n; ++i)
         {
             SVec a = hull[i], b = hull[(i + 1) % hull.size()];
-            d = std::min(d, SegDist(p, a, b));
+            aOff[i] = SegOffset(p, a, b);
+            afSq[i] = aOff[i].x * aOff[i].x + aOff[i].y * aOff[i].y;
+            fMinSq = std::min(fMinSq, afSq[i]);
             if (Cross(a, b, p) < 0)
                 bInside = false;
         }
+        float d = 1e9f;
+        for (size_t i = 0; i < n; ++i)
+            if (afSq[i] <= fMinSq * 1.0001f + 1e-6f)
+                d = std::min(d, std::hypot(aOff[i].x, aOff[i].y));
         return bInside ? -d : d;
     }
 
@@ -225,6 +244,23 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
         afSin[k] = std::sin(fA);
     }
 
+    // Boxes beyond which the board, a cup, a bowl or the groove cannot reach a pixel.
+    float afBox[4] = { 1e30f, 1e30f, -1e30f, -1e30f };
+    for (SVec v : hull)
+    {
+        afBox[0] = std::min(afBox[0], v.x); afBox[1] = std::min(afBox[1], v.y);
+        afBox[2] = std::max(afBox[2], v.x); afBox[3] = std::max(afBox[3], v.y);
+    }
+    const float fReach = layout.fMargin + 2.0f;
+    const float fGrooveW = 1.7f * s;
+    float afGrooveBox[4] = { 1e30f, 1e30f, -1e30f, -1e30f };
+    for (SVec v : aGroove)
+    {
+        afGrooveBox[0] = std::min(afGrooveBox[0], v.x - fGrooveW - 2.0f); afGrooveBox[1] = std::min(afGrooveBox[1], v.y - fGrooveW - 2.0f);
+        afGrooveBox[2] = std::max(afGrooveBox[2], v.x + fGrooveW + 2.0f); afGrooveBox[3] = std::max(afGrooveBox[3], v.y + fGrooveW + 2.0f);
+    }
+    auto far = [](float fSq, float fR) { return fSq > (fR + 2.0f) * (fR + 2.0f); };
+
     ParallelRows(scene.nH, [&](int y) {
         // First where the board and the bowls lie on this row and the grain there,
         // then the pixels.
@@ -240,7 +276,8 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
         for (int x = 0; x < w; ++x)
         {
             SVec p = { x + 0.5f, y + 0.5f };
-            afBoard[x] = HullDistance(hull, p) - layout.fMargin;
+            bool bNear = p.x > afBox[0] - fReach && p.y > afBox[1] - fReach && p.x < afBox[2] + fReach && p.y < afBox[3] + fReach;
+            afBoard[x] = bNear ? HullDistance(hull, p) - layout.fMargin : 1e9f;
             if (afBoard[x] < 1.0f)
             {
                 s_afU[0].push_back(p.x * vAxis.x + p.y * vAxis.y);
@@ -250,7 +287,8 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
             for (int k = 0; k < 2; ++k)
             {
                 const SCup& store = layout.aStores[k];
-                afDist[k][x] = std::hypot(p.x - store.fX, p.y - store.fY);
+                float dx = p.x - store.fX, dy = p.y - store.fY;
+                afDist[k][x] = far(dx * dx + dy * dy, store.fR) ? 1e9f : std::hypot(dx, dy);
                 if (afDist[k][x] - store.fR < 1.0f)
                 {
                     s_afU[k + 1].push_back(p.x * afCos[k] + p.y * afSin[k]);
@@ -280,7 +318,10 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
                 float fShade = 1.0f, fGloss = 0.22f;
                 for (const SCup& cup : layout.aCups)
                 {
-                    float dc = std::hypot(p.x - cup.fX, p.y - cup.fY) / cup.fR;
+                    float dx = p.x - cup.fX, dy = p.y - cup.fY;
+                    if (far(dx * dx + dy * dy, 1.15f * cup.fR))
+                        continue;
+                    float dc = std::hypot(dx, dy) / cup.fR;
                     if (dc < 1.15f)
                     {
                         h += CupOffset(dc, fCupD);
@@ -290,9 +331,9 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
                     }
                 }
                 float dg = 1e9f;
-                for (size_t k = 0; k + 1 < aGroove.size(); ++k)
-                    dg = std::min(dg, SegDist(p, aGroove[k], aGroove[k + 1]));
-                float fGrooveW = 1.7f * s;
+                if (p.x > afGrooveBox[0] && p.y > afGrooveBox[1] && p.x < afGrooveBox[2] && p.y < afGrooveBox[3])
+                    for (size_t k = 0; k + 1 < aGroove.size(); ++k)
+                        dg = std::min(dg, SegDist(p, aGroove[k], aGroove[k + 1]));
                 if (dg < fGrooveW)
                     h -= 1.3f * s * (1.0f - (dg / fGrooveW) * (dg / fGrooveW));
                 const float* afWood = &s_afWood[0][anNext[0]++ * 3];
