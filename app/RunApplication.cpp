@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include "app/CTextDemoWorld.h"
 #include "game/CKaltoWorld.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
@@ -132,7 +133,11 @@ KRESULT RunApplication(void *hInstance)
     if (!g_pWorldParams || !g_pGameParams)
         return StartFailed(K_OK);
 
-    g_pWorld = new (std::nothrow) CKaltoWorld();
+    // A test scene runs in the game's place, through the same start-up, loop and shutdown.
+    if (PlatformGetOptions().strDemo == "text")
+        g_pWorld = new (std::nothrow) CTextDemoWorld();
+    else
+        g_pWorld = new (std::nothrow) CKaltoWorld();
     if (!g_pWorld)
         return StartFailed(K_OK);
     CKaltoWorld *pWorld = g_pWorld;

@@ -17,6 +17,11 @@ int main(int argc, char **argv)
     }
     if (nParse == 1)
         return 0;
+    if (!options.strDemo.empty() && options.strDemo != "text")
+    {
+        fprintf(stderr, "kalto: there is no test scene \"%s\" (the scene is: text).\n", options.strDemo.c_str());
+        return 2;
+    }
 
     // The platform's sentence says why and, without a display, how to run headless.
     if (!PlatformInit(options, &strError))

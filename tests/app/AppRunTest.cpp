@@ -165,6 +165,7 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
     } aCases[] = {
         {"bad script line", "--headless --script bad.txt", "", 2, false, "bad.txt:2", nullptr, false},
         {"unknown option", "--headless --nonsense", "", 2, false, "--nonsense", nullptr, false},
+        {"unknown test scene", "--headless --demo nothing", "", 2, false, "\"nothing\"", nullptr, false},
         {"EGL platform that does not exist", "--headless --frames 10", "EGL_PLATFORM=nowhere", 1, true,
          "[Error] Installation incorrect or insufficient memory.\n\nThe application will now exit.",
          "# pWorld->Load(0x", false},

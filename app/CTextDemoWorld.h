@@ -1,18 +1,16 @@
-// A world that shows the text and dialog sample scene: the OpenGL ES engine from the world's
-// driver table, the font held in the program, the dialog pictures from the data pack.
+// The text and dialog sample scene (kalto --demo text): the game's world with the font held in the
+// program and the dialog pictures from the data pack, drawing one line for every text layout the
+// game uses and the game's question box opening over them.
 #pragma once
 #include "engine/text/CFontTTF.h"
 #include "engine/ui/CMessageBox.h"
-#include "world/CWorld.h"
+#include "game/CKaltoWorld.h"
 
-class CTextDemoWorld : public CWorld
+class CTextDemoWorld : public CKaltoWorld
 {
 public:
     CTextDemoWorld();
     ~CTextDemoWorld() override;
-    void InstallDrivers();
-    // dwWidth, dwHeight: the device size in portrait terms; the world runs on the 320 x 480
-    // logical screen scaled onto it, as the game does.
     KRESULT Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uint8_t byColorDepth, uint8_t bFullscreen,
                  int32_t nOrientation, uint8_t bDesktop, uint32_t dwDriverFlags) override;
     KRESULT Unload() override;

@@ -1,4 +1,4 @@
-#include "tools/kalto-demo/CTextDemoWorld.h"
+#include "app/CTextDemoWorld.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,6 @@
 #include <new>
 
 #include "engine/C3DEngine.h"
-#include "engine/gles/C3DEngineGLESDriver.h"
 #include "engine/gles/C3DTexture.h"
 #include "engine/text/EmbeddedFont.h"
 #include "engine/ui/TextDemoScene.h"
@@ -44,22 +43,12 @@ CTextDemoWorld::~CTextDemoWorld()
     delete m_pBox;
 }
 
-void CTextDemoWorld::InstallDrivers()
-{
-    InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
-}
-
 KRESULT CTextDemoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uint8_t byColorDepth,
                              uint8_t bFullscreen, int32_t nOrientation, uint8_t bDesktop, uint32_t dwDriverFlags)
 {
     CWorldContext *c = m_pContext;
-    c->m_vDisplayScale[0] = (float)dwWidth / 320.0f;
-    c->m_vDisplayScale[1] = (float)dwHeight / 480.0f;
-    c->m_vDisplayScale[2] = 1.0f;
-    const uint32_t dwLogicalWidth = (uint32_t)std::floor((float)dwWidth / c->m_vDisplayScale[0]);
-    const uint32_t dwLogicalHeight = (uint32_t)std::floor((float)dwHeight / c->m_vDisplayScale[1]);
-    KRESULT r = CWorld::Load(hWnd, dwLogicalWidth, dwLogicalHeight, byColorDepth, bFullscreen, nOrientation, bDesktop,
-                             dwDriverFlags);
+    KRESULT r = CKaltoWorld::Load(hWnd, dwWidth, dwHeight, byColorDepth, bFullscreen, nOrientation, bDesktop,
+                                  dwDriverFlags);
     if (KFailed(r))
         return r;
     if (c->m_pGameParams)
@@ -109,14 +98,15 @@ KRESULT CTextDemoWorld::Unload()
     delete m_pBox;
     m_pFont = nullptr;
     m_pBox = nullptr;
-    return CWorld::Unload();
+    return CKaltoWorld::Unload();
 }
 
 KRESULT CTextDemoWorld::Update()
 {
+    KRESULT r = CKaltoWorld::Update();
     // The game's pacing: its speed factor scales the frame time of every animation.
     m_pContext->m_dFrameTime *= m_fSpeedFactor;
-    return K_OK;
+    return r;
 }
 
 KRESULT CTextDemoWorld::Draw()
