@@ -383,6 +383,19 @@ SImage LightScene(const SScene& scene, const SLight& light)
     float fMaxH = *std::max_element(scene.afH.begin(), scene.afH.end());
 
     // Cast shadows: march towards the sun until the ray clears the highest point.
+    // The steps are the same for every pixel: whole-pixel offsets from a table,
+    // worked out per pixel only where a step lands on a half pixel and the
+    // picture position could round either way.
+    float fMinH = *std::min_element(scene.afH.begin(), scene.afH.end());
+    const int nMaxSteps = int((fMaxH - fMinH) / light.fTanElev) + 2;
+    struct SStep { int dx, dy; bool bExact; float fRise; };
+    std::vector<SStep> aSteps(size_t(nMaxSteps) + 1);
+    for (int t = 1; t <= nMaxSteps; ++t)
+    {
+        float fx = light.fDirX * t, fy = light.fDirY * t;
+        auto nearHalf = [](float f) { return std::fabs(f - std::floor(f) - 0.5f) < 1e-3f; };
+        aSteps[size_t(t)] = { int(std::lround(fx)), int(std::lround(fy)), !nearHalf(fx) && !nearHalf(fy), t * light.fTanElev };
+    }
     std::vector<float> afVis(size_t(w) * h, 1.0f);
     ParallelRows(h, [&](int y) {
         for (int x = 0; x < w; ++x)
@@ -391,10 +404,16 @@ SImage LightScene(const SScene& scene, const SLight& light)
             int nSteps = int((fMaxH - h0) / light.fTanElev) + 1;
             for (int t = 1; t <= nSteps; ++t)
             {
-                int sx = int(std::lround(x + light.fDirX * t)), sy = int(std::lround(y + light.fDirY * t));
+                const SStep& step = aSteps[size_t(t)];
+                int sx = x + step.dx, sy = y + step.dy;
+                if (!step.bExact)
+                {
+                    sx = int(std::lround(x + light.fDirX * t));
+                    sy = int(std::lround(y + light.fDirY * t));
+                }
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h)
                     break;
-                if (scene.afH[scene.Index(sx, sy)] > h0 + t * light.fTanElev + 0.5f)
+                if (scene.afH[scene.Index(sx, sy)] > h0 + step.fRise + 0.5f)
                 {
                     afVis[scene.Index(x, y)] = 0.0f;
                     break;
