@@ -17,7 +17,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 if command -v clang++ >/dev/null 2>&1; then
   echo "== fuzz harnesses" >&2
-  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DKALTO_FUZZ=ON -DKALTO_TESTS=OFF -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALTO_FUZZ=ON -DKALTO_TESTS=OFF -DKALTO_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target fuzz_all
   secs=${KALTO_FUZZ_SECONDS:-30}
   for f in build-fuzz/bin/fuzz_*; do
     [ -x "$f" ] || continue
