@@ -55,8 +55,9 @@ namespace
         return std::hypot(d.x, d.y);
     }
 
-    // Signed distance to a convex polygon wound counter-clockwise (x right, y up sense of Cross).
-    float HullDistance(const std::vector<SVec>& hull, SVec p)
+    // Signed distance to a convex polygon wound counter-clockwise (x right, y up sense of Cross);
+    // with fDeep, any point inside gives -fDeep instead.
+    float HullDistance(const std::vector<SVec>& hull, SVec p, float fDeep = 0.0f)
     {
         // The exact distance only for the edges that can be the nearest: squares
         // pick them, the rounded hypot decides among them. The hull of the twelve
@@ -66,6 +67,14 @@ namespace
         const size_t n = std::min(hull.size(), size_t(16));
         float fMinSq = 1e30f;
         bool bInside = true;
+        if (fDeep > 0.0f)
+        {
+            // Deep inside, where the caller needs no more than that.
+            for (size_t i = 0; i < n && bInside; ++i)
+                bInside = Cross(hull[i], hull[(i + 1) % hull.size()], p) >= 0;
+            if (bInside)
+                return -fDeep;
+        }
         for (size_t i = 0; i < n; ++i)
         {
             SVec a = hull[i], b = hull[(i + 1) % hull.size()];
@@ -89,7 +98,13 @@ namespace
         return Lerp(b, a, h) - k * h * (1.0f - h);
     }
 
-    float EdgeProfile(float t) { t = Clamp01(t); return 1.0f - std::pow(1.0f - t, 2.6f); }
+    float EdgeProfile(float t)
+    {
+        if (t >= 1.0f)
+            return 1.0f;
+        t = Clamp01(t);
+        return 1.0f - std::pow(1.0f - t, 2.6f);
+    }
 
     // Depth of a cup at relative distance s from its centre (0 centre, 1 lip).
     float CupOffset(float s, float fDepth)
@@ -277,7 +292,8 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
         {
             SVec p = { x + 0.5f, y + 0.5f };
             bool bNear = p.x > afBox[0] - fReach && p.y > afBox[1] - fReach && p.x < afBox[2] + fReach && p.y < afBox[3] + fReach;
-            afBoard[x] = bNear ? HullDistance(hull, p) - layout.fMargin : 1e9f;
+            // Inside the hull the board is at full height; the bevel lies beyond it.
+            afBoard[x] = bNear ? HullDistance(hull, p, fBevel) - layout.fMargin : 1e9f;
             if (afBoard[x] < 1.0f)
             {
                 s_afU[0].push_back(p.x * vAxis.x + p.y * vAxis.y);
@@ -469,7 +485,8 @@ SImage LightScene(const SScene& scene, const SLight& light)
             float N[3] = { nx / fN, ny / fN, 1.0f / fN };
             float fDiff = std::max(0.0f, N[0] * L[0] + N[1] * L[1] + N[2] * L[2]);
             float fNH = std::max(0.0f, N[0] * H[0] + N[1] * H[1] + N[2] * H[2]);
-            float fSpec = scene.afGloss[i] * std::pow(fNH, 28.0f) * 0.35f;
+            float fNH4 = (fNH * fNH) * (fNH * fNH), fNH8 = fNH4 * fNH4;
+            float fSpec = scene.afGloss[i] * ((fNH8 * fNH8) * fNH8 * fNH4) * 0.35f;
             float fAoWide = Clamp01(1.0f - 0.55f * std::max(0.0f, afWide[i] - scene.afH[i]) / fRef);
             float fAoNear = Clamp01(1.0f - 0.45f * std::max(0.0f, afNear[i] - scene.afH[i]) / fRef);
             float fAo = std::max(0.3f, fAoWide * fAoNear) * scene.afOcc[i];

@@ -162,7 +162,12 @@ void ParallelRows(int nRows, const std::function<void(int)>& fn)
             fn(y);
         return;
     }
-    ParallelFor(nRows, fn);
+    // A few rows to an item: fewer trips through the pool's lock, still enough items to share out.
+    const int nChunk = std::max(1, nRows / int(Pool().Threads() * 16));
+    ParallelFor((nRows + nChunk - 1) / nChunk, [&](int k) {
+        for (int y = k * nChunk, yEnd = std::min(nRows, y + nChunk); y < yEnd; ++y)
+            fn(y);
+    });
 }
 
 bool ParallelTasks(const std::vector<std::function<bool()>>& aTasks)
@@ -283,12 +288,13 @@ SImage Resample(const SImage& img, int nW, int nH)
 static void BoxBlurRow(float* p, int n, int r, std::vector<float>& tmp)
 {
     tmp.resize(size_t(n));
+    const double fNorm = 1.0 / (2 * r + 1);
     double fSum = 0.0;
     for (int i = -r; i <= r; ++i)
         fSum += p[std::clamp(i, 0, n - 1)];
     for (int i = 0; i < n; ++i)
     {
-        tmp[size_t(i)] = float(fSum / (2 * r + 1));
+        tmp[size_t(i)] = float(fSum * fNorm);
         fSum += p[std::min(i + r + 1, n - 1)] - p[std::max(i - r, 0)];
     }
     std::copy(tmp.begin(), tmp.end(), p);
@@ -299,6 +305,7 @@ static void BoxBlurRow(float* p, int n, int r, std::vector<float>& tmp)
 static void BoxBlurColumns(const float* pSrc, float* pDst, int nW, int nH, int x0, int x1, int r)
 {
     double afSum[64];
+    const double fNorm = 1.0 / (2 * r + 1);
     const int n = x1 - x0;
     for (int x = 0; x < n; ++x)
         afSum[x] = 0.0;
@@ -315,7 +322,7 @@ static void BoxBlurColumns(const float* pSrc, float* pDst, int nW, int nH, int x
         const float* pOld = pSrc + size_t(std::max(i - r, 0)) * nW + x0;
         for (int x = 0; x < n; ++x)
         {
-            pOut[x] = float(afSum[x] / (2 * r + 1));
+            pOut[x] = float(afSum[x] * fNorm);
             afSum[x] += pIn[x] - pOld[x];
         }
     }
