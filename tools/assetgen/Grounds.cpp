@@ -152,6 +152,7 @@ void GroundGrass(SScene& scene, uint32_t dwSeed)
         }
     });
 
+    StepTime("  grass: fields");
     // Blades: short tapered strokes, dark ones first, light tips on top.
     cairo_surface_t* pBlades = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(pBlades);
@@ -201,6 +202,7 @@ void GroundGrass(SScene& scene, uint32_t dwSeed)
         cairo_fill(cr);
     }
     cairo_destroy(cr);
+    StepTime("  grass: blades");
     SImage blades = ImageFromCairo(pBlades);
     cairo_surface_destroy(pBlades);
     ParallelRows(h, [&](int y) {

@@ -132,6 +132,7 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
 {
     SScene scene(SCENE_W, SCENE_H, float(SCENE_SCALE));
     GroundCloth(scene, 77u);
+    StepTime("menu: cloth");
     // The first place's board, turned steeply and set on the left of the picture.
     SBoardLayout layout = LayoutForPlace(0);
     float cx = 0, cy = 0;
@@ -150,11 +151,13 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
     layout.aStores[1] = { -1000.0f, -1000.0f, 10.0f };
     layout.dwSeed = 1000u;
     AddBoard(scene, layout);
+    StepTime("menu: board");
     SLight light = LightForPlace(0);
     light.fDirX = -0.62f; light.fDirY = -0.78f;
     light.fTanElev = 2.4f;
     light.fShadow = 0.42f;
     SImage img = Downscale(LightScene(scene, light), 2);
+    StepTime("menu: light");
 
     // Four seeds in every cup, as a new game starts, and a few in the bowl.
     cairo_surface_t* pSurface = CairoFromImage(img);
@@ -194,5 +197,7 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
             for (int k = 0; k < 3; ++k)
                 p[k] *= f;
         }
-    return WriteJpeg(img, szDir + "/menuground.jpg", 90);
+    bool bOk = WriteJpeg(img, szDir + "/menuground.jpg", 90);
+    StepTime("menu: piles, shade, jpeg");
+    return bOk;
 }

@@ -464,7 +464,7 @@ bool WritePng(const SImage& img, const std::string& szPath)
     png_init_io(pPng, pFile);
     png_set_IHDR(pPng, pInfo, img.nW, img.nH, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(pPng, 9);
+    png_set_compression_level(pPng, 6);
     png_write_info(pPng, pInfo);
     for (int y = 0; y < img.nH; ++y)
         png_write_row(pPng, &abyPixels[size_t(y) * img.nW * 4]);

@@ -73,7 +73,8 @@ namespace
         return aSeeds;
     }
 
-    void DrawSeed(SImage& img, const SSeed& seed, bool bShadow)
+    // One row of one seed, or of its contact shadow.
+    void DrawSeedRow(SImage& img, const SSeed& seed, bool bShadow, int y)
     {
         const float cx = img.nW * 0.5f + seed.fX * PX_PER_POINT, cy = img.nH * 0.5f + seed.fY * PX_PER_POINT;
         // Higher seeds are a little nearer the eye.
@@ -89,52 +90,71 @@ namespace
         const float ox = bShadow ? 0.5f * PX_PER_POINT : 0.0f, oy = bShadow ? 0.8f * PX_PER_POINT : 0.0f;
         const float fGrow = bShadow ? 1.22f : 1.0f;
         int nR = int(a * fGrow) + 4;
-        for (int y = std::max(0, int(cy + oy) - nR); y < std::min(img.nH, int(cy + oy) + nR); ++y)
-            for (int x = std::max(0, int(cx + ox) - nR); x < std::min(img.nW, int(cx + ox) + nR); ++x)
+        if (y < std::max(0, int(cy + oy) - nR) || y >= std::min(img.nH, int(cy + oy) + nR))
+            return;
+        const int x0 = std::max(0, int(cx + ox) - nR), x1 = std::min(img.nW, int(cx + ox) + nR);
+        // The mottling of the row's inside pixels first, all at once.
+        static thread_local std::vector<float> s_afU, s_afV, s_afMot;
+        s_afU.clear();
+        s_afV.clear();
+        for (int x = x0; x < x1 && !bShadow; ++x)
+        {
+            float dx = x + 0.5f - cx - ox, dy = y + 0.5f - cy - oy;
+            float u = (dx * ca + dy * sa) / (a * fGrow), v = (-dx * sa + dy * ca) / (b * fGrow);
+            if (u * u + v * v < 1.0f)
             {
-                float dx = x + 0.5f - cx - ox, dy = y + 0.5f - cy - oy;
-                float u = (dx * ca + dy * sa) / (a * fGrow), v = (-dx * sa + dy * ca) / (b * fGrow);
-                float d2 = u * u + v * v;
-                float* p = img.Px(x, y);
-                if (bShadow)
-                {
-                    float fA = 0.55f * (1.0f - SmoothStep(0.35f, 1.0f, std::sqrt(d2)));
-                    for (int k = 0; k < 3; ++k)
-                        p[k] *= 1.0f - fA;
-                    p[3] = fA + p[3] * (1.0f - fA);
-                    continue;
-                }
-                if (d2 >= 1.0f)
-                    continue;
-                float zn = std::sqrt(1.0f - d2);
-                // Normal of the ellipsoid, turned back to the picture's axes.
-                float nu = u * 0.75f, nv = v * 0.9f, nz = zn;
-                float fN = std::sqrt(nu * nu + nv * nv + nz * nz);
-                nu /= fN; nv /= fN; nz /= fN;
-                float nx = nu * ca - nv * sa, ny = nu * sa + nv * ca;
-                float fDiff = std::max(0.0f, nx * Ln[0] + ny * Ln[1] + nz * Ln[2]);
-                float fSpec = std::pow(std::max(0.0f, nx * Hv[0] + ny * Hv[1] + nz * Hv[2]), 36.0f);
-                float fMot = Fbm(u * 2.2f, v * 2.2f, 4, seed.dwSeed);
-                float fRings = 0.05f * std::sin(std::sqrt(d2) * 22.0f + fMot * 4.0f);
-                float fTone = 1.0f + seed.fMottle * fMot + fRings;
-                float afCol[3] = { seed.afColour[0] * fTone, seed.afColour[1] * fTone, seed.afColour[2] * fTone };
-                if (seed.bHilum)
-                {
-                    float hu = (u - 0.72f) / 0.16f, hv = v / 0.34f;
-                    float fSpot = 1.0f - SmoothStep(0.6f, 1.0f, hu * hu + hv * hv);
-                    for (int k = 0; k < 3; ++k)
-                        afCol[k] *= 1.0f - 0.28f * fSpot;
-                }
-                float fShade = 0.30f + 0.85f * fDiff;
-                float fRim = 0.75f + 0.25f * zn;
-                float fAlpha = Clamp01((1.0f - std::sqrt(d2)) * a * 0.9f);   // a soft one-pixel edge
-                for (int k = 0; k < 3; ++k)
-                {
-                    float c = afCol[k] * fShade * fRim + 0.32f * fSpec;
-                    p[k] = c * fAlpha + p[k] * (1.0f - fAlpha);
-                }
-                p[3] = fAlpha + p[3] * (1.0f - fAlpha);
+                s_afU.push_back(u * 2.2f);
+                s_afV.push_back(v * 2.2f);
             }
+        }
+        s_afMot.resize(s_afU.size());
+        FbmN(s_afU.data(), s_afV.data(), seed.dwSeed, s_afMot.data(), int(s_afU.size()), 4);
+        size_t nMot = 0;
+        for (int x = x0; x < x1; ++x)
+        {
+            float dx = x + 0.5f - cx - ox, dy = y + 0.5f - cy - oy;
+            float u = (dx * ca + dy * sa) / (a * fGrow), v = (-dx * sa + dy * ca) / (b * fGrow);
+            float d2 = u * u + v * v;
+            float* p = img.Px(x, y);
+            if (bShadow)
+            {
+                float fA = 0.55f * (1.0f - SmoothStep(0.35f, 1.0f, std::sqrt(d2)));
+                for (int k = 0; k < 3; ++k)
+                    p[k] *= 1.0f - fA;
+                p[3] = fA + p[3] * (1.0f - fA);
+                continue;
+            }
+            if (d2 >= 1.0f)
+                continue;
+            float zn = std::sqrt(1.0f - d2);
+            // Normal of the ellipsoid, turned back to the picture's axes.
+            float nu = u * 0.75f, nv = v * 0.9f, nz = zn;
+            float fN = std::sqrt(nu * nu + nv * nv + nz * nz);
+            nu /= fN; nv /= fN; nz /= fN;
+            float nx = nu * ca - nv * sa, ny = nu * sa + nv * ca;
+            float fDiff = std::max(0.0f, nx * Ln[0] + ny * Ln[1] + nz * Ln[2]);
+            float fSpec = std::pow(std::max(0.0f, nx * Hv[0] + ny * Hv[1] + nz * Hv[2]), 36.0f);
+            float fMot = s_afMot[nMot++];
+            float fRings = 0.05f * std::sin(std::sqrt(d2) * 22.0f + fMot * 4.0f);
+            float fTone = 1.0f + seed.fMottle * fMot + fRings;
+            float afCol[3] = { seed.afColour[0] * fTone, seed.afColour[1] * fTone, seed.afColour[2] * fTone };
+            if (seed.bHilum)
+            {
+                float hu = (u - 0.72f) / 0.16f, hv = v / 0.34f;
+                float fSpot = 1.0f - SmoothStep(0.6f, 1.0f, hu * hu + hv * hv);
+                for (int k = 0; k < 3; ++k)
+                    afCol[k] *= 1.0f - 0.28f * fSpot;
+            }
+            float fShade = 0.30f + 0.85f * fDiff;
+            float fRim = 0.75f + 0.25f * zn;
+            float fAlpha = Clamp01((1.0f - std::sqrt(d2)) * a * 0.9f);   // a soft one-pixel edge
+            for (int k = 0; k < 3; ++k)
+            {
+                float c = afCol[k] * fShade * fRim + 0.32f * fSpec;
+                p[k] = c * fAlpha + p[k] * (1.0f - fAlpha);
+            }
+            p[3] = fAlpha + p[3] * (1.0f - fAlpha);
+        }
     }
 
     SImage GlowFor(const SImage& pile)
@@ -188,11 +208,14 @@ bool MakeSeedPictures(const std::string& szDir, std::vector<SImage>& aPiles)
         }
         std::stable_sort(aSeeds.begin(), aSeeds.end(), [](const SSeed& a, const SSeed& b) { return a.fZ < b.fZ; });
         SImage big(PILE_PX * OVERSAMPLE, PILE_PX * OVERSAMPLE);
-        for (const SSeed& seed : aSeeds)
-        {
-            DrawSeed(big, seed, true);
-            DrawSeed(big, seed, false);
-        }
+        // Row by row, each row's seeds in the order they lie on one another.
+        ParallelRows(big.nH, [&](int y) {
+            for (const SSeed& seed : aSeeds)
+            {
+                DrawSeedRow(big, seed, true, y);
+                DrawSeedRow(big, seed, false, y);
+            }
+        });
         SImage pile = Downscale(big, OVERSAMPLE);
         char szName[64];
         std::snprintf(szName, sizeof(szName), "/grainset.%d.png", nCount);

@@ -22,15 +22,22 @@ int main(int argc, char** argv)
     std::vector<std::string> aszPositions(nPlaces);
     StepTime("start");
     std::vector<std::function<bool()>> aTasks;
-    aTasks.push_back([&]() { return MakeSeedPictures(szPictures, aPiles) && MakeMenuBackground(szPictures, aPiles); });
+    aTasks.push_back([&]() {
+        bool b = MakeSeedPictures(szPictures, aPiles);
+        StepTime("seeds");
+        return b && MakeMenuBackground(szPictures, aPiles);
+    });
     for (int nPlace = 0; nPlace < nPlaces; ++nPlace)
         aTasks.push_back([&, nPlace]() {
             return MakeBackground(szPictures, nPlace, aBackgrounds[size_t(nPlace)], aszPositions[size_t(nPlace)]);
         });
-    aTasks.push_back([&]() { return MakeMarks(szPictures); });
-    aTasks.push_back([&]() { return MakeDialogPieces(szPictures); });
-    aTasks.push_back([&]() { return MakeSounds(szSounds); });
-    bool bOk = ParallelTasks(aTasks) && MakePhotos(szPictures, aBackgrounds);
+    aTasks.push_back([&]() { StepTime("-"); bool b = MakeMarks(szPictures); StepTime("marks"); return b; });
+    aTasks.push_back([&]() { StepTime("-"); bool b = MakeDialogPieces(szPictures); StepTime("dialog"); return b; });
+    aTasks.push_back([&]() { StepTime("-"); bool b = MakeSounds(szSounds); StepTime("sounds"); return b; });
+    bool bOk = ParallelTasks(aTasks);
+    StepTime("-");
+    bOk = bOk && MakePhotos(szPictures, aBackgrounds);
+    StepTime("photos");
     StepTime("all");
     std::string szPositions = "# kind place index x y radius (logical portrait points)\n";
     for (const std::string& sz : aszPositions)
