@@ -76,6 +76,8 @@ bool ParallelTasks(const std::vector<std::function<bool()>>& aTasks);
 
 // Picture operations.
 SImage ImageFromCairo(cairo_surface_t* pSurface);
+// Row y of a flushed Cairo surface as premultiplied RGBA floats, as ImageFromCairo gives them.
+void CairoRow(cairo_surface_t* pSurface, int y, float* pOut);
 cairo_surface_t* CairoFromImage(const SImage& img);
 SImage Downscale(const SImage& img, int nFactor);
 SImage Resample(const SImage& img, int nW, int nH);   // area average

@@ -472,34 +472,46 @@ SImage LightScene(const SScene& scene, const SLight& light)
     float fAmbient = 1.0f - light.fShadow;
     float fSunK = light.fShadow / fSinE;
 
-    SImage out(w, h);
-    ParallelRows(h, [&](int y) {
-        for (int x = 0; x < w; ++x)
-        {
-            size_t i = scene.Index(x, y);
-            int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1), y0 = std::max(y - 1, 0), y1 = std::min(y + 1, h - 1);
-            // Relief is shaded a little stronger than true, so cups read as cups under a high sun.
-            float nx = -1.8f * (scene.afH[scene.Index(x1, y)] - scene.afH[scene.Index(x0, y)]) / float(x1 - x0);
-            float ny = -1.8f * (scene.afH[scene.Index(x, y1)] - scene.afH[scene.Index(x, y0)]) / float(y1 - y0);
-            float fN = std::sqrt(nx * nx + ny * ny + 1.0f);
-            float N[3] = { nx / fN, ny / fN, 1.0f / fN };
-            float fDiff = std::max(0.0f, N[0] * L[0] + N[1] * L[1] + N[2] * L[2]);
-            float fNH = std::max(0.0f, N[0] * H[0] + N[1] * H[1] + N[2] * H[2]);
-            float fNH4 = (fNH * fNH) * (fNH * fNH), fNH8 = fNH4 * fNH4;
-            float fSpec = scene.afGloss[i] * ((fNH8 * fNH8) * fNH8 * fNH4) * 0.35f;
-            float fAoWide = Clamp01(1.0f - 0.55f * std::max(0.0f, afWide[i] - scene.afH[i]) / fRef);
-            float fAoNear = Clamp01(1.0f - 0.45f * std::max(0.0f, afNear[i] - scene.afH[i]) / fRef);
-            float fAo = std::max(0.3f, fAoWide * fAoNear) * scene.afOcc[i];
-            float fVis = afVis[i];
-            float fDrop = 1.0f - fDropK * afDrop[i] * (1.0f - scene.afCover[i]);
-            fAo *= fDrop;
-            fVis *= fDrop;
-            float* q = out.Px(x, y);
-            for (int c = 0; c < 3; ++c)
+    // Lit a pair of rows at a time and averaged straight down to the picture.
+    SImage out(w / 2, h / 2);
+    ParallelRows(out.nH, [&](int nOutY) {
+        static thread_local std::vector<float> s_afLit;
+        s_afLit.resize(size_t(w) * 2 * 3);
+        for (int y = 2 * nOutY; y < 2 * nOutY + 2; ++y)
+            for (int x = 0; x < w; ++x)
             {
-                float fLit = scene.afAlb[i * 3 + c] * (fAmbient * fAo * light.afSky[c] + fSunK * fDiff * fVis * light.afSun[c] * (0.35f + 0.65f * fAo));
-                q[c] = fLit + fSpec * fVis * light.afSun[c];
+                size_t i = scene.Index(x, y);
+                int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1), y0 = std::max(y - 1, 0), y1 = std::min(y + 1, h - 1);
+                // Relief is shaded a little stronger than true, so cups read as cups under a high sun.
+                float nx = -1.8f * (scene.afH[scene.Index(x1, y)] - scene.afH[scene.Index(x0, y)]) / float(x1 - x0);
+                float ny = -1.8f * (scene.afH[scene.Index(x, y1)] - scene.afH[scene.Index(x, y0)]) / float(y1 - y0);
+                float fN = std::sqrt(nx * nx + ny * ny + 1.0f);
+                float N[3] = { nx / fN, ny / fN, 1.0f / fN };
+                float fDiff = std::max(0.0f, N[0] * L[0] + N[1] * L[1] + N[2] * L[2]);
+                float fNH = std::max(0.0f, N[0] * H[0] + N[1] * H[1] + N[2] * H[2]);
+                float fNH4 = (fNH * fNH) * (fNH * fNH), fNH8 = fNH4 * fNH4;
+                float fSpec = scene.afGloss[i] * ((fNH8 * fNH8) * fNH8 * fNH4) * 0.35f;
+                float fAoWide = Clamp01(1.0f - 0.55f * std::max(0.0f, afWide[i] - scene.afH[i]) / fRef);
+                float fAoNear = Clamp01(1.0f - 0.45f * std::max(0.0f, afNear[i] - scene.afH[i]) / fRef);
+                float fAo = std::max(0.3f, fAoWide * fAoNear) * scene.afOcc[i];
+                float fVis = afVis[i];
+                float fDrop = 1.0f - fDropK * afDrop[i] * (1.0f - scene.afCover[i]);
+                fAo *= fDrop;
+                fVis *= fDrop;
+                float* q = &s_afLit[(size_t(y - 2 * nOutY) * w + x) * 3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    float fLit = scene.afAlb[i * 3 + c] * (fAmbient * fAo * light.afSky[c] + fSunK * fDiff * fVis * light.afSun[c] * (0.35f + 0.65f * fAo));
+                    q[c] = fLit + fSpec * fVis * light.afSun[c];
+                }
             }
+        for (int x = 0; x < out.nW; ++x)
+        {
+            const float* a = &s_afLit[size_t(2 * x) * 3];
+            const float* b = &s_afLit[(size_t(w) + 2 * x) * 3];
+            float* q = out.Px(x, nOutY);
+            for (int c = 0; c < 3; ++c)
+                q[c] = (((0.0f + a[c]) + a[c + 3]) + b[c] + b[c + 3]) * 0.25f;
             q[3] = 1.0f;
         }
     });
@@ -520,7 +532,7 @@ bool MakeBackground(const std::string& szDir, int nPlace, SImage& background, st
         StepTime("bg: ground");
         AddBoard(scene, layout);
         StepTime("bg: board");
-        img = Downscale(LightScene(scene, LightForPlace(nPlace)), 2);
+        img = LightScene(scene, LightForPlace(nPlace));
         StepTime("bg: light+down");
     }
     char szName[64];

@@ -203,13 +203,14 @@ void GroundGrass(SScene& scene, uint32_t dwSeed)
     }
     cairo_destroy(cr);
     StepTime("  grass: blades");
-    SImage blades = ImageFromCairo(pBlades);
-    cairo_surface_destroy(pBlades);
+    cairo_surface_flush(pBlades);
     ParallelRows(h, [&](int y) {
+        float* afBlades = ScratchRow(0, w * 4);
+        CairoRow(pBlades, y, afBlades);
         for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
-            const float* p = blades.Px(x, y);
+            const float* p = &afBlades[size_t(x) * 4];
             for (int c = 0; c < 3; ++c)
                 scene.afAlb[i * 3 + c] = p[c] + scene.afAlb[i * 3 + c] * (1.0f - p[3]);
             float fLum = (p[0] + p[1] + p[2]) / 3.0f;
@@ -217,6 +218,7 @@ void GroundGrass(SScene& scene, uint32_t dwSeed)
             scene.afGloss[i] = 0.06f * p[3];
         }
     });
+    cairo_surface_destroy(pBlades);
 }
 
 void GroundSand(SScene& scene, uint32_t dwSeed)

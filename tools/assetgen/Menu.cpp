@@ -10,8 +10,8 @@ namespace
 {
     const double PI = 3.14159265358979;
 
-    // Hand-painted motifs in bands across the cloth (mask: 1 where painted).
-    SImage PaintMotifs(int w, int h, float s)
+    // Hand-painted motifs in bands across the cloth (mask: alpha 1 where painted).
+    cairo_surface_t* PaintMotifs(int w, int h, float s)
     {
         cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* cr = cairo_create(pSurface);
@@ -72,16 +72,15 @@ namespace
             }
         }
         cairo_destroy(cr);
-        SImage img = ImageFromCairo(pSurface);
-        cairo_surface_destroy(pSurface);
-        return img;
+        cairo_surface_flush(pSurface);
+        return pSurface;
     }
 }
 
 void GroundCloth(SScene& scene, uint32_t dwSeed)
 {
     const float s = scene.fScale;
-    SImage motifs = PaintMotifs(scene.nW, scene.nH, s);
+    cairo_surface_t* pMotifs = PaintMotifs(scene.nW, scene.nH, s);
     const float fHem = 26.0f * s;
     ParallelRows(scene.nH, [&](int y) {
         const int w = scene.nW;
@@ -91,6 +90,8 @@ void GroundCloth(SScene& scene, uint32_t dwSeed)
         FbmLine(afDye, w, 0.002f, 0.0f, y * 0.002f, dwSeed, 4);
         FbmLine(afRough, w, 0.03f, 0.0f, y * 0.03f, dwSeed + 1, 2);
         FbmLine(afFold, w, 0.0009f, 0.0f, y * 0.0016f, dwSeed + 2, 3);
+        float* afMotifs = ScratchRow(3, w * 4);
+        CairoRow(pMotifs, y, afMotifs);
         for (int x = 0; x < w; ++x)
         {
             size_t i = scene.Index(x, y);
@@ -99,7 +100,7 @@ void GroundCloth(SScene& scene, uint32_t dwSeed)
             float fWeft = 0.5f + 0.5f * std::sin(y * 2.0f * 3.14159f / (1.1f * s));
             float fWeave = 0.93f + 0.07f * ((x / int(1.1f * s) + y / int(1.1f * s)) % 2 ? fWarp : fWeft);
             float fDye = afDye[x];
-            float fPaint = motifs.Px(x, y)[3];
+            float fPaint = afMotifs[size_t(x) * 4 + 3];
             float fRough = afRough[x];
             fPaint = Clamp01(fPaint * (1.05f + 0.4f * fRough));
             float afCloth[3] = { 0.50f + 0.05f * fDye, 0.17f + 0.03f * fDye, 0.08f + 0.02f * fDye };
@@ -126,6 +127,7 @@ void GroundCloth(SScene& scene, uint32_t dwSeed)
             scene.afGloss[i] = 0.02f;
         }
     });
+    cairo_surface_destroy(pMotifs);
 }
 
 bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPiles)
@@ -156,7 +158,7 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
     light.fDirX = -0.62f; light.fDirY = -0.78f;
     light.fTanElev = 2.4f;
     light.fShadow = 0.42f;
-    SImage img = Downscale(LightScene(scene, light), 2);
+    SImage img = LightScene(scene, light);
     StepTime("menu: light");
 
     // Four seeds in every cup, as a new game starts, and a few in the bowl.

@@ -179,26 +179,28 @@ bool ParallelTasks(const std::vector<std::function<bool()>>& aTasks)
 
 // ---------------------------------------------------------------- pictures
 
+void CairoRow(cairo_surface_t* pSurface, int y, float* pOut)
+{
+    const int w = cairo_image_surface_get_width(pSurface);
+    const uint32_t* pRow = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(pSurface) +
+                                                             size_t(y) * cairo_image_surface_get_stride(pSurface));
+    for (int x = 0; x < w; ++x)
+    {
+        uint32_t c = pRow[x];
+        float* p = pOut + size_t(x) * 4;
+        p[0] = float((c >> 16) & 255) / 255.0f;
+        p[1] = float((c >> 8) & 255) / 255.0f;
+        p[2] = float(c & 255) / 255.0f;
+        p[3] = float(c >> 24) / 255.0f;
+    }
+}
+
 SImage ImageFromCairo(cairo_surface_t* pSurface)
 {
     cairo_surface_flush(pSurface);
-    int w = cairo_image_surface_get_width(pSurface), h = cairo_image_surface_get_height(pSurface);
-    int nStride = cairo_image_surface_get_stride(pSurface);
-    const unsigned char* pData = cairo_image_surface_get_data(pSurface);
-    SImage img(w, h);
-    for (int y = 0; y < h; ++y)
-    {
-        const uint32_t* pRow = reinterpret_cast<const uint32_t*>(pData + size_t(y) * nStride);
-        for (int x = 0; x < w; ++x)
-        {
-            uint32_t c = pRow[x];
-            float* p = img.Px(x, y);
-            p[0] = float((c >> 16) & 255) / 255.0f;
-            p[1] = float((c >> 8) & 255) / 255.0f;
-            p[2] = float(c & 255) / 255.0f;
-            p[3] = float(c >> 24) / 255.0f;
-        }
-    }
+    SImage img(cairo_image_surface_get_width(pSurface), cairo_image_surface_get_height(pSurface));
+    for (int y = 0; y < img.nH; ++y)
+        CairoRow(pSurface, y, img.Px(0, y));
     return img;
 }
 

@@ -49,6 +49,7 @@ enum { SCENE_W = 1920, SCENE_H = 1280, SCENE_SCALE = 4 };
 
 SBoardLayout LayoutForPlace(int nPlace);
 void AddBoard(SScene& scene, const SBoardLayout& layout);
+// The lit scene, averaged down to the picture (half the scene's size).
 SImage LightScene(const SScene& scene, const SLight& light);
 SLight LightForPlace(int nPlace);
 
