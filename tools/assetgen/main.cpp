@@ -6,6 +6,7 @@
 #include "game/KaltoPlaces.h"
 
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string szPictures = argv[1], szSounds = argv[2];
+    // The scenes' large buffers come and go: keep freed memory for the next one
+    // instead of handing it back and faulting it in again.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
     // Five places of the game; each picture is independent of the others but for
     // the title (it shows the piles) and the photographs (they show the places).
     const int nPlaces = KALTO_PLACE_COUNT;
