@@ -55,9 +55,8 @@ namespace
         return std::hypot(d.x, d.y);
     }
 
-    // Signed distance to a convex polygon wound counter-clockwise (x right, y up sense of Cross);
-    // with fDeep, any point inside gives -fDeep instead.
-    float HullDistance(const std::vector<SVec>& hull, SVec p, float fDeep = 0.0f)
+    // Signed distance to a convex polygon wound counter-clockwise (x right, y up sense of Cross).
+    float HullDistance(const std::vector<SVec>& hull, SVec p)
     {
         // The exact distance only for the edges that can be the nearest: squares
         // pick them, the rounded hypot decides among them. The hull of the twelve
@@ -67,14 +66,6 @@ namespace
         const size_t n = std::min(hull.size(), size_t(16));
         float fMinSq = 1e30f;
         bool bInside = true;
-        if (fDeep > 0.0f)
-        {
-            // Deep inside, where the caller needs no more than that.
-            for (size_t i = 0; i < n && bInside; ++i)
-                bInside = Cross(hull[i], hull[(i + 1) % hull.size()], p) >= 0;
-            if (bInside)
-                return -fDeep;
-        }
         for (size_t i = 0; i < n; ++i)
         {
             SVec a = hull[i], b = hull[(i + 1) % hull.size()];
@@ -259,14 +250,7 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
         afSin[k] = std::sin(fA);
     }
 
-    // Boxes beyond which the board, a cup, a bowl or the groove cannot reach a pixel.
-    float afBox[4] = { 1e30f, 1e30f, -1e30f, -1e30f };
-    for (SVec v : hull)
-    {
-        afBox[0] = std::min(afBox[0], v.x); afBox[1] = std::min(afBox[1], v.y);
-        afBox[2] = std::max(afBox[2], v.x); afBox[3] = std::max(afBox[3], v.y);
-    }
-    const float fReach = layout.fMargin + 2.0f;
+    // Boxes beyond which a cup, a bowl or the groove cannot reach a pixel.
     const float fGrooveW = 1.7f * s;
     float afGrooveBox[4] = { 1e30f, 1e30f, -1e30f, -1e30f };
     for (SVec v : aGroove)
@@ -275,6 +259,21 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
         afGrooveBox[2] = std::max(afGrooveBox[2], v.x + fGrooveW + 2.0f); afGrooveBox[3] = std::max(afGrooveBox[3], v.y + fGrooveW + 2.0f);
     }
     auto far = [](float fSq, float fR) { return fSq > (fR + 2.0f) * (fR + 2.0f); };
+
+    // The distance to the board's edge matters only on the bevel and just beyond it:
+    // further in the board is at full height, further out it is absent. A distance
+    // changes no faster than the position, so one distance per 8 x 8 tile tells
+    // which tiles lie wholly on one side (a pixel is at most 5 pixels from its tile's centre).
+    const int TILE = 8;
+    const int nTilesX = (scene.nW + TILE - 1) / TILE, nTilesY = (scene.nH + TILE - 1) / TILE;
+    std::vector<signed char> anTile(size_t(nTilesX) * nTilesY);   // -1 full height, 1 absent, 0 work it out
+    ParallelRows(nTilesY, [&](int ty) {
+        for (int tx = 0; tx < nTilesX; ++tx)
+        {
+            float d = HullDistance(hull, { tx * TILE + TILE * 0.5f, ty * TILE + TILE * 0.5f }) - layout.fMargin;
+            anTile[size_t(ty) * nTilesX + tx] = d < -fBevel - 6.0f ? -1 : (d > 7.0f ? 1 : 0);
+        }
+    });
 
     ParallelRows(scene.nH, [&](int y) {
         // First where the board and the bowls lie on this row and the grain there,
@@ -291,9 +290,8 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
         for (int x = 0; x < w; ++x)
         {
             SVec p = { x + 0.5f, y + 0.5f };
-            bool bNear = p.x > afBox[0] - fReach && p.y > afBox[1] - fReach && p.x < afBox[2] + fReach && p.y < afBox[3] + fReach;
-            // Inside the hull the board is at full height; the bevel lies beyond it.
-            afBoard[x] = bNear ? HullDistance(hull, p, fBevel) - layout.fMargin : 1e9f;
+            int nTile = anTile[size_t(y / TILE) * nTilesX + x / TILE];
+            afBoard[x] = nTile < 0 ? -fBevel : (nTile > 0 ? 1e9f : HullDistance(hull, p) - layout.fMargin);
             if (afBoard[x] < 1.0f)
             {
                 s_afU[0].push_back(p.x * vAxis.x + p.y * vAxis.y);
