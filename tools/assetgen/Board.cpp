@@ -410,12 +410,40 @@ SImage LightScene(const SScene& scene, const SLight& light)
         auto nearHalf = [](float f) { return std::fabs(f - std::floor(f) - 0.5f) < 1e-3f; };
         aSteps[size_t(t)] = { int(std::lround(fx)), int(std::lround(fy)), !nearHalf(fx) && !nearHalf(fy), t * light.fTanElev };
     }
+    // A ray ends once it clears the highest point it could still meet: the highest
+    // of the 16 x 16 tiles that the rays from a tile can cross.
+    const int TILE = 16;
+    const int nTilesX = (w + TILE - 1) / TILE, nTilesY = (h + TILE - 1) / TILE;
+    std::vector<float> afTileMax(size_t(nTilesX) * nTilesY, -1e30f), afReachMax(afTileMax.size(), -1e30f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            float& f = afTileMax[size_t(y / TILE) * nTilesX + x / TILE];
+            f = std::max(f, scene.afH[scene.Index(x, y)]);
+        }
+    int nMinDx = 0, nMaxDx = 0, nMinDy = 0, nMaxDy = 0;
+    for (int t = 1; t <= nMaxSteps; ++t)
+    {
+        // A step rounded per pixel lands at most one pixel off the table's.
+        nMinDx = std::min(nMinDx, aSteps[size_t(t)].dx - 1); nMaxDx = std::max(nMaxDx, aSteps[size_t(t)].dx + 1);
+        nMinDy = std::min(nMinDy, aSteps[size_t(t)].dy - 1); nMaxDy = std::max(nMaxDy, aSteps[size_t(t)].dy + 1);
+    }
+    for (int ty = 0; ty < nTilesY; ++ty)
+        for (int tx = 0; tx < nTilesX; ++tx)
+        {
+            int x0 = std::max(0, (tx * TILE + nMinDx) / TILE), x1 = std::min(nTilesX - 1, ((tx + 1) * TILE - 1 + nMaxDx) / TILE);
+            int y0 = std::max(0, (ty * TILE + nMinDy) / TILE), y1 = std::min(nTilesY - 1, ((ty + 1) * TILE - 1 + nMaxDy) / TILE);
+            float& f = afReachMax[size_t(ty) * nTilesX + tx];
+            for (int j = y0; j <= y1; ++j)
+                for (int i = x0; i <= x1; ++i)
+                    f = std::max(f, afTileMax[size_t(j) * nTilesX + i]);
+        }
     std::vector<float> afVis(size_t(w) * h, 1.0f);
     ParallelRows(h, [&](int y) {
         for (int x = 0; x < w; ++x)
         {
             float h0 = scene.afH[scene.Index(x, y)];
-            int nSteps = int((fMaxH - h0) / light.fTanElev) + 1;
+            int nSteps = int((afReachMax[size_t(y / TILE) * nTilesX + x / TILE] - h0) / light.fTanElev) + 1;
             for (int t = 1; t <= nSteps; ++t)
             {
                 const SStep& step = aSteps[size_t(t)];
