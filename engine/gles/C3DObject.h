@@ -266,4 +266,10 @@ private:
     // Slots for a sub-object argument: all for -1, else 1; 0 when out of range.
     bool CheckSubObject(int32_t nSubObject, uint32_t dwStage) const;
     KRESULT PlaceOne(C3DTexture *pTexture, int32_t nSubObject, uint32_t dwStage);
+    // The shared texture a load names, in *ppTexture: none when no data or path is given (the
+    // slots are then emptied); K_FAIL when the engine cannot make it.
+    KRESULT TextureFromAddress(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const void *pData, uint32_t dwSize,
+                               const wchar_t *szName, C3DTexture **ppTexture);
+    KRESULT TextureFromFile(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const wchar_t *szPath,
+                            C3DTexture **ppTexture);
 };

@@ -89,21 +89,38 @@ KRESULT C3DObjectPrivate::PlaceOne(C3DTexture *pTexture, int32_t nSubObject, uin
     return SetOneTexture(pTexture, nSubObject, dwStage);
 }
 
+KRESULT C3DObjectPrivate::TextureFromAddress(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const void *pData,
+                                             uint32_t dwSize, const wchar_t *szName, C3DTexture **ppTexture)
+{
+    *ppTexture = nullptr;
+    if (!pData || !dwSize)
+        return K_OK;
+    if (!m_pEngine)
+        return K_FAIL;
+    *ppTexture = m_pEngine->GetTextureFromAddress(dwCreationFlags, dwTextureFlags, pData, dwSize, szName);
+    return *ppTexture ? K_OK : K_FAIL;
+}
+
+KRESULT C3DObjectPrivate::TextureFromFile(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const wchar_t *szPath,
+                                          C3DTexture **ppTexture)
+{
+    *ppTexture = nullptr;
+    if (!szPath || !*szPath)
+        return K_OK;
+    if (!m_pEngine)
+        return K_FAIL;
+    *ppTexture = m_pEngine->GetTextureFromFile(dwCreationFlags, dwTextureFlags, szPath);
+    return *ppTexture ? K_OK : K_FAIL;
+}
+
 KRESULT C3DObjectPrivate::MakeTextureFromAddress(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const void *pData,
                                                  uint32_t dwSize, int32_t nCount, uint32_t dwStage,
                                                  const wchar_t *szName)
 {
-    if (dwStage >= OBJECT_TEXTURE_STAGES)
+    C3DTexture *pTexture;
+    if (dwStage >= OBJECT_TEXTURE_STAGES ||
+        KFailed(TextureFromAddress(dwCreationFlags, dwTextureFlags, pData, dwSize, szName, &pTexture)))
         return K_FAIL;
-    C3DTexture *pTexture = nullptr;
-    if (pData && dwSize)
-    {
-        if (!m_pEngine)
-            return K_FAIL;
-        pTexture = m_pEngine->GetTextureFromAddress(dwCreationFlags, dwTextureFlags, pData, dwSize, szName);
-        if (!pTexture)
-            return K_FAIL;
-    }
     PlaceTexture(pTexture, SlotsForCount(nCount, dwStage), dwStage);
     return K_OK;
 }
@@ -112,17 +129,10 @@ KRESULT C3DObjectPrivate::MakeOneTextureFromAddress(uint32_t dwCreationFlags, ui
                                                     const void *pData, uint32_t dwSize, int32_t nSubObject,
                                                     uint32_t dwStage, const wchar_t *szName)
 {
-    if (!CheckSubObject(nSubObject, dwStage))
+    C3DTexture *pTexture;
+    if (!CheckSubObject(nSubObject, dwStage) ||
+        KFailed(TextureFromAddress(dwCreationFlags, dwTextureFlags, pData, dwSize, szName, &pTexture)))
         return K_FAIL;
-    C3DTexture *pTexture = nullptr;
-    if (pData && dwSize)
-    {
-        if (!m_pEngine)
-            return K_FAIL;
-        pTexture = m_pEngine->GetTextureFromAddress(dwCreationFlags, dwTextureFlags, pData, dwSize, szName);
-        if (!pTexture)
-            return K_FAIL;
-    }
     return PlaceOne(pTexture, nSubObject, dwStage);
 }
 
@@ -152,17 +162,10 @@ KRESULT C3DObjectPrivate::LoadOneTextureFromPacker(uint32_t dwCreationFlags, uin
 KRESULT C3DObjectPrivate::LoadTextureFromFile(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const wchar_t *szPath,
                                               int32_t nCount, uint32_t dwStage)
 {
-    if (dwStage >= OBJECT_TEXTURE_STAGES)
+    C3DTexture *pTexture;
+    if (dwStage >= OBJECT_TEXTURE_STAGES ||
+        KFailed(TextureFromFile(dwCreationFlags, dwTextureFlags, szPath, &pTexture)))
         return K_FAIL;
-    C3DTexture *pTexture = nullptr;
-    if (szPath && *szPath)
-    {
-        if (!m_pEngine)
-            return K_FAIL;
-        pTexture = m_pEngine->GetTextureFromFile(dwCreationFlags, dwTextureFlags, szPath);
-        if (!pTexture)
-            return K_FAIL;
-    }
     PlaceTexture(pTexture, SlotsForCount(nCount, dwStage), dwStage);
     return K_OK;
 }
@@ -170,17 +173,10 @@ KRESULT C3DObjectPrivate::LoadTextureFromFile(uint32_t dwCreationFlags, uint32_t
 KRESULT C3DObjectPrivate::LoadOneTextureFromFile(uint32_t dwCreationFlags, uint32_t dwTextureFlags,
                                                  const wchar_t *szPath, int32_t nSubObject, uint32_t dwStage)
 {
-    if (!CheckSubObject(nSubObject, dwStage))
+    C3DTexture *pTexture;
+    if (!CheckSubObject(nSubObject, dwStage) ||
+        KFailed(TextureFromFile(dwCreationFlags, dwTextureFlags, szPath, &pTexture)))
         return K_FAIL;
-    C3DTexture *pTexture = nullptr;
-    if (szPath && *szPath)
-    {
-        if (!m_pEngine)
-            return K_FAIL;
-        pTexture = m_pEngine->GetTextureFromFile(dwCreationFlags, dwTextureFlags, szPath);
-        if (!pTexture)
-            return K_FAIL;
-    }
     return PlaceOne(pTexture, nSubObject, dwStage);
 }
 
