@@ -4,6 +4,7 @@
 #include "AssetGen.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 static inline uint32_t HashInt(int x, int y, uint32_t dwSeed)
 {
@@ -78,111 +79,157 @@ float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed)
 
 namespace
 {
-    typedef float v8f __attribute__((vector_size(32)));
-    typedef int32_t v8i __attribute__((vector_size(32)));
-    typedef uint32_t v8u __attribute__((vector_size(32)));
+    // Vectors of N lanes and the lookup of the direction table in them.
+    template <int N> struct SLanes;
 
-    const int LANES = 8;
-
-    // sk: the seed's part of the hash, (seed + 1) * K, per lane.
-    __attribute__((always_inline)) inline v8u HashV(v8i x, v8i y, v8u sk)
+    template <> struct SLanes<8>
     {
-        v8u h = (v8u)x * 0x8DA6B343u ^ (v8u)y * 0xD8163841u ^ sk;
-        h ^= h >> 15; h *= 0x2C1B3C6Du; h ^= h >> 12; h *= 0x297A2D39u; h ^= h >> 15;
-        return h;
-    }
+        typedef float F __attribute__((vector_size(32)));
+        typedef int32_t I __attribute__((vector_size(32)));
+        typedef uint32_t U __attribute__((vector_size(32)));
+        // The table in halves of eight lanes, looked up by a two-vector shuffle.
+        static F Dir(I k, int c)
+        {
+            const F lo = { s_afDir[0][c], s_afDir[1][c], s_afDir[2][c], s_afDir[3][c],
+                           s_afDir[4][c], s_afDir[5][c], s_afDir[6][c], s_afDir[7][c] };
+            const F hi = { s_afDir[8][c], s_afDir[9][c], s_afDir[10][c], s_afDir[11][c],
+                           s_afDir[12][c], s_afDir[13][c], s_afDir[14][c], s_afDir[15][c] };
+            return __builtin_shuffle(lo, hi, k);
+        }
+    };
 
-    // The direction table split in halves of eight lanes, for lookups by shuffle.
-    const v8f g_vDirXLo = { s_afDir[0][0], s_afDir[1][0], s_afDir[2][0], s_afDir[3][0],
-                            s_afDir[4][0], s_afDir[5][0], s_afDir[6][0], s_afDir[7][0] };
-    const v8f g_vDirXHi = { s_afDir[8][0], s_afDir[9][0], s_afDir[10][0], s_afDir[11][0],
-                            s_afDir[12][0], s_afDir[13][0], s_afDir[14][0], s_afDir[15][0] };
-    const v8f g_vDirYLo = { s_afDir[0][1], s_afDir[1][1], s_afDir[2][1], s_afDir[3][1],
-                            s_afDir[4][1], s_afDir[5][1], s_afDir[6][1], s_afDir[7][1] };
-    const v8f g_vDirYHi = { s_afDir[8][1], s_afDir[9][1], s_afDir[10][1], s_afDir[11][1],
-                            s_afDir[12][1], s_afDir[13][1], s_afDir[14][1], s_afDir[15][1] };
-
-    __attribute__((always_inline)) inline v8f GradV(v8u h, v8f dx, v8f dy)
+    template <> struct SLanes<16>
     {
-        v8i k = (v8i)(h >> 28);
-        v8f gx = __builtin_shuffle(g_vDirXLo, g_vDirXHi, k), gy = __builtin_shuffle(g_vDirYLo, g_vDirYHi, k);
-        return gx * dx + gy * dy;
-    }
+        typedef float F __attribute__((vector_size(64)));
+        typedef int32_t I __attribute__((vector_size(64)));
+        typedef uint32_t U __attribute__((vector_size(64)));
+        static F Dir(I k, int c)
+        {
+            const F all = { s_afDir[0][c], s_afDir[1][c], s_afDir[2][c], s_afDir[3][c],
+                            s_afDir[4][c], s_afDir[5][c], s_afDir[6][c], s_afDir[7][c],
+                            s_afDir[8][c], s_afDir[9][c], s_afDir[10][c], s_afDir[11][c],
+                            s_afDir[12][c], s_afDir[13][c], s_afDir[14][c], s_afDir[15][c] };
+            return __builtin_shuffle(all, k);
+        }
+    };
 
-    __attribute__((always_inline)) inline v8f LerpV(v8f a, v8f b, v8f t) { return a + (b - a) * t; }
-
-    __attribute__((always_inline)) inline v8f Noise2V(v8f x, v8f y, v8u sk)
+    template <int N> struct SNoise
     {
-        // floor: truncate, then step down where that went up.
-        v8i ix = __builtin_convertvector(x, v8i), iy = __builtin_convertvector(y, v8i);
-        ix += (v8i)(__builtin_convertvector(ix, v8f) > x);
-        iy += (v8i)(__builtin_convertvector(iy, v8f) > y);
-        v8f fx = __builtin_convertvector(ix, v8f), fy = __builtin_convertvector(iy, v8f);
-        v8f dx = x - fx, dy = y - fy;
-        v8f u = dx * dx * dx * (dx * (dx * 6.0f - 15.0f) + 10.0f);
-        v8f v = dy * dy * dy * (dy * (dy * 6.0f - 15.0f) + 10.0f);
-        v8f a = GradV(HashV(ix, iy, sk), dx, dy);
-        v8f b = GradV(HashV(ix + 1, iy, sk), dx - 1.0f, dy);
-        v8f c = GradV(HashV(ix, iy + 1, sk), dx, dy - 1.0f);
-        v8f d = GradV(HashV(ix + 1, iy + 1, sk), dx - 1.0f, dy - 1.0f);
-        return 1.41f * LerpV(LerpV(a, b, u), LerpV(c, d, u), v);
-    }
+        typedef typename SLanes<N>::F F;
+        typedef typename SLanes<N>::I I;
+        typedef typename SLanes<N>::U U;
 
-    __attribute__((always_inline)) inline v8u SeedPart(v8u s) { return (s + 1u) * 0xCB1AB31Fu; }
+        // sk: the seed's part of the hash, (seed + 1) * K, per lane.
+        __attribute__((always_inline)) static U Hash(I x, I y, U sk)
+        {
+            U h = (U)x * 0x8DA6B343u ^ (U)y * 0xD8163841u ^ sk;
+            h ^= h >> 15; h *= 0x2C1B3C6Du; h ^= h >> 12; h *= 0x297A2D39u; h ^= h >> 15;
+            return h;
+        }
 
-    // One block of eight lanes; nOctaves 0 means a single Noise2.
-    __attribute__((always_inline)) inline void BlockBody(const float* px, const float* py, const uint32_t* pSeed,
+        __attribute__((always_inline)) static F Grad(U h, F dx, F dy)
+        {
+            I k = (I)(h >> 28);
+            return SLanes<N>::Dir(k, 0) * dx + SLanes<N>::Dir(k, 1) * dy;
+        }
+
+        __attribute__((always_inline)) static F Lerp(F a, F b, F t) { return a + (b - a) * t; }
+
+        __attribute__((always_inline)) static F Noise2(F x, F y, U sk)
+        {
+            // floor: truncate, then step down where that went up.
+            I ix = __builtin_convertvector(x, I), iy = __builtin_convertvector(y, I);
+            ix += (I)(__builtin_convertvector(ix, F) > x);
+            iy += (I)(__builtin_convertvector(iy, F) > y);
+            F fx = __builtin_convertvector(ix, F), fy = __builtin_convertvector(iy, F);
+            F dx = x - fx, dy = y - fy;
+            F u = dx * dx * dx * (dx * (dx * 6.0f - 15.0f) + 10.0f);
+            F v = dy * dy * dy * (dy * (dy * 6.0f - 15.0f) + 10.0f);
+            F a = Grad(Hash(ix, iy, sk), dx, dy);
+            F b = Grad(Hash(ix + 1, iy, sk), dx - 1.0f, dy);
+            F c = Grad(Hash(ix, iy + 1, sk), dx, dy - 1.0f);
+            F d = Grad(Hash(ix + 1, iy + 1, sk), dx - 1.0f, dy - 1.0f);
+            return 1.41f * Lerp(Lerp(a, b, u), Lerp(c, d, u), v);
+        }
+
+        __attribute__((always_inline)) static U SeedPart(U s) { return (s + 1u) * 0xCB1AB31Fu; }
+
+        // N points; nOctaves 0 means a single Noise2.
+        __attribute__((always_inline)) static void Block(const float* px, const float* py, const uint32_t* pSeed,
                                                          float* pOut, int nOctaves, float fGain)
-    {
-        v8f x, y;
-        v8u s;
-        for (int l = 0; l < LANES; ++l)
         {
-            x[l] = px[l];
-            y[l] = py[l];
-            s[l] = pSeed[l];
-        }
-        v8f r;
-        if (nOctaves == 0)
-            r = Noise2V(x, y, SeedPart(s));
-        else
-        {
-            v8f fSum = {};
-            float fAmp = 1.0f, fNorm = 0.0f;
-            for (int i = 0; i < nOctaves; ++i)
+            F x, y;
+            U s;
+            for (int l = 0; l < N; ++l)
             {
-                fSum += fAmp * Noise2V(x, y, SeedPart(s + uint32_t(i) * 101u));
-                fNorm += fAmp;
-                fAmp *= fGain;
-                v8f nx = 1.6f * x + 1.2f * y + 17.3f, ny = -1.2f * x + 1.6f * y + 5.1f;
-                x = nx; y = ny;
+                x[l] = px[l];
+                y[l] = py[l];
+                s[l] = pSeed[l];
             }
-            r = fSum / fNorm;
+            F r;
+            if (nOctaves == 0)
+                r = Noise2(x, y, SeedPart(s));
+            else
+            {
+                F fSum = {};
+                float fAmp = 1.0f, fNorm = 0.0f;
+                for (int i = 0; i < nOctaves; ++i)
+                {
+                    fSum += fAmp * Noise2(x, y, SeedPart(s + uint32_t(i) * 101u));
+                    fNorm += fAmp;
+                    fAmp *= fGain;
+                    F nx = 1.6f * x + 1.2f * y + 17.3f, ny = -1.2f * x + 1.6f * y + 5.1f;
+                    x = nx; y = ny;
+                }
+                r = fSum / fNorm;
+            }
+            for (int l = 0; l < N; ++l)
+                pOut[l] = r[l];
         }
-        for (int l = 0; l < LANES; ++l)
-            pOut[l] = r[l];
-    }
+    };
 
-    // Eight lanes where the processor has 256-bit integer lanes and shuffles;
-    // elsewhere the lanes one by one, which is quicker than emulating them.
-    __attribute__((target("avx2"))) void BlockWide(const float* px, const float* py, const uint32_t* pSeed, float* pOut,
-                                                   int nOctaves, float fGain)
+    const int LANES = 16;
+
+    // Sixteen points at a time: in one sixteen-lane vector where the processor
+    // has them, in two of eight where it has 256-bit integer lanes and shuffles,
+    // elsewhere one by one, which is quicker than emulating the lanes.
+    __attribute__((target("avx512f"))) void Block16(const float* px, const float* py, const uint32_t* pSeed, float* pOut,
+                                                    int nOctaves, float fGain)
     {
-        BlockBody(px, py, pSeed, pOut, nOctaves, fGain);
+        SNoise<16>::Block(px, py, pSeed, pOut, nOctaves, fGain);
     }
 
-    void BlockPlain(const float* px, const float* py, const uint32_t* pSeed, float* pOut, int nOctaves, float fGain)
+    __attribute__((target("avx2"))) void Block8(const float* px, const float* py, const uint32_t* pSeed, float* pOut,
+                                                int nOctaves, float fGain)
+    {
+        SNoise<8>::Block(px, py, pSeed, pOut, nOctaves, fGain);
+        SNoise<8>::Block(px + 8, py + 8, pSeed + 8, pOut + 8, nOctaves, fGain);
+    }
+
+    void Block1(const float* px, const float* py, const uint32_t* pSeed, float* pOut, int nOctaves, float fGain)
     {
         for (int l = 0; l < LANES; ++l)
             pOut[l] = nOctaves == 0 ? Noise2(px[l], py[l], pSeed[l]) : Fbm(px[l], py[l], nOctaves, pSeed[l], fGain);
     }
 
     typedef void (*PFNBLOCK)(const float*, const float*, const uint32_t*, float*, int, float);
-    const PFNBLOCK Block = __builtin_cpu_supports("avx2") ? BlockWide : BlockPlain;
+
+    PFNBLOCK PickBlock()
+    {
+        __builtin_cpu_init();
+        if (std::getenv("KALTO_ASSETGEN_LANES"))
+        {
+            // For checking that every path gives the same bits.
+            int n = std::atoi(std::getenv("KALTO_ASSETGEN_LANES"));
+            return n >= 16 && __builtin_cpu_supports("avx512f") ? Block16 : (n >= 8 && __builtin_cpu_supports("avx2") ? Block8 : Block1);
+        }
+        return __builtin_cpu_supports("avx512f") ? Block16 : (__builtin_cpu_supports("avx2") ? Block8 : Block1);
+    }
 
     void Rows(const float* px, const float* py, const uint32_t* pSeed, uint32_t dwSeed, float* pOut, int n,
               int nOctaves, float fGain)
     {
+        static const PFNBLOCK s_pfnBlock = PickBlock();
         uint32_t adwSeed[LANES];
         for (int i = 0; i < n; i += LANES)
         {
@@ -190,7 +237,7 @@ namespace
             for (int l = 0; l < LANES; ++l)
                 adwSeed[l] = pSeed ? pSeed[i + std::min(l, m - 1)] : dwSeed;
             if (m == LANES)
-                Block(px + i, py + i, adwSeed, pOut + i, nOctaves, fGain);
+                s_pfnBlock(px + i, py + i, adwSeed, pOut + i, nOctaves, fGain);
             else
             {
                 // The last few points, padded with copies of the final one.
@@ -200,7 +247,7 @@ namespace
                     afX[l] = px[i + std::min(l, m - 1)];
                     afY[l] = py[i + std::min(l, m - 1)];
                 }
-                Block(afX, afY, adwSeed, afOut, nOctaves, fGain);
+                s_pfnBlock(afX, afY, adwSeed, afOut, nOctaves, fGain);
                 std::copy(afOut, afOut + m, pOut + i);
             }
         }
