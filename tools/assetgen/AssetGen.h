@@ -61,9 +61,11 @@ inline float SmoothStep(float e0, float e1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Prints the time a step took to stderr when KALTO_ASSETGEN_TIMES is set.
+// With KALTO_ASSETGEN_TIMES set, prints to stderr the time since the start and
+// since this thread's last step (which may include rows it shared out for
+// other pictures), then the step's name; a null name only marks the time.
 // Only for measuring: nothing written depends on it.
-void StepTime(const char* szStep);
+void StepTime(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // Runs fn(i) for every i below nCount on the cores this process may use; the
 // items must be independent, so the result does not depend on the scheduling.

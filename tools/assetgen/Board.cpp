@@ -463,7 +463,7 @@ SImage LightScene(const SScene& scene, const SLight& light)
             }
         }
     });
-    StepTime("  light: march");
+    StepTime("  light: shadows cast");
     BoxBlurChannel(afVis, w, h, int(scene.fScale * 0.6f), 2);
 
     // Occlusion from the surroundings at two sizes: cups and gaps, and the board on the ground.
@@ -541,7 +541,7 @@ SImage LightScene(const SScene& scene, const SLight& light)
             q[3] = 1.0f;
         }
     });
-    StepTime("  light: shade");
+    StepTime("  light: shaded");
     return out;
 }
 
@@ -553,19 +553,19 @@ bool MakeBackground(const std::string& szDir, int nPlace, SImage& background, st
     SBoardLayout layout = LayoutForPlace(nPlace);
     {
         SScene scene(SCENE_W, SCENE_H, float(SCENE_SCALE));
-        StepTime("bg: scene");
+        StepTime(nullptr);
         s_apfnGround[nPlace](scene, 200u + uint32_t(nPlace));
-        StepTime("bg: ground");
+        StepTime("background %d: ground", nPlace + 1);
         AddBoard(scene, layout);
-        StepTime("bg: board");
+        StepTime("background %d: board", nPlace + 1);
         img = LightScene(scene, LightForPlace(nPlace));
-        StepTime("bg: light+down");
+        StepTime("background %d: lit", nPlace + 1);
     }
     char szName[64];
     std::snprintf(szName, sizeof(szName), "/background.%d.jpg", nPlace + 1);
     if (!WriteJpeg(img, szDir + szName, 90))
         return false;
-    StepTime("bg: jpeg");
+    StepTime("background %d: written", nPlace + 1);
     background = std::move(img);
     szPositions.clear();
     auto put = [&](const char* szKind, int nIndex, const SCup& cup) {

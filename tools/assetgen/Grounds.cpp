@@ -152,7 +152,7 @@ void GroundGrass(SScene& scene, uint32_t dwSeed)
         }
     });
 
-    StepTime("  grass: fields");
+    StepTime("  grass: ground");
     // Blades: short tapered strokes, dark ones first, light tips on top.
     cairo_surface_t* pBlades = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(pBlades);

@@ -134,7 +134,7 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
 {
     SScene scene(SCENE_W, SCENE_H, float(SCENE_SCALE));
     GroundCloth(scene, 77u);
-    StepTime("menu: cloth");
+    StepTime("  title: cloth");
     // The first place's board, turned steeply and set on the left of the picture.
     SBoardLayout layout = LayoutForPlace(0);
     float cx = 0, cy = 0;
@@ -153,13 +153,13 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
     layout.aStores[1] = { -1000.0f, -1000.0f, 10.0f };
     layout.dwSeed = 1000u;
     AddBoard(scene, layout);
-    StepTime("menu: board");
+    StepTime("  title: board");
     SLight light = LightForPlace(0);
     light.fDirX = -0.62f; light.fDirY = -0.78f;
     light.fTanElev = 2.4f;
     light.fShadow = 0.42f;
     SImage img = LightScene(scene, light);
-    StepTime("menu: light");
+    StepTime("  title: lit");
 
     // Four seeds in every cup, as a new game starts, and a few in the bowl.
     cairo_surface_t* pSurface = CairoFromImage(img);
@@ -200,6 +200,6 @@ bool MakeMenuBackground(const std::string& szDir, const std::vector<SImage>& aPi
                 p[k] *= f;
         }
     bool bOk = WriteJpeg(img, szDir + "/menuground.jpg", 90);
-    StepTime("menu: piles, shade, jpeg");
+    StepTime("  title: piles, shade, written");
     return bOk;
 }

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +17,25 @@
 
 // ---------------------------------------------------------------- threads
 
-void StepTime(const char* szStep)
+void StepTime(const char* szFormat, ...)
 {
     static const bool s_bOn = std::getenv("KALTO_ASSETGEN_TIMES") != nullptr;
     if (!s_bOn)
         return;
     using namespace std::chrono;
-    static thread_local steady_clock::time_point s_last = steady_clock::now();
+    static const steady_clock::time_point s_start = steady_clock::now();
+    static thread_local steady_clock::time_point s_last = s_start;
     steady_clock::time_point now = steady_clock::now();
-    std::fprintf(stderr, "%8.1f ms  %s\n", duration<double, std::milli>(now - s_last).count(), szStep);
+    if (szFormat)
+    {
+        char szStep[128];
+        va_list args;
+        va_start(args, szFormat);
+        std::vsnprintf(szStep, sizeof(szStep), szFormat, args);
+        va_end(args);
+        std::fprintf(stderr, "%8.1f ms %8.1f ms  %s\n", duration<double, std::milli>(now - s_start).count(),
+                     duration<double, std::milli>(now - s_last).count(), szStep);
+    }
     s_last = now;
 }
 

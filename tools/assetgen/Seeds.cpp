@@ -226,5 +226,6 @@ bool MakeSeedPictures(const std::string& szDir, std::vector<SImage>& aPiles)
             return false;
         aPiles.push_back(std::move(pile));
     }
+    StepTime("  seed piles");
     return true;
 }

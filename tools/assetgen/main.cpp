@@ -26,25 +26,26 @@ int main(int argc, char** argv)
     const int nPlaces = KALTO_PLACE_COUNT;
     std::vector<SImage> aPiles, aBackgrounds(nPlaces);
     std::vector<std::string> aszPositions(nPlaces);
-    StepTime("start");
+    auto timed = [](const char* szName, std::function<bool()> fn) {
+        return [szName, fn]() {
+            StepTime(nullptr);
+            bool b = fn();
+            StepTime("%s", szName);
+            return b;
+        };
+    };
     std::vector<std::function<bool()>> aTasks;
-    aTasks.push_back([&]() {
-        bool b = MakeSeedPictures(szPictures, aPiles);
-        StepTime("seeds");
-        return b && MakeMenuBackground(szPictures, aPiles);
-    });
+    aTasks.push_back(timed("title", [&]() {
+        return MakeSeedPictures(szPictures, aPiles) && MakeMenuBackground(szPictures, aPiles);
+    }));
     for (int nPlace = 0; nPlace < nPlaces; ++nPlace)
         aTasks.push_back([&, nPlace]() {
             return MakeBackground(szPictures, nPlace, aBackgrounds[size_t(nPlace)], aszPositions[size_t(nPlace)]);
         });
-    aTasks.push_back([&]() { StepTime("-"); bool b = MakeMarks(szPictures); StepTime("marks"); return b; });
-    aTasks.push_back([&]() { StepTime("-"); bool b = MakeDialogPieces(szPictures); StepTime("dialog"); return b; });
-    aTasks.push_back([&]() { StepTime("-"); bool b = MakeSounds(szSounds); StepTime("sounds"); return b; });
-    bool bOk = ParallelTasks(aTasks);
-    StepTime("-");
-    bOk = bOk && MakePhotos(szPictures, aBackgrounds);
-    StepTime("photos");
-    StepTime("all");
+    aTasks.push_back(timed("marks", [&]() { return MakeMarks(szPictures); }));
+    aTasks.push_back(timed("dialog pieces", [&]() { return MakeDialogPieces(szPictures); }));
+    aTasks.push_back(timed("sounds", [&]() { return MakeSounds(szSounds); }));
+    bool bOk = ParallelTasks(aTasks) && timed("photographs", [&]() { return MakePhotos(szPictures, aBackgrounds); })();
     std::string szPositions = "# kind place index x y radius (logical portrait points)\n";
     for (const std::string& sz : aszPositions)
         szPositions += sz;
