@@ -319,6 +319,12 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
                         g_afWoodLight, g_afWoodDark, s_afWood[k].data());
         }
         size_t anNext[3] = { 0, 0, 0 };
+        // The cups that reach this row, in their order.
+        const SCup* apCups[12];
+        int nCups = 0;
+        for (const SCup& cup : layout.aCups)
+            if (std::fabs(y + 0.5f - cup.fY) < 1.15f * cup.fR + 2.0f)
+                apCups[nCups++] = &cup;
 
         for (int x = 0; x < w; ++x)
         {
@@ -330,8 +336,9 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
             {
                 float h = fBoardH * EdgeProfile(-dBoard / fBevel);
                 float fShade = 1.0f, fGloss = 0.22f;
-                for (const SCup& cup : layout.aCups)
+                for (int k = 0; k < nCups; ++k)
                 {
+                    const SCup& cup = *apCups[k];
                     float dx = p.x - cup.fX, dy = p.y - cup.fY;
                     if (far(dx * dx + dy * dy, 1.15f * cup.fR))
                         continue;
