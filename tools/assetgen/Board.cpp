@@ -398,6 +398,74 @@ void AddBoard(SScene& scene, const SBoardLayout& layout)
     });
 }
 
+namespace
+{
+    // What the last lighting pass reads, and its constants.
+    struct SShade
+    {
+        const float *pH, *pAlb, *pGloss, *pOcc, *pCover, *pVis, *pWide, *pNear, *pDrop;
+        int w, h;
+        float L[3], H[3];
+        float fAmbient, fSunK, fRef, fDropK;
+        float afSky[3], afSun[3];
+    };
+
+    // std::max by value, which the vectoriser can turn into a select.
+    inline float Max(float a, float b) { return a < b ? b : a; }
+
+    // One scene row lit into pLit (RGB triples): first the light terms of every
+    // pixel in straight loops of plain arrays, then the colours.
+    void ShadeRow(const SShade& sh, int y, float* pLit)
+    {
+        const int w = sh.w;
+        static thread_local std::vector<float> s_afTerms;
+        s_afTerms.resize(size_t(w) * 4);
+        float* pAmb = s_afTerms.data();
+        float* pSun = pAmb + w;
+        float* pMix = pSun + w;
+        float* pSpec = pMix + w;
+        const size_t nRow = size_t(y) * w;
+        const float* pH = sh.pH + nRow;
+        const float* pUp = sh.pH + size_t(std::max(y - 1, 0)) * w;
+        const float* pDown = sh.pH + size_t(std::min(y + 1, sh.h - 1)) * w;
+        const float fDy = float(std::min(y + 1, sh.h - 1) - std::max(y - 1, 0));
+        auto terms = [&](int x, float fLeft, float fRight, float fDx) __attribute__((always_inline)) {
+            const size_t i = nRow + size_t(x);
+            // Relief is shaded a little stronger than true, so cups read as cups under a high sun.
+            float nx = -1.8f * (fRight - fLeft) / fDx;
+            float ny = -1.8f * (pDown[x] - pUp[x]) / fDy;
+            float fN = std::sqrt(nx * nx + ny * ny + 1.0f);
+            float N[3] = { nx / fN, ny / fN, 1.0f / fN };
+            float fDiff = Max(0.0f, N[0] * sh.L[0] + N[1] * sh.L[1] + N[2] * sh.L[2]);
+            float fNH = Max(0.0f, N[0] * sh.H[0] + N[1] * sh.H[1] + N[2] * sh.H[2]);
+            float fNH4 = (fNH * fNH) * (fNH * fNH), fNH8 = fNH4 * fNH4;
+            float fSpec = sh.pGloss[i] * ((fNH8 * fNH8) * fNH8 * fNH4) * 0.35f;
+            float fAoWide = Clamp01(1.0f - 0.55f * Max(0.0f, sh.pWide[i] - pH[x]) / sh.fRef);
+            float fAoNear = Clamp01(1.0f - 0.45f * Max(0.0f, sh.pNear[i] - pH[x]) / sh.fRef);
+            float fAo = Max(0.3f, fAoWide * fAoNear) * sh.pOcc[i];
+            float fVis = sh.pVis[i];
+            float fDrop = 1.0f - sh.fDropK * sh.pDrop[i] * (1.0f - sh.pCover[i]);
+            fAo *= fDrop;
+            fVis *= fDrop;
+            pAmb[x] = sh.fAmbient * fAo;
+            pSun[x] = sh.fSunK * fDiff * fVis;
+            pMix[x] = 0.35f + 0.65f * fAo;
+            pSpec[x] = fSpec * fVis;
+        };
+        terms(0, pH[0], pH[std::min(1, w - 1)], float(std::min(1, w - 1)));
+#pragma omp simd
+        for (int x = 1; x < w - 1; ++x)
+            terms(x, pH[x - 1], pH[x + 1], 2.0f);
+        if (w > 1)
+            terms(w - 1, pH[w - 2], pH[w - 1], 1.0f);
+        const float* pAlb = sh.pAlb + nRow * 3;
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                pLit[size_t(x) * 3 + c] = pAlb[size_t(x) * 3 + c] * (pAmb[x] * sh.afSky[c] + pSun[x] * sh.afSun[c] * pMix[x]) +
+                                          pSpec[x] * sh.afSun[c];
+    }
+}
+
 SImage LightScene(const SScene& scene, const SLight& light)
 {
     const int w = scene.nW, h = scene.nH;
@@ -506,38 +574,16 @@ SImage LightScene(const SScene& scene, const SLight& light)
     float fSunK = light.fShadow / fSinE;
 
     // Lit a pair of rows at a time and averaged straight down to the picture.
+    SShade shade = { scene.afH.data(), scene.afAlb.data(), scene.afGloss.data(), scene.afOcc.data(), scene.afCover.data(),
+                     afVis.data(), afWide.data(), afNear.data(), afDrop.data(), w, h,
+                     { L[0], L[1], L[2] }, { H[0], H[1], H[2] }, fAmbient, fSunK, fRef, fDropK,
+                     { light.afSky[0], light.afSky[1], light.afSky[2] }, { light.afSun[0], light.afSun[1], light.afSun[2] } };
     SImage out(w / 2, h / 2);
     ParallelRows(out.nH, [&](int nOutY) {
         static thread_local std::vector<float> s_afLit;
         s_afLit.resize(size_t(w) * 2 * 3);
-        for (int y = 2 * nOutY; y < 2 * nOutY + 2; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                size_t i = scene.Index(x, y);
-                int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1), y0 = std::max(y - 1, 0), y1 = std::min(y + 1, h - 1);
-                // Relief is shaded a little stronger than true, so cups read as cups under a high sun.
-                float nx = -1.8f * (scene.afH[scene.Index(x1, y)] - scene.afH[scene.Index(x0, y)]) / float(x1 - x0);
-                float ny = -1.8f * (scene.afH[scene.Index(x, y1)] - scene.afH[scene.Index(x, y0)]) / float(y1 - y0);
-                float fN = std::sqrt(nx * nx + ny * ny + 1.0f);
-                float N[3] = { nx / fN, ny / fN, 1.0f / fN };
-                float fDiff = std::max(0.0f, N[0] * L[0] + N[1] * L[1] + N[2] * L[2]);
-                float fNH = std::max(0.0f, N[0] * H[0] + N[1] * H[1] + N[2] * H[2]);
-                float fNH4 = (fNH * fNH) * (fNH * fNH), fNH8 = fNH4 * fNH4;
-                float fSpec = scene.afGloss[i] * ((fNH8 * fNH8) * fNH8 * fNH4) * 0.35f;
-                float fAoWide = Clamp01(1.0f - 0.55f * std::max(0.0f, afWide[i] - scene.afH[i]) / fRef);
-                float fAoNear = Clamp01(1.0f - 0.45f * std::max(0.0f, afNear[i] - scene.afH[i]) / fRef);
-                float fAo = std::max(0.3f, fAoWide * fAoNear) * scene.afOcc[i];
-                float fVis = afVis[i];
-                float fDrop = 1.0f - fDropK * afDrop[i] * (1.0f - scene.afCover[i]);
-                fAo *= fDrop;
-                fVis *= fDrop;
-                float* q = &s_afLit[(size_t(y - 2 * nOutY) * w + x) * 3];
-                for (int c = 0; c < 3; ++c)
-                {
-                    float fLit = scene.afAlb[i * 3 + c] * (fAmbient * fAo * light.afSky[c] + fSunK * fDiff * fVis * light.afSun[c] * (0.35f + 0.65f * fAo));
-                    q[c] = fLit + fSpec * fVis * light.afSun[c];
-                }
-            }
+        ShadeRow(shade, 2 * nOutY, s_afLit.data());
+        ShadeRow(shade, 2 * nOutY + 1, s_afLit.data() + size_t(w) * 3);
         for (int x = 0; x < out.nW; ++x)
         {
             const float* a = &s_afLit[size_t(2 * x) * 3];
