@@ -1,5 +1,5 @@
 // Gradient noise, one point at a time and a row of points at a time. The row
-// versions do the same arithmetic in the same order on eight lanes, so they
+// versions do the same arithmetic in the same order on vector lanes, so they
 // give the same bits as the single-point ones whichever instructions run them.
 #include "AssetGen.h"
 
@@ -73,7 +73,6 @@ float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed)
     }
     return fSum;
 }
-
 
 // ---------------------------------------------------------------- rows of points
 

@@ -42,9 +42,9 @@ void StepTime(const char* szFormat, ...)
 namespace
 {
     // One pool for the whole run. A caller of ParallelFor works on its own items
-    // and, while the last of them run elsewhere, on anyone's: nested calls (rows
-    // inside a picture inside the list of pictures) keep every core busy and
-    // never wait on a thread that is itself waiting.
+    // and, while the last of them run elsewhere, on items handed out after its
+    // own: nested calls (rows inside a picture inside the list of pictures) keep
+    // every core busy, and a caller only ever waits for items that are running.
     struct SBatch
     {
         const std::function<void(int)>* pFn;
