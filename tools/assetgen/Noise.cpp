@@ -78,6 +78,12 @@ float RidgedFbm(float x, float y, int nOctaves, uint32_t dwSeed)
 
 namespace
 {
+    // The wide paths use GCC's vector shuffles and x86 run-time dispatch; other compilers and
+    // processors take the one-by-one path, which gives the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KALTO_NOISE_WIDE 1
+#endif
+#ifdef KALTO_NOISE_WIDE
     // Vectors of N lanes and the lookup of the direction table in them.
     template <int N> struct SLanes;
 
@@ -187,8 +193,11 @@ namespace
         }
     };
 
+#endif
+
     const int LANES = 16;
 
+#ifdef KALTO_NOISE_WIDE
     // Sixteen points at a time: in one sixteen-lane vector where the processor
     // has them, in two of eight where it has 256-bit integer lanes and shuffles,
     // elsewhere one by one, which is quicker than emulating the lanes.
@@ -205,6 +214,8 @@ namespace
         SNoise<8>::Block(px + 8, py + 8, pSeed + 8, pOut + 8, nOctaves, fGain);
     }
 
+#endif
+
     void Block1(const float* px, const float* py, const uint32_t* pSeed, float* pOut, int nOctaves, float fGain)
     {
         for (int l = 0; l < LANES; ++l)
@@ -215,6 +226,7 @@ namespace
 
     PFNBLOCK PickBlock()
     {
+#ifdef KALTO_NOISE_WIDE
         __builtin_cpu_init();
         if (std::getenv("KALTO_ASSETGEN_LANES"))
         {
@@ -223,6 +235,9 @@ namespace
             return n >= 16 && __builtin_cpu_supports("avx512f") ? Block16 : (n >= 8 && __builtin_cpu_supports("avx2") ? Block8 : Block1);
         }
         return __builtin_cpu_supports("avx512f") ? Block16 : (__builtin_cpu_supports("avx2") ? Block8 : Block1);
+#else
+        return Block1;
+#endif
     }
 
     void Rows(const float* px, const float* py, const uint32_t* pSeed, uint32_t dwSeed, float* pOut, int n,
