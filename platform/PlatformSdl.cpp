@@ -30,6 +30,10 @@ class CSdlBackend : public CPlatformBackend
 public:
     bool Init(const SPlatformOptions &options, std::string *pError) override
     {
+        // Only drivers that can show a window: without a display SDL would otherwise fall back to
+        // its offscreen driver and the player would not be told that there is no display. An
+        // SDL_VIDEODRIVER set by the user still wins.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
         {
             *pError = std::string("No display could be opened (") + SDL_GetError() +

@@ -242,6 +242,7 @@ TEST(Windowed, NoDisplayTellsHowToRunHeadless)
     SPlatformOptions o;
     std::string strError;
     EXPECT_FALSE(PlatformInit(o, &strError));
+    EXPECT_EQ(strError.find("No display"), 0u) << strError;
     EXPECT_NE(strError.find("run it headless: kalto --headless"), std::string::npos) << strError;
     EXPECT_EQ(strError.find('\n'), std::string::npos) << strError;
     if (!strDisplay.empty())
