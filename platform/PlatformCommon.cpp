@@ -221,7 +221,8 @@ bool ScriptStep()
     return false;
 }
 
-// Whether the script takes a shot before its next frame: then this frame must be kept.
+// Whether the script takes a shot before its next frame: then this frame must be kept. Answers,
+// empty waits, close and rotate run no frame, so a shot after them still shows this one.
 bool ScriptShotAhead()
 {
     SPlatformState &g = g_platform;
@@ -229,9 +230,11 @@ bool ScriptShotAhead()
         return false;
     for (size_t i = g.nScriptNext; i < g.aScript.size(); ++i)
     {
-        if (g.aScript[i].eKind == SCRIPT_SHOT)
+        const SScriptCommand &cmd = g.aScript[i];
+        if (cmd.eKind == SCRIPT_SHOT)
             return true;
-        if (g.aScript[i].eKind != SCRIPT_ANSWER && !(g.aScript[i].eKind == SCRIPT_WAIT && g.aScript[i].nValue == 0))
+        if (cmd.eKind != SCRIPT_ANSWER && cmd.eKind != SCRIPT_CLOSE && cmd.eKind != SCRIPT_ROTATE &&
+            !(cmd.eKind == SCRIPT_WAIT && cmd.nValue == 0))
             return false;
     }
     return false;
@@ -765,9 +768,11 @@ void PlatformFramePresented()
     SPlatformState &g = g_platform;
     ++g.nFrames;
     Backend()->FramePresented(g.nFrames);
-    bool bShotAhead = false;
-    if (g.nScriptWait > 0 && --g.nScriptWait == 0)
-        bShotAhead = ScriptShotAhead();
+    // Also a frame presented while the script stands between commands (outside the loop) may be
+    // the one its next shot shows.
+    if (g.nScriptWait > 0)
+        --g.nScriptWait;
+    bool bShotAhead = ScriptShotAhead();
     if (!g.options.strScreenshot.empty() || bShotAhead)
     {
         g.bHavePixels = PlatformReadBackFrame(&g.aPixels, &g.nPixelsWidth, &g.nPixelsHeight);

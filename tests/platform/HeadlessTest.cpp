@@ -360,15 +360,19 @@ TEST_F(HeadlessEgl, ScreenshotIsTheLastPresentedFrame)
 
 TEST_F(HeadlessEgl, ScriptShotsKeepTheirFrame)
 {
-    std::string strA = ScratchDir() + "/shot a.png", strB = ScratchDir() + "/b.png";
+    std::string strA = ScratchDir() + "/shot a.png", strB = ScratchDir() + "/b.png", strC = ScratchDir() + "/c.png";
     remove(strA.c_str());
     remove(strB.c_str());
-    Start({"--size", "48x64"}, "wait 3\nshot " + strA + "\ntap 10 10\nanswer 1\nshot " + strB + "\nwait 4\n");
+    remove(strC.c_str());
+    // rotate runs no frame: the shot after it shows the last frame of the wait.
+    Start({"--size", "48x64"},
+          "wait 3\nshot " + strA + "\ntap 10 10\nanswer 1\nshot " + strB + "\nwait 4\nrotate\nshot " + strC + "\n");
     StartEgl(m_hWnd);
     RunLoop(DrawFrame);
     EXPECT_EQ(Count("F"), 9);
     ExpectFrame(strA, 48, 64, 3);
     ExpectFrame(strB, 48, 64, 5);
+    ExpectFrame(strC, 48, 64, 9);
 }
 
 TEST_F(HeadlessEgl, MessagesAndFramesAllocateNothing)
