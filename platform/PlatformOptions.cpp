@@ -225,6 +225,12 @@ bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std
         *pError = "Cannot read the script " + strPath + ": " + std::strerror(errno) + ".";
         return false;
     }
+    // A folder opens as well, and reads as an empty script.
+    if (!PlatformFileReadable(strPath.c_str()))
+    {
+        *pError = "Cannot read the script " + strPath + ": it is not a file.";
+        return false;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())

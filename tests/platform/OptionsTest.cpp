@@ -63,6 +63,7 @@ TEST(CommandLine, BadOptionsStopWithOneSentence)
         {{"--screenshot", ""}, "--screenshot takes"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--script", "/nonexistent/kalto.script"}, "/nonexistent/kalto.script"},
+        {{"--script", ScratchDir()}, "is not a file"},
     };
     for (const SCase &c : aCases)
     {
