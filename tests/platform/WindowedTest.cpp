@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -187,4 +188,35 @@ TEST(Windowed, NoAudioDeviceStillAnswersForFiles)
     EXPECT_EQ(strErr.find("sounds are not played"), strErr.rfind("sounds are not played")) << "said once";
     PlatformShutdown();
     unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(Windowed, OpenVerbPassesTheAddressAsOneArgument)
+{
+    // A stand-in xdg-open found first on the PATH writes its arguments, one a line.
+    std::string strOut = ScratchDir() + "/open.args";
+    remove(strOut.c_str());
+    std::string strTool = WriteScratchFile("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$KALTO_OPEN_OUT.tmp\"\n"
+                                                       "mv \"$KALTO_OPEN_OUT.tmp\" \"$KALTO_OPEN_OUT\"\n");
+    chmod(strTool.c_str(), 0755);
+    std::string strPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (ScratchDir() + ":" + strPath).c_str(), 1);
+    setenv("KALTO_OPEN_OUT", strOut.c_str(), 1);
+    SPlatformOptions options;
+    std::string strError;
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+
+    EXPECT_FALSE(PlatformShellOpen(L"-x"));
+    EXPECT_TRUE(PlatformShellOpen(L"https://example.org/a b;touch x&y=$(id)|`id`"));
+    std::string strArgs;
+    for (int i = 0; i < 500 && strArgs.empty(); ++i)
+    {
+        SDL_Delay(10);
+        std::ifstream in(strOut);
+        strArgs.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(strArgs, "https://example.org/a b;touch x&y=$(id)|`id`\n");
+    EXPECT_TRUE(PlatformOpenRequests().empty()) << "only the headless verb records";
+    PlatformShutdown();
+    setenv("PATH", strPath.c_str(), 1);
+    unsetenv("KALTO_OPEN_OUT");
 }
