@@ -32,8 +32,10 @@ public:
     {
         // Only drivers that can show a window: without a display SDL would otherwise fall back to
         // its offscreen driver and the player would not be told that there is no display. An
-        // SDL_VIDEODRIVER set by the user still wins.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        // SDL_VIDEODRIVER set by the user still wins. Wayland needs its socket's folder or an
+        // address; without either the probe only adds a line of noise to the sentence.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                    getenv("WAYLAND_DISPLAY") || getenv("XDG_RUNTIME_DIR") ? "x11,wayland" : "x11");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
         {
             *pError = std::string("No display could be opened (") + SDL_GetError() +

@@ -237,11 +237,15 @@ TEST(Windowed, NoDisplayTellsHowToRunHeadless)
 {
     std::string strDisplay = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     std::string strWayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    std::string strRuntime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
     SPlatformOptions o;
     std::string strError;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(PlatformInit(o, &strError));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the sentence is all the player reads";
     EXPECT_EQ(strError.find("No display"), 0u) << strError;
     EXPECT_NE(strError.find("run it headless: kalto --headless"), std::string::npos) << strError;
     EXPECT_EQ(strError.find('\n'), std::string::npos) << strError;
@@ -249,6 +253,8 @@ TEST(Windowed, NoDisplayTellsHowToRunHeadless)
         setenv("DISPLAY", strDisplay.c_str(), 1);
     if (!strWayland.empty())
         setenv("WAYLAND_DISPLAY", strWayland.c_str(), 1);
+    if (!strRuntime.empty())
+        setenv("XDG_RUNTIME_DIR", strRuntime.c_str(), 1);
 }
 
 // ---- real surfaceless EGL -------------------------------------------------------------------
