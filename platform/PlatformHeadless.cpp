@@ -118,17 +118,6 @@ private:
 };
 } // namespace
 
-bool PlatformFileReadable(const char *szPath)
-{
-    int fd = open(szPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool bFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return bFile;
-}
-
 CPlatformBackend *PlatformCreateHeadlessBackend() { return new (std::nothrow) CHeadlessBackend(true); }
 
 CPlatformBackend *PlatformIdleBackend()

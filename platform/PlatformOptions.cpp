@@ -6,8 +6,22 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/PlatformInternal.h"
+
+bool PlatformFileReadable(const char *szPath)
+{
+    int fd = open(szPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool bFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return bFile;
+}
 
 namespace
 {
