@@ -54,6 +54,9 @@ public:
                                       uint32_t dwSize, const wchar_t *szName);
     C3DTexture *GetTextureFromPacker(uint32_t dwCreationFlags, uint32_t dwTextureFlags, SPackEntry *pEntry);
     C3DTexture *GetTextureFromFile(uint32_t dwCreationFlags, uint32_t dwTextureFlags, const wchar_t *szPath);
+    // One more reference on a listed texture for a further holder, which gives it back through
+    // DeleteTexture; K_FAIL when the texture is not listed.
+    KRESULT AddTextureReference(C3DTexture *pTexture);
 
     CWorldContext *m_pContext;
     C3DView *m_pView; // the renderer's view object; none in the base class

@@ -76,3 +76,16 @@ C3DTexture *C3DEngine::GetTextureFromFile(uint32_t dwCreationFlags, uint32_t dwT
     }
     return t;
 }
+
+KRESULT C3DEngine::AddTextureReference(C3DTexture *pTexture)
+{
+    if (!pTexture)
+        return K_FAIL;
+    for (void *p = m_plistTextures.GetFirst(); p; p = m_plistTextures.GetNext())
+        if (p == pTexture)
+        {
+            m_plistTextures.AddRefCurrent();
+            return K_OK;
+        }
+    return K_FAIL;
+}

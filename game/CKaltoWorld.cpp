@@ -1,20 +1,65 @@
 #include "game/CKaltoWorld.h"
 
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include "audio/CAudioEngine.h"
+#include "audio/CSound.h"
+#include "engine/C3DEngine.h"
+#include "engine/C3DMath.h"
 #include "engine/gles/C3DEngineGLESDriver.h"
+#include "engine/gles/C3DObject.h"
+#include "engine/text/CFontTTF.h"
+#include "engine/ui/CMessageBox.h"
+#include "game/KaltoPlaces.h"
+#include "platform/Platform.h"
 #include "world/Helpers.h"
 
-CKaltoWorld::CKaltoWorld() {}
+namespace
+{
+const wchar_t *const g_aszLabels[] = {L"OK", L"YES", L"NO", L"CANCEL"};
+const uint32_t DIALOG_FLAGS = 8;
+const uint32_t DIALOG_COLOR = 0xBFFFFF00;
+const float DIALOG_TEXT_SIZE = 15.0f;
+const float TWO_PI = 6.283185307179586f;
+} // namespace
 
-CKaltoWorld::~CKaltoWorld() {}
+CKaltoWorld::CKaltoWorld()
+    : m_Rules(this, &GetContext()->m_Random), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
+      m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
+      m_nPendingDialog(KALTO_DIALOG_NONE), m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{},
+      m_szOptionsFile{}, m_szSaveGameFile{}, m_szHighScoreFile{}, m_pFont(nullptr), m_pMessageBox(nullptr),
+      m_pVolumeDialog(nullptr), m_pFullScreen(nullptr), m_pTouch(nullptr), m_pSprite(nullptr),
+      m_pGameBackground(nullptr), m_pMenuBackground(nullptr), m_apSeeds{}, m_apSeedsHighlighted{}, m_apPhotos{},
+      m_apPictures{}, m_apDialogPictures{}, m_pMusic(nullptr), m_apDropOne{}, m_apDropMany{}, m_apTake{},
+      m_pLose(nullptr), m_pWin(nullptr), m_afShadowOffset{}, m_dwShadowAlpha(0)
+{
+    // The rules core keeps the board, the scores and the tables; the world's own start differs
+    // from the core's in the place, the pulse phase and the first player.
+    SRandomState &random = GetContext()->m_Random;
+    m_Rules.m_nPlace = (int32_t)RandomBelow(random, 5);
+    m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
+    m_Rules.m_bTurnPlayerOne = 1;
+}
+
+CKaltoWorld::~CKaltoWorld()
+{
+    delete m_pFont;
+    delete m_pMessageBox;
+    delete m_pVolumeDialog;
+}
 
 void CKaltoWorld::InstallDrivers()
 {
     InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
     InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, AudioEngineOSDestroy});
+}
+
+uint32_t CKaltoWorld::LogicalSize(uint32_t dwDevice, float fScale)
+{
+    // The quotient is the logical size up to rounding; flooring it loses a point at many sizes.
+    return (uint32_t)std::lround((double)dwDevice / (double)fScale);
 }
 
 KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uint8_t byColorDepth,
@@ -29,27 +74,290 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
     c->m_vDisplayScale[0] = fScaleX;
     c->m_vDisplayScale[1] = fScaleY;
     c->m_vDisplayScale[2] = 1.0f;
-    uint32_t dwLogicalWidth = (uint32_t)std::floor((float)dwWidth / fScaleX);
-    uint32_t dwLogicalHeight = (uint32_t)std::floor((float)dwHeight / fScaleY);
-    if (KFailed(CWorld::Load(hWnd, dwLogicalWidth, dwLogicalHeight, byColorDepth, bFullscreen, nOrientation,
-                             bDesktop, dwDriverFlags)))
+    if (KFailed(CWorld::Load(hWnd, LogicalSize(dwWidth, fScaleX), LogicalSize(dwHeight, fScaleY), byColorDepth,
+                             bFullscreen, nOrientation, bDesktop, dwDriverFlags)))
         return K_FAIL;
     // Sound file names are read with the data folder in front of them.
     wchar_t szFolder[K_MAX_PATH];
     if (GetProgramFolder(szFolder, K_MAX_PATH))
         swprintf(c->m_szDataFolder, K_MAX_PATH, L"%ls/%ls/", szFolder, L"Data");
-    return K_OK;
+    swprintf(m_szOptionsFile, K_MAX_PATH, L"%ls%ls", c->m_szDataFolder, L"Kalto.options");
+    swprintf(m_szSaveGameFile, K_MAX_PATH, L"%ls%ls", c->m_szDataFolder, L"Kalto.savegame");
+    swprintf(m_szHighScoreFile, K_MAX_PATH, L"%ls%ls", c->m_szDataFolder, L"Kalto.high.score");
+    return LoadAssets();
 }
 
-KRESULT CKaltoWorld::Unload() { return CWorld::Unload(); }
+KRESULT CKaltoWorld::Unload()
+{
+    KRESULT r = UnloadAssets();
+    SaveStoredFiles();
+    KRESULT rWorld = CWorld::Unload();
+    return KFailed(r) ? r : rWorld;
+}
+
+// ---- host of the rules ----------------------------------------------------------------------
+
+void CKaltoWorld::PlaySound(int nGroup, int nIndex)
+{
+    CSound *pSound = nullptr;
+    switch (nGroup)
+    {
+    case KALTO_SOUND_DROP_ONE:
+        pSound = (nIndex >= 0 && nIndex < 6) ? m_apDropOne[nIndex] : nullptr;
+        break;
+    case KALTO_SOUND_DROP_MANY:
+        pSound = (nIndex >= 0 && nIndex < 6) ? m_apDropMany[nIndex] : nullptr;
+        break;
+    case KALTO_SOUND_TAKE:
+        pSound = (nIndex >= 0 && nIndex < 3) ? m_apTake[nIndex] : nullptr;
+        break;
+    case KALTO_SOUND_WIN:
+        pSound = m_pWin;
+        break;
+    case KALTO_SOUND_LOSE:
+        pSound = m_pLose;
+        break;
+    default:
+        break;
+    }
+    if (pSound)
+        pSound->Play();
+}
+
+void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion)
+{
+    // Asked from inside the update: the box opens at the next draw, over the board drawn then.
+    AskDialog(KALTO_DIALOG_REMAINING, szMessage, szQuestion);
+}
+
+void CKaltoWorld::SetPlacePositions(int nPlace)
+{
+    const SPlacePositions &place = g_aPlaces[nPlace];
+    m_afShadowOffset[0] = place.fShadowX;
+    m_afShadowOffset[1] = place.fShadowY;
+    m_dwShadowAlpha = place.byShadowAlpha;
+}
+
+void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
+
+// ---- input ----------------------------------------------------------------------------------
+
+void CKaltoWorld::MoveTouchMarker()
+{
+    CWorldContext *c = GetContext();
+    if (m_pTouch && c->m_pMath)
+        c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, c->m_fStylusX, c->m_fStylusY, 0.0f);
+    m_fTouchAlpha = 1.0f;
+}
 
 KRESULT CKaltoWorld::OnMessage(const SMessage &msg)
 {
     // The base only records the stylus; its result is not the game's.
     CWorld::OnMessage(msg);
+    CWorldContext *c = GetContext();
+    const bool bDialogOpen = m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog;
+    switch (msg.message)
+    {
+    case WM_MOUSEMOVE:
+        if (c->m_abButtonDown[0] && !bDialogOpen)
+            MoveTouchMarker();
+        break;
+    case WM_LBUTTONDOWN:
+        if (!bDialogOpen)
+        {
+            MoveTouchMarker();
+            int nHole = HitHole(c->m_fStylusX, c->m_fStylusY);
+            if (nHole >= 0)
+                m_Rules.SelectHole(nHole);
+        }
+        break;
+    default:
+        break;
+    }
     return K_OK;
 }
 
-KRESULT CKaltoWorld::Update() { return CWorld::Update(); }
+// ---- frame ----------------------------------------------------------------------------------
 
-KRESULT CKaltoWorld::Draw() { return K_OK; }
+KRESULT CKaltoWorld::Update()
+{
+    CWorldContext *c = GetContext();
+    CWorld::Update();
+    // Everything that follows, the dialogs included, paces itself by the scaled time.
+    c->m_dFrameTime *= m_fSpeedFactor;
+    const float fFrameTime = (float)c->m_dFrameTime;
+
+    if (m_fTouchAlpha != 0.0f)
+    {
+        m_fTouchAlpha -= fFrameTime * 75.0f;
+        if (m_fTouchAlpha < 0.0f)
+            m_fTouchAlpha = 0.0f;
+        if (m_pTouch)
+            m_pTouch->SetAlpha((uint32_t)(m_fTouchAlpha * 255.0f));
+    }
+
+    if (m_nDialog != KALTO_DIALOG_NONE)
+    {
+        if (!m_pMessageBox)
+            return K_OK;
+        m_pMessageBox->Update();
+        if (m_pMessageBox->IsFinished())
+        {
+            KRESULT r = AnswerDialog(m_pMessageBox->GetPressed());
+            m_nDialog = KALTO_DIALOG_NONE;
+            ConsumeTap();
+            return r;
+        }
+        return K_OK;
+    }
+    if (m_bVolumeDialog)
+    {
+        if (!m_pVolumeDialog)
+            return K_OK;
+        m_pVolumeDialog->Update();
+        if (m_pVolumeDialog->IsFinished())
+            CloseVolumeDialog();
+        return K_OK;
+    }
+    if (m_Rules.IsPlayPhase())
+    {
+        UpdatePulse(fFrameTime);
+        m_Rules.UpdatePhase(fFrameTime);
+    }
+    return K_OK;
+}
+
+void CKaltoWorld::UpdatePulse(float fFrameTime)
+{
+    if (m_Rules.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+        return;
+    m_Rules.m_fHighlightAngle += fFrameTime * 100.0f;
+    if (m_Rules.m_fHighlightAngle > TWO_PI)
+        m_Rules.m_fHighlightAngle -= TWO_PI;
+}
+
+KRESULT CKaltoWorld::Draw()
+{
+    CWorldContext *c = GetContext();
+    if (m_nDialog != KALTO_DIALOG_NONE)
+    {
+        if (m_pMessageBox)
+        {
+            m_pMessageBox->Draw();
+            if (HasTap() && m_pMessageBox->GetPressed() != MSGBOX_NONE_PRESSED)
+                m_pMessageBox->Close();
+        }
+        return K_OK;
+    }
+    if (m_bVolumeDialog)
+    {
+        if (m_pVolumeDialog)
+        {
+            CMessageBox *pBox = m_pVolumeDialog;
+            pBox->Draw();
+            if (HasTap() && pBox->GetPressed() == 1)
+                pBox->Close();
+        }
+        return K_OK;
+    }
+    DrawScreen();
+    if (m_bAskRestore)
+    {
+        m_bAskRestore = 0;
+        AskDialog(KALTO_DIALOG_RESTORE, L"Do you want to restore", L"the old unfinished game?");
+    }
+    OpenPendingDialog();
+    if (m_fTouchAlpha != 0.0f && m_pTouch && m_nDialog == KALTO_DIALOG_NONE)
+        m_pTouch->Draw(-1);
+    (void)c;
+    return K_OK;
+}
+
+// ---- dialogs --------------------------------------------------------------------------------
+
+void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond)
+{
+    m_nPendingDialog = nDialog;
+    wcsncpy(m_szDialogFirst, szFirst ? szFirst : L"", K_MAX_PATH - 1);
+    m_szDialogFirst[K_MAX_PATH - 1] = 0;
+    wcsncpy(m_szDialogSecond, szSecond ? szSecond : L"", K_MAX_PATH - 1);
+    m_szDialogSecond[K_MAX_PATH - 1] = 0;
+}
+
+void CKaltoWorld::OpenPendingDialog()
+{
+    if (m_nPendingDialog == KALTO_DIALOG_NONE)
+        return;
+    const int32_t nDialog = m_nPendingDialog;
+    m_nPendingDialog = KALTO_DIALOG_NONE;
+    if (!m_pMessageBox)
+        return;
+    m_pMessageBox->Show(m_szDialogFirst, m_szDialogSecond, 1, m_pFont, DIALOG_FLAGS, DIALOG_COLOR, DIALOG_TEXT_SIZE,
+                        DIALOG_TEXT_SIZE, &g_aszLabels[1]);
+    m_pMessageBox->Open();
+    m_nDialog = nDialog;
+}
+
+KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
+{
+    const bool bYes = byPressed == 0;
+    switch (m_nDialog)
+    {
+    case KALTO_DIALOG_END_GAME:
+        if (bYes)
+            m_Rules.FinishGame();
+        break;
+    case KALTO_DIALOG_RESTORE:
+        if (bYes && m_Rules.LoadGame(m_szSaveGameFile))
+            break;
+        // Declined, or a file that cannot be read back: the menu stays and the file is emptied,
+        // so the question does not come again.
+        if (bYes)
+            m_Rules.m_nScreen = KALTO_SCREEN_MENU;
+        m_Rules.ClearSavedGame(m_szSaveGameFile);
+        break;
+    case KALTO_DIALOG_REMAINING:
+        if (byPressed == 1)
+            m_Rules.FinishGame();
+        break;
+    case KALTO_DIALOG_QUIT:
+        if (bYes)
+            return K_FAIL;
+        break;
+    default:
+        break;
+    }
+    return K_OK;
+}
+
+void CKaltoWorld::OpenVolumeDialog()
+{
+    if (!m_pVolumeDialog)
+        return;
+    m_pVolumeDialog->SetRange(0.0f, 100.0f, 10.0f);
+    m_pVolumeDialog->SetValue(m_Rules.m_fMusicVolume * 100.0f);
+    m_pVolumeDialog->Show(L"Select music volume...", L"volume: %.0f %%", 0, m_pFont, DIALOG_FLAGS, DIALOG_COLOR,
+                          DIALOG_TEXT_SIZE, DIALOG_TEXT_SIZE, &g_aszLabels[0]);
+    m_pVolumeDialog->Open();
+    m_bVolumeDialog = 1;
+}
+
+void CKaltoWorld::CloseVolumeDialog()
+{
+    const float fOld = m_Rules.m_fMusicVolume;
+    m_Rules.m_fMusicVolume = m_pVolumeDialog->GetValue() * 0.01f;
+    if (m_bMusicAvailable)
+        ApplyMusicVolume(fOld, m_Rules.m_fMusicVolume);
+    m_bVolumeDialog = 0;
+}
+
+void CKaltoWorld::ApplyMusicVolume(float fOld, float fNew)
+{
+    if (!m_pMusic)
+        return;
+    m_pMusic->SetVolume(fNew);
+    if (fOld == 0.0f && fNew > 0.0f)
+        m_pMusic->Play();
+    else if (fNew == 0.0f)
+        m_pMusic->Stop();
+}

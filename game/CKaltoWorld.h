@@ -1,15 +1,65 @@
-// The game's world: installs its engines and, on top of the world's own sequence, works in the
-// 320 x 480 logical screen on any device.
+// The game's world: the rules core, its screens and dialogs, the board drawing and the game's
+// assets, on the world framework in the 320 x 480 logical screen of any device.
+//
+// Implements: construction, Load and Unload of every picture, object, font, dialog and sound
+//   (CKaltoWorldAssets.cpp); the screen machine, the dialogs and the input routing
+//   (CKaltoWorld.cpp, CKaltoWorldScreens.cpp); the board, piles, stores and sprites
+//   (CKaltoWorldBoard.cpp). The rules themselves live in CKaltoRules, which reaches this world
+//   only through CKaltoRulesHost.
+// Does not implement: any 3D object of its own; the music is never heard with the handheld's
+//   audio driver, which refuses it (the menu then hides "Music volume").
 #pragma once
 #include <cstdint>
 
+#include "game/CKaltoRules.h"
 #include "world/CWorld.h"
+
+class C3DObject;
+class C3DTexture;
+class CFontTTF;
+class CMessageBox;
+class CMessageBoxSlider;
+class CSound;
 
 // Logical screen of the game, in points (portrait, short side first).
 constexpr float KALTO_LOGICAL_WIDTH = 320.0f;
 constexpr float KALTO_LOGICAL_HEIGHT = 480.0f;
 
-class CKaltoWorld : public CWorld
+// Open message box (m_nDialog).
+enum
+{
+    KALTO_DIALOG_NONE = 0,
+    KALTO_DIALOG_END_GAME = 1,
+    KALTO_DIALOG_RESTORE = 2,
+    KALTO_DIALOG_REMAINING = 3,
+    KALTO_DIALOG_QUIT = 4
+};
+
+// Quads of the sprite object.
+enum
+{
+    KALTO_QUAD_PLAIN = 0,
+    KALTO_QUAD_SHADOW = 1,
+    KALTO_QUAD_GLOW = 2,
+    KALTO_QUAD_GLOW_RED = 3
+};
+
+// The arrows and the logo, in the order of their keys.
+enum
+{
+    KALTO_PIC_LOGO,
+    KALTO_PIC_STOP,
+    KALTO_PIC_LEFT,
+    KALTO_PIC_RIGHT,
+    KALTO_PIC_RETURN,
+    KALTO_PIC_STAR,
+    KALTO_PIC_COUNT
+};
+
+// The code an engine leaves in the context when a load failed for lack of memory.
+constexpr uint32_t KALTO_ERROR_OUT_OF_MEMORY = 0x8007000E;
+
+class CKaltoWorld : public CWorld, protected CKaltoRulesHost
 {
 public:
     CKaltoWorld();
@@ -24,4 +74,124 @@ public:
     KRESULT OnMessage(const SMessage &msg) override;
     KRESULT Update() override;
     KRESULT Draw() override;
+
+    // The logical size for a device size: exactly 320 x 480 for any device.
+    static uint32_t LogicalSize(uint32_t dwDevice, float fScale);
+
+    CKaltoRules &Rules() { return m_Rules; }
+    const CKaltoRules &Rules() const { return m_Rules; }
+    CFontTTF *GetFont() const { return m_pFont; }
+    CMessageBox *GetMessageBox() const { return m_pMessageBox; }
+    int32_t GetDialog() const { return m_nDialog; }
+    bool IsVolumeDialogOpen() const { return m_bVolumeDialog != 0; }
+    bool IsMusicAvailable() const { return m_bMusicAvailable != 0; }
+    float GetTouchAlpha() const { return m_fTouchAlpha; }
+    uint8_t GetRulesPage() const { return m_nRulesPage; }
+
+protected:
+    // What the rules ask of the world.
+    void PlaySound(int nGroup, int nIndex) override;
+    void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) override;
+    void SetPlacePositions(int nPlace) override;
+    void RequestBackground(int nPlace) override;
+
+    // Assets (CKaltoWorldAssets.cpp).
+    KRESULT LoadAssets();
+    KRESULT UnloadAssets();
+    // Reads the picture's name and loads pTexture from its pack entry; logs and fails when missing.
+    KRESULT LoadTextureFromParam(C3DTexture *pTexture, const wchar_t *szSection, const wchar_t *szKey,
+                                 const wchar_t *szDefault);
+    C3DTexture *NewTextureFromParam(const wchar_t *szSection, const wchar_t *szKey, const wchar_t *szDefault);
+    KRESULT MakeScreenQuads(C3DObject **ppObject, uint32_t dwRenderFlags, uint32_t dwQuads, const float *pHalfSizes,
+                            const uint32_t *pColors);
+    CSound *LoadEffect(const wchar_t *szKey, const wchar_t *szDefault, KRESULT *pResult);
+    void LoadStoredFiles();
+    void SaveStoredFiles();
+
+    // Screens (CKaltoWorldScreens.cpp).
+    void DrawScreen();
+    void DrawMenu();
+    void DrawDifficulty();
+    void DrawPlace();
+    void DrawRules();
+    void DrawHighScore();
+    void DrawEndScreen();
+    // Draws a text button; true when this frame's tap lies on it (the tap is then consumed).
+    bool TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize);
+    void Text(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize);
+    // Draws a sprite button at (x, y); true when this frame's tap lies within 27 of it.
+    bool SpriteButton(C3DTexture *pTexture, float x, float y);
+    bool TapWithin(float x, float y, float fHalf) const;
+    bool HasTap() const;
+    void ConsumeTap();
+    void PlayTapSound();
+    void StepSpinner(uint32_t dwEntry, int nChar, bool bForward);
+
+    // Dialogs.
+    void AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond);
+    void OpenPendingDialog();
+    KRESULT AnswerDialog(uint8_t byPressed);
+    void OpenVolumeDialog();
+    void CloseVolumeDialog();
+    void ApplyMusicVolume(float fOld, float fNew);
+
+    // Board and sprites (CKaltoWorldBoard.cpp).
+    void DrawFullScreen(C3DTexture *pTexture, bool bBlend);
+    void DrawSprite(C3DTexture *pTexture, float x, float y, uint32_t dwQuad, uint32_t dwAlpha, float fAngle = 0.0f,
+                    float fScale = 1.0f);
+    void DrawBoard(bool bCollect);
+    void DrawPile(int nHole, float x, float y);
+    void DrawCount(int nCount, float x, float y);
+    bool IsPlayableNow(int nHole) const;
+    // The hole under the stylus that the player to move may play (the last one hit), or -1.
+    int HitHole(float x, float y) const;
+    void UpdatePulse(float fFrameTime);
+    void LoadPendingBackground();
+    void MoveTouchMarker();
+
+    CKaltoRules m_Rules;
+    // Presentation state.
+    float m_fSpeedFactor;
+    int32_t m_nDialog;
+    uint8_t m_bVolumeDialog;
+    uint8_t m_bAskRestore;
+    uint8_t m_nRulesPage;
+    uint8_t m_bMusicAvailable;
+    uint8_t m_bBackgroundPending;
+    float m_fTouchAlpha;
+    // A dialog to open at the next draw, over the screen drawn then; its texts stay here while
+    // the box shows them.
+    int32_t m_nPendingDialog;
+    wchar_t m_szDialogFirst[K_MAX_PATH];
+    wchar_t m_szDialogSecond[K_MAX_PATH];
+    // Texts drawn every frame, formatted into these buffers.
+    wchar_t m_szLine[K_MAX_PATH];
+    wchar_t m_szAddress[K_MAX_PATH];
+    wchar_t m_szOptionsFile[K_MAX_PATH];
+    wchar_t m_szSaveGameFile[K_MAX_PATH];
+    wchar_t m_szHighScoreFile[K_MAX_PATH];
+
+    // Assets.
+    CFontTTF *m_pFont;
+    CMessageBox *m_pMessageBox;
+    CMessageBoxSlider *m_pVolumeDialog;
+    C3DObject *m_pFullScreen;
+    C3DObject *m_pTouch;
+    C3DObject *m_pSprite;
+    C3DTexture *m_pGameBackground;
+    C3DTexture *m_pMenuBackground;
+    C3DTexture *m_apSeeds[12];
+    C3DTexture *m_apSeedsHighlighted[12];
+    C3DTexture *m_apPhotos[5];
+    C3DTexture *m_apPictures[KALTO_PIC_COUNT];
+    C3DTexture *m_apDialogPictures[14];
+    CSound *m_pMusic;
+    CSound *m_apDropOne[6];
+    CSound *m_apDropMany[6];
+    CSound *m_apTake[3];
+    CSound *m_pLose;
+    CSound *m_pWin;
+    // Shadow of the piles on the place being played.
+    float m_afShadowOffset[2];
+    uint32_t m_dwShadowAlpha;
 };

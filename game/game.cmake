@@ -1,5 +1,9 @@
 # The game's world on top of the world framework and the rules core.
-add_library(kalto_game STATIC ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorld.cpp)
+add_library(kalto_game STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorld.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldAssets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldScreens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldBoard.cpp)
 target_link_libraries(kalto_game PUBLIC kalto_world)
 if(TARGET kalto_rules)
   target_link_libraries(kalto_game PUBLIC kalto_rules)

@@ -2,13 +2,14 @@
 // Implements: surfaceless EGL (EGL_PLATFORM=surfaceless unless already set) with a pbuffer of the
 //   window's size for the window surface; a virtual clock (1 MHz, advanced by --step-ms at every
 //   presented frame); message boxes printed to stderr as "[Caption] text" and answered as
-//   scripted; a sound player that checks the file and plays nothing (the common part records the
-//   requests); an open verb that prints "[open] address" and starts nothing.
+//   scripted; a sound player that prints "[sound] FILE" (" loop" for a looping one), checks the
+//   file and plays nothing (the common part records the requests); an open verb that prints "[open] address" and starts nothing.
 // Does not implement: any window system, input of its own (input comes from the script),
 //   mouse capture, cursors. The idle backend is the same but runs on the real monotonic clock.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +71,9 @@ public:
     {
         if (!szNarrowPath)
             return 1; // stop
+        // What a player would have heard: the file's name, without its folder.
+        const char *szName = strrchr(szNarrowPath, '/');
+        fprintf(stderr, "[sound] %s%s\n", szName ? szName + 1 : szNarrowPath, (dwFlags & SND_LOOP) ? " loop" : "");
         return PlatformFileReadable(szNarrowPath) ? 1 : 0;
     }
 

@@ -138,8 +138,13 @@ KRESULT CMessageBox::MakeQuads(C3DObject **ppObject, uint32_t dwQuads, const SMe
         pObject->SetSubObject(i, 0, 4, 4 * i, 4, 2, PRIMITIVE_STRIP, CULL_CW, (uint32_t)-1);
     if (KFailed(pObject->Unlock(false)))
         return K_FAIL;
+    // Each stage slot holds a reference of its own: the box gives them back with its objects,
+    // whoever else shares the pictures.
     for (uint32_t i = 0; i < dwQuads; ++i)
+    {
         pObject->SetOneTexture(pTextures->apTextures[dwFirstTexture + i], (int32_t)i, 0);
+        m_pEngine->AddTextureReference(pTextures->apTextures[dwFirstTexture + i]);
+    }
     return K_OK;
 }
 
@@ -159,6 +164,7 @@ KRESULT CMessageBox::MakeScreenQuad(C3DObject **ppObject, const float *uv, C3DTe
     if (KFailed(pObject->Unlock(true)))
         return K_FAIL;
     pObject->SetTexture(pTexture, ALL_SUBOBJECTS, 0);
+    m_pEngine->AddTextureReference(pTexture);
     return K_OK;
 }
 
@@ -175,6 +181,7 @@ KRESULT CMessageBox::Load(const SMessageBoxTextures *pTextures)
     float afBackdrop[8];
     BackdropTexCoords(m_pContext, afBackdrop);
     m_pCopyTexture = pTextures->apTextures[DLG_TEX_BLANK];
+    m_pEngine->AddTextureReference(m_pCopyTexture);
     return MakeScreenQuad(&m_pBackdrop, afBackdrop, m_pCopyTexture);
 }
 

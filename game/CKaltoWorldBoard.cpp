@@ -1,0 +1,178 @@
+// The board screen: the place's background, the difficulty stars, the stores and the piles with
+// their shadows, glows, pulse and counts; the sprites of every screen; the hole hit test.
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+
+#include "engine/C3DMath.h"
+#include "engine/gles/C3DObject.h"
+#include "engine/gles/C3DTexture.h"
+#include "engine/text/CFontTTF.h"
+#include "game/CKaltoWorld.h"
+#include "game/KaltoBoard.h"
+#include "game/KaltoPlaces.h"
+#include "params/CParameterText.h"
+
+namespace
+{
+const uint32_t COUNT_COLOR = 0xFFD8D800;
+const uint8_t FLAGS_COUNT = 40;
+const float COUNT_SIZE = 20.0f;
+const float HOLE_HALF = 27.0f;
+const float STOP_X = 290.0f;
+const float STOP_Y = 450.0f;
+} // namespace
+
+void CKaltoWorld::DrawFullScreen(C3DTexture *pTexture, bool bBlend)
+{
+    if (!m_pFullScreen)
+        return;
+    if (bBlend)
+        m_pFullScreen->m_dwRenderFlags |= RENDER_ALPHA;
+    else
+        m_pFullScreen->m_dwRenderFlags &= ~RENDER_ALPHA;
+    m_pFullScreen->SetTexture(pTexture, ALL_SUBOBJECTS, 0);
+    m_pFullScreen->Draw(-1);
+}
+
+void CKaltoWorld::DrawSprite(C3DTexture *pTexture, float x, float y, uint32_t dwQuad, uint32_t dwAlpha, float fAngle,
+                             float fScale)
+{
+    C3DMath *pMath = GetContext()->m_pMath;
+    if (!m_pSprite || !pMath)
+        return;
+    // Rotation and scale first, then the position written in: a multiplied translation would
+    // turn and scale the offset too.
+    float *m = m_pSprite->m_matWorld;
+    pMath->MatrixIdentity(m);
+    if (fAngle != 0.0f)
+        pMath->MatrixRotateZ(m, fAngle);
+    if (fScale != 1.0f)
+        pMath->MatrixScale(m, fScale, fScale, 1.0f);
+    pMath->MatrixSetTranslationXYZ(m, x, y, 0.0f);
+    m_pSprite->SetTexture(pTexture, ALL_SUBOBJECTS, 0);
+    m_pSprite->SetAlpha(dwAlpha);
+    m_pSprite->DrawOne(dwQuad);
+}
+
+void CKaltoWorld::DrawCount(int nCount, float x, float y)
+{
+    // Texts take the landscape position of a point.
+    swprintf(m_szLine, K_MAX_PATH, L"%d", nCount);
+    Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, COUNT_SIZE);
+    // Between two persons the count is written again, turned for the player across the board.
+    if (!m_Rules.m_bOnePlayer)
+        Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, -COUNT_SIZE);
+}
+
+bool CKaltoWorld::IsPlayableNow(int nHole) const
+{
+    return m_Rules.IsPersonTurn() && m_Rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.m_aHoles[nHole].bPlayable &&
+           KaltoOnSide(nHole, m_Rules.m_bTurnPlayerOne != 0);
+}
+
+int CKaltoWorld::HitHole(float x, float y) const
+{
+    int nHit = -1;
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        const SHole &hole = m_Rules.m_aHoles[i];
+        if (!hole.bPlayable || !KaltoOnSide(i, m_Rules.m_bTurnPlayerOne != 0))
+            continue;
+        // Holes of some places nearly touch: the last one hit wins.
+        if (x > hole.vPos[0] - HOLE_HALF && x < hole.vPos[0] + HOLE_HALF && y > hole.vPos[1] - HOLE_HALF &&
+            y < hole.vPos[1] + HOLE_HALF)
+            nHit = i;
+    }
+    return nHit;
+}
+
+void CKaltoWorld::DrawPile(int nHole, float x, float y)
+{
+    const SHole &hole = m_Rules.m_aHoles[nHole];
+    const int n = hole.nSeeds;
+    const int p = n < 12 ? n : 12;
+    if (p <= 0 || !m_pSprite)
+        return;
+    C3DTexture *pSeeds = m_apSeeds[p - 1];
+    C3DTexture *pGlow = m_apSeedsHighlighted[p - 1];
+    const bool bSelected = nHole == m_Rules.m_nSelectedHole;
+    const bool bPlayable = IsPlayableNow(nHole);
+    const uint32_t dwGlowQuad = hole.bCapturesNothing ? KALTO_QUAD_GLOW_RED : KALTO_QUAD_GLOW;
+
+    if (!bSelected && !bPlayable)
+        DrawSprite(pSeeds, x + m_afShadowOffset[0], y + m_afShadowOffset[1], KALTO_QUAD_SHADOW, m_dwShadowAlpha,
+                   hole.fAngle);
+    if (bSelected)
+        DrawSprite(pGlow, x, y, dwGlowQuad, 255, hole.fAngle);
+    else if (bPlayable)
+    {
+        // Each playable hole breathes one radian ahead of the one before.
+        const float fScale = 1.0f + 0.1f * std::sin((float)nHole + m_Rules.m_fHighlightAngle);
+        DrawSprite(pGlow, x, y, dwGlowQuad, 255, hole.fAngle, fScale);
+    }
+    DrawSprite(pSeeds, x, y, KALTO_QUAD_PLAIN, 255, hole.fAngle);
+    if (n >= 7)
+        DrawCount(n, x, y);
+}
+
+void CKaltoWorld::LoadPendingBackground()
+{
+    if (!m_bBackgroundPending)
+        return;
+    m_bBackgroundPending = 0;
+    wchar_t szKey[64];
+    int nPlace = (m_Rules.m_nPlace >= 0 && m_Rules.m_nPlace < KALTO_PLACE_COUNT) ? m_Rules.m_nPlace : 0;
+    swprintf(szKey, 64, L"BG_%d_TEXTURE_FILE_NAME", nPlace + 1);
+    // A background that does not load leaves the board on the last one.
+    LoadTextureFromParam(m_pGameBackground, L"GENERAL", szKey, nullptr);
+}
+
+void CKaltoWorld::DrawBoard(bool bCollect)
+{
+    LoadPendingBackground();
+    DrawFullScreen(m_pGameBackground, false);
+
+    if (m_Rules.m_bOnePlayer)
+    {
+        static const float s_afStarY[3][3] = {{240, 0, 0}, {225, 255, 0}, {210, 240, 270}};
+        const int d = m_Rules.m_nDifficulty;
+        if (d >= KALTO_LEVEL_EASY && d <= KALTO_LEVEL_HARD)
+            for (int k = 0; k <= d; ++k)
+                DrawSprite(m_apPictures[KALTO_PIC_STAR], 15.0f, s_afStarY[d][k], KALTO_QUAD_PLAIN, 255, 0.0f, 0.5f);
+    }
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const SStore &store = m_Rules.m_aStores[s];
+        if (store.nSeeds == 0)
+            continue;
+        C3DTexture *pSeeds = m_apSeeds[(store.nSeeds < 12 ? store.nSeeds : 12) - 1];
+        DrawSprite(pSeeds, store.vPos[0] + m_afShadowOffset[0], store.vPos[1] + m_afShadowOffset[1],
+                   KALTO_QUAD_SHADOW, m_dwShadowAlpha, store.fAngle);
+        DrawSprite(pSeeds, store.vPos[0], store.vPos[1], KALTO_QUAD_PLAIN, 255, store.fAngle);
+    }
+    for (int s = 0; s < 2; ++s)
+        if (m_Rules.m_aStores[s].nSeeds > 0)
+            DrawCount(m_Rules.m_aStores[s].nSeeds, m_Rules.m_aStores[s].vPos[0], m_Rules.m_aStores[s].vPos[1]);
+
+    // Captured seeds glide to the mover's store while the collect step waits.
+    const SStore &mover = m_Rules.m_aStores[m_Rules.m_bTurnPlayerOne ? KALTO_STORE_ONE : KALTO_STORE_TWO];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        const SHole &hole = m_Rules.m_aHoles[i];
+        if (hole.nSeeds == 0)
+            continue;
+        float x = hole.vPos[0], y = hole.vPos[1];
+        if (bCollect && hole.bTaken)
+        {
+            const float t = m_Rules.m_fStepTimer;
+            x += (mover.vPos[0] - x) * t;
+            y += (mover.vPos[1] - y) * t;
+        }
+        DrawPile(i, x, y);
+    }
+
+    if (m_Rules.m_nScreen != KALTO_SCREEN_GAME_OVER && SpriteButton(m_apPictures[KALTO_PIC_STOP], STOP_X, STOP_Y))
+        AskDialog(KALTO_DIALOG_END_GAME, L"Are you sure you want", L"to end the game?");
+}
