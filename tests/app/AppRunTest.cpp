@@ -98,7 +98,7 @@ std::vector<uint8_t> ReadPng(const fs::path &path, uint32_t *pWidth, uint32_t *p
 }
 } // namespace
 
-TEST_F(AppRun, HeadlessRunLogsAndShowsTheClearColour)
+TEST_F(AppRun, HeadlessRunLogsAndShowsTheMenu)
 {
     SRun run = Run("--headless --frames 120 --screenshot out.png");
     ASSERT_EQ(0, run.nStatus) << run.strErr;
@@ -125,11 +125,12 @@ TEST_F(AppRun, HeadlessRunLogsAndShowsTheClearColour)
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(720u, dwWidth);
     EXPECT_EQ(480u, dwHeight);
-    size_t nWrong = 0;
+    // The menu's background covers the whole window: no pixel keeps the clear colour.
+    size_t nClear = 0;
     for (size_t i = 0; i < pixels.size(); i += 3)
-        if (pixels[i] != abyClear[0] || pixels[i + 1] != abyClear[1] || pixels[i + 2] != abyClear[2])
-            ++nWrong;
-    EXPECT_EQ(0u, nWrong);
+        if (pixels[i] == abyClear[0] && pixels[i + 1] == abyClear[1] && pixels[i + 2] == abyClear[2])
+            ++nClear;
+    EXPECT_EQ(0u, nClear);
 
     // The next run empties the log first.
     SRun second = Run("--headless --frames 1");

@@ -36,7 +36,9 @@ TEST(FrameStep, AllocatesNothing)
         ASSERT_NE(nullptr, hWnd);
         ASSERT_EQ(K_OK, world.Load(hWnd, 480, 720, 32, 1, 4, 0, 0x03010020));
         ASSERT_EQ(K_OK, world.Update());
-        ASSERT_EQ(K_OK, world.FrameStep());
+        // Mesa's llvmpipe compiles the pipeline variants of a screen in its first frames.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(K_OK, world.FrameStep());
 
         // The main loop's turns: one message if there is one, else a frame.
         SPlatformMessage msg;
