@@ -28,7 +28,7 @@ const float TWO_PI = 6.283185307179586f;
 CKaltoWorld::CKaltoWorld()
     : m_Rules(this, &GetContext()->m_Random), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
       m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
-      m_nPendingDialog(KALTO_DIALOG_NONE), m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{},
+      m_nPendingDialog(KALTO_DIALOG_NONE), m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{}, m_szStoredFolder{},
       m_szOptionsFile{}, m_szSaveGameFile{}, m_szHighScoreFile{}, m_pFont(nullptr), m_pMessageBox(nullptr),
       m_pVolumeDialog(nullptr), m_pFullScreen(nullptr), m_pTouch(nullptr), m_pSprite(nullptr),
       m_pGameBackground(nullptr), m_pMenuBackground(nullptr), m_apSeeds{}, m_apSeedsHighlighted{}, m_apPhotos{},
@@ -81,10 +81,17 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
     wchar_t szFolder[K_MAX_PATH];
     if (GetProgramFolder(szFolder, K_MAX_PATH))
         swprintf(c->m_szDataFolder, K_MAX_PATH, L"%ls/%ls/", szFolder, L"Data");
-    swprintf(m_szOptionsFile, K_MAX_PATH, L"%ls%ls", c->m_szDataFolder, L"Kalto.options");
-    swprintf(m_szSaveGameFile, K_MAX_PATH, L"%ls%ls", c->m_szDataFolder, L"Kalto.savegame");
-    swprintf(m_szHighScoreFile, K_MAX_PATH, L"%ls%ls", c->m_szDataFolder, L"Kalto.high.score");
+    const wchar_t *szStored = m_szStoredFolder[0] ? m_szStoredFolder : c->m_szDataFolder;
+    swprintf(m_szOptionsFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.options");
+    swprintf(m_szSaveGameFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.savegame");
+    swprintf(m_szHighScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.high.score");
     return LoadAssets();
+}
+
+void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
+{
+    wcsncpy(m_szStoredFolder, szFolder ? szFolder : L"", K_MAX_PATH - 1);
+    m_szStoredFolder[K_MAX_PATH - 1] = 0;
 }
 
 KRESULT CKaltoWorld::Unload()

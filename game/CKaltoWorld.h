@@ -77,11 +77,17 @@ public:
 
     // The logical size for a device size: exactly 320 x 480 for any device.
     static uint32_t LogicalSize(uint32_t dwDevice, float fScale);
+    // The end screen's result line for the final scores (a game without a new record).
+    static const wchar_t *ResultText(bool bOnePlayer, int nScoreOne, int nScoreTwo);
+    // Where the options, the saved game and the high scores are kept (a folder ending in '/');
+    // the data folder when none is set before Load.
+    void SetStoredFilesFolder(const wchar_t *szFolder);
 
     CKaltoRules &Rules() { return m_Rules; }
     const CKaltoRules &Rules() const { return m_Rules; }
     CFontTTF *GetFont() const { return m_pFont; }
     CMessageBox *GetMessageBox() const { return m_pMessageBox; }
+    CMessageBoxSlider *GetVolumeDialog() const { return m_pVolumeDialog; }
     int32_t GetDialog() const { return m_nDialog; }
     bool IsVolumeDialogOpen() const { return m_bVolumeDialog != 0; }
     bool IsMusicAvailable() const { return m_bMusicAvailable != 0; }
@@ -167,6 +173,7 @@ protected:
     // Texts drawn every frame, formatted into these buffers.
     wchar_t m_szLine[K_MAX_PATH];
     wchar_t m_szAddress[K_MAX_PATH];
+    wchar_t m_szStoredFolder[K_MAX_PATH];
     wchar_t m_szOptionsFile[K_MAX_PATH];
     wchar_t m_szSaveGameFile[K_MAX_PATH];
     wchar_t m_szHighScoreFile[K_MAX_PATH];

@@ -75,6 +75,15 @@ wchar_t NextNameChar(wchar_t ch, bool bForward)
 }
 } // namespace
 
+const wchar_t *CKaltoWorld::ResultText(bool bOnePlayer, int a, int b)
+{
+    if (a == b)
+        return L"DRAW...";
+    if (bOnePlayer)
+        return a > b ? L"YOU WON!" : L"YOU LOST...";
+    return a > b ? L"PLAYER ONE WON!" : L"PLAYER TWO WON!";
+}
+
 // ---- taps -----------------------------------------------------------------------------------
 
 bool CKaltoWorld::HasTap() const { return GetContext()->m_abButtonPressed[0] != 0; }
@@ -355,14 +364,7 @@ void CKaltoWorld::DrawEndScreen()
         }
         return;
     }
-    const wchar_t *szResult;
-    if (a == b)
-        szResult = L"DRAW...";
-    else if (m_Rules.m_bOnePlayer)
-        szResult = a > b ? L"YOU WON!" : L"YOU LOST...";
-    else
-        szResult = a > b ? L"PLAYER ONE WON!" : L"PLAYER TWO WON!";
-    Text(szResult, 0.0f, -100.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
+    Text(ResultText(m_Rules.m_bOnePlayer != 0, a, b), 0.0f, -100.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
     swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
     Text(m_szLine, 0.0f, 20.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
     if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y))

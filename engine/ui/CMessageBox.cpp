@@ -441,19 +441,42 @@ void CMessageBox::Draw()
     if (!m_pFont || m_byKind >= MSGBOX_MAX_BUTTONS)
         return;
 
-    const float c = m_fLineHeight, k = m_fCorner;
-    const float h1 = m_afFirstSize[1], h2 = m_afSecondSize[1];
-    const float y1 = 0.5f * h1 - 0.5f * m_fBoxHeight + c + k;
-    const float y2 = y1 + 0.5f * (h1 + h2) + c;
-    DrawLabel(m_szFirst, 0.0f, y1, dwColor, byFlags);
-    DrawLabel(m_szSecond, 0.0f, y2, dwColor, byFlags);
-
-    float y = y2 + 0.5f * (h2 + m_afLabelSize[0][1]) + 2.0f * c;
+    DrawLabel(m_szFirst, 0.0f, FirstLineDown(), dwColor, byFlags);
+    DrawLabel(m_szSecond, 0.0f, SecondLineDown(), dwColor, byFlags);
     for (uint8_t i = 0; i <= m_byKind; ++i)
     {
-        if (i > 0)
-            y += 0.5f * (m_afLabelSize[i - 1][1] + m_afLabelSize[i][1]) + 2.0f * c;
+        const float y = ButtonDown(i);
         DrawButton(i, y, m_afLabelSize[i][1]);
         DrawLabel(m_ppLabels[i], 0.0f, y, dwColor, byFlags);
     }
+}
+
+float CMessageBox::FirstLineDown() const
+{
+    return 0.5f * m_afFirstSize[1] - 0.5f * m_fBoxHeight + m_fLineHeight + m_fCorner;
+}
+
+float CMessageBox::SecondLineDown() const
+{
+    return FirstLineDown() + 0.5f * (m_afFirstSize[1] + m_afSecondSize[1]) + m_fLineHeight;
+}
+
+float CMessageBox::ButtonDown(uint8_t byIndex) const
+{
+    const float c = m_fLineHeight;
+    float y = SecondLineDown() + 0.5f * (m_afSecondSize[1] + m_afLabelSize[0][1]) + 2.0f * c;
+    for (uint8_t i = 1; i <= byIndex && i < MSGBOX_MAX_BUTTONS; ++i)
+        y += 0.5f * (m_afLabelSize[i - 1][1] + m_afLabelSize[i][1]) + 2.0f * c;
+    return y;
+}
+
+bool CMessageBox::GetButtonPoint(uint8_t byIndex, float *pX, float *pY) const
+{
+    if (byIndex > m_byKind || !m_pContext)
+        return false;
+    float x, y;
+    BoxOffset(0.0f, ButtonDown(byIndex), &x, &y);
+    *pX = 0.5f * (float)m_pContext->m_wWidth + x;
+    *pY = 0.5f * (float)m_pContext->m_wHeight + y;
+    return true;
 }

@@ -80,6 +80,9 @@ public:
     static void BackdropTexCoords(const CWorldContext *pContext, float *pUV8);
     // The stylus position in box coordinates.
     void StylusToBox(float *pAcross, float *pDown) const;
+    // The screen point at the centre of a shown button (a tap there presses it); false when the
+    // box has no such button.
+    bool GetButtonPoint(uint8_t byIndex, float *pX, float *pY) const;
 
     float GetBoxWidth() const { return m_fBoxWidth; }
     float GetBoxHeight() const { return m_fBoxHeight; }
@@ -113,6 +116,10 @@ protected:
     void DrawLabel(const wchar_t *szText, float fAcross, float fDown, uint32_t dwColor, uint8_t byFlags);
     void SetStripTranslation(C3DObject *pObject, float fAcross, float fDown);
     float TextAlpha() const;
+    // Down coordinates of the two lines and of button byIndex.
+    float FirstLineDown() const;
+    float SecondLineDown() const;
+    float ButtonDown(uint8_t byIndex) const;
 
     CWorldContext *m_pContext;
     C3DObject *m_pFrame;

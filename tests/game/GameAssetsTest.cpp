@@ -1,0 +1,120 @@
+// The game's load and unload: what a missing key or picture does, the logical screen at every
+// device size, damaged stored files, and a clean engine after a normal game.
+#include <filesystem>
+#include <fstream>
+
+#include "tests/game/GameFixture.h"
+
+namespace fs = std::filesystem;
+
+struct SMissingKey
+{
+    const char *szName;
+    const char *szKey;
+    const char *szLogLine; // null: fails without a line
+};
+
+class GameMissingKeys : public CGameFixture, public ::testing::WithParamInterface<SMissingKey>
+{
+};
+
+TEST_P(GameMissingKeys, LoadFailsWithItsLogLine)
+{
+    const SMissingKey &c = GetParam();
+    EXPECT_NE(K_OK, StartWorld(GameTextWithout(c.szKey)));
+    const std::string strLog = ReadLog();
+    if (c.szLogLine)
+        EXPECT_NE(std::string::npos, strLog.find(c.szLogLine)) << strLog;
+    else
+        EXPECT_EQ(std::string::npos, strLog.find("failed")) << strLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GameMissingKeys,
+    ::testing::Values(SMissingKey{"Background", "BG_3_TEXTURE_FILE_NAME", nullptr},
+                      SMissingKey{"Seeds", "GRAIN_H7_TEXTURE_FILE_NAME",
+                                  "# LoadTextureFromParam::LoadTextureFromPacker failed! (\"\")\n"},
+                      SMissingKey{"Photo", "PLACE_2_TEXTURE_FILE_NAME",
+                                  "# LoadTextureFromParam::LoadTextureFromPacker failed! (\"\")\n"},
+                      SMissingKey{"Effect", "TAKE_GRAINS_2_SOUND_FILE_NAME",
+                                  "# CKaltoWorld::Load::LoadAudioFromFile failed! (\""}),
+    [](const ::testing::TestParamInfo<SMissingKey> &info) { return std::string(info.param.szName); });
+
+TEST_F(CGameFixture, APictureMissingFromThePackIsNamedInTheLog)
+{
+    std::string strText = GameTextWithout("ARROW_LEFT_TEXTURE_FILE_NAME");
+    strText += "[GENERAL]\nARROW_LEFT_TEXTURE_FILE_NAME = arrow.nowhere.png\n";
+    EXPECT_NE(K_OK, StartWorld(strText));
+    EXPECT_NE(std::string::npos,
+              ReadLog().find("# LoadTextureFromParam::LoadTextureFromPacker failed! (\"arrow.nowhere.png\")\n"));
+}
+
+TEST_F(CGameFixture, TheTouchMarkerPictureUsesTheObjectLoaderLine)
+{
+    std::string strText = GameTextWithout("TOUCH_TEXTURE_FILE_NAME");
+    strText += "[GENERAL]\nTOUCH_TEXTURE_FILE_NAME = none.png\n";
+    EXPECT_NE(K_OK, StartWorld(strText));
+    EXPECT_NE(std::string::npos,
+              ReadLog().find("# Load3DObjectTextureFromParam::LoadTextureFromPacker failed! (\"none.png\")\n"));
+}
+
+TEST_F(CGameFixture, KeysWithDefaultsMayBeMissing)
+{
+    // The dialog pictures, the arrows and the win sound have defaults that the pack holds.
+    std::string strText = GameTextWithout("DLG_BODY_TEXTURE_FILE_NAME");
+    strText = strText.substr(0, strText.find("ARROW_STOP")) + strText.substr(strText.find("ARROW_LEFT"));
+    ASSERT_EQ(K_OK, StartWorld(strText));
+    EXPECT_FALSE(m_pWorld->IsMusicAvailable());
+}
+
+TEST_F(CGameFixture, ANormalGameLeavesNothingForTheEngineToRelease)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, 0, 3);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+    Answer(1);
+    StopWorld();
+    const std::string strLog = ReadLog();
+    EXPECT_EQ(std::string::npos, strLog.find("leaks")) << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("failed")) << strLog;
+}
+
+TEST_F(CGameFixture, DamagedStoredFilesGiveTheDefaults)
+{
+    {
+        std::ofstream(m_dir / "Kalto.options", std::ios::binary) << "\x02garbage";
+        std::ofstream(m_dir / "Kalto.high.score", std::ios::binary) << "\x03short";
+        std::ofstream(m_dir / "Kalto.savegame", std::ios::binary) << "\x01\x00";
+    }
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(2);
+    EXPECT_FLOAT_EQ(0.5f, Rules().m_fMusicVolume);
+    EXPECT_STREQ(L"AAA", Rules().m_aHighScores[0].szName);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+    StopWorld();
+    // Written back whole.
+    EXPECT_EQ(241u, fs::file_size(m_dir / "Kalto.high.score"));
+    EXPECT_EQ(5u, fs::file_size(m_dir / "Kalto.options"));
+}
+
+TEST(LogicalScreen, IsExactlyThreeHundredTwentyByFourHundredEightyAtEverySize)
+{
+    const int aSizes[][2] = {{240, 320}, {480, 320},  {720, 480},   {800, 600},   {960, 640},   {1024, 768},
+                             {1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}, {1600, 900}, {1280, 1024}};
+    for (const auto &size : aSizes)
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            // The world is loaded with the size in the screen's portrait orientation.
+            const uint32_t w = (uint32_t)std::min(size[0], size[1]), h = (uint32_t)std::max(size[0], size[1]);
+            (void)turn;
+            const float fScaleX = (float)w / 320.0f, fScaleY = (float)h / 480.0f;
+            EXPECT_EQ(320u, CKaltoWorld::LogicalSize(w, fScaleX)) << w << "x" << h;
+            EXPECT_EQ(480u, CKaltoWorld::LogicalSize(h, fScaleY)) << w << "x" << h;
+        }
+    for (uint32_t d = 100; d <= 4000; ++d)
+    {
+        ASSERT_EQ(320u, CKaltoWorld::LogicalSize(d, (float)d / 320.0f)) << d;
+        ASSERT_EQ(480u, CKaltoWorld::LogicalSize(d, (float)d / 480.0f)) << d;
+    }
+}

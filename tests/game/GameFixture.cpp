@@ -1,0 +1,244 @@
+#include "tests/game/GameFixture.h"
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "audio/CAudioEngine.h"
+#include "audio/CSound.h"
+#include "engine/ui/CMessageBox.h"
+#include "pack/PackLookup.h"
+#include "params/EmbeddedTexts.h"
+#include "platform/Platform.h"
+#include "world/Helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const int WINDOW_WIDTH = 720;
+const int WINDOW_HEIGHT = 480;
+
+// A music object that loads and records what the game asks of it.
+class CTestMusic : public CSoundOS
+{
+public:
+    KRESULT LoadAudioFromFile(const wchar_t *szPath) override { return SetName(szPath); }
+    int32_t Play() override
+    {
+        ++MusicState().nPlays;
+        m_bPlaying = 1;
+        return 1;
+    }
+    int32_t Stop() override
+    {
+        ++MusicState().nStops;
+        m_bPlaying = 0;
+        return 1;
+    }
+    void SetVolume(float f) override { MusicState().fVolume = f; }
+};
+
+class CMusicAudioEngine : public CAudioEngineOS
+{
+public:
+    CSound *CreateSound(uint32_t dwFlags, uint32_t dwValue) override
+    {
+        if (!(dwFlags & SOUND_MUSIC))
+            return CAudioEngineOS::CreateSound(dwFlags, dwValue);
+        CTestMusic *pSound = new CTestMusic();
+        pSound->m_dwFlags = dwFlags;
+        pSound->m_dwValue = dwValue;
+        pSound->Load(m_pContext);
+        m_listSounds.AddTailRef(pSound, 0);
+        return pSound;
+    }
+};
+void *CreateMusicEngine() { return new CMusicAudioEngine(); }
+void DestroyMusicEngine(void *p) { delete static_cast<CAudioEngine *>(p); }
+} // namespace
+
+SMusicState &MusicState()
+{
+    static SMusicState s_state;
+    return s_state;
+}
+
+std::string GameTextWithout(const std::string &strKey)
+{
+    std::istringstream in(std::string(g_szGameParams, g_dwGameParamsSize));
+    std::string strLine, strOut;
+    while (std::getline(in, strLine))
+        if (strLine.find(strKey) == std::string::npos)
+            strOut += strLine + "\n";
+    return strOut;
+}
+
+void CGameFixture::SetUp()
+{
+    std::string strTemplate = (fs::temp_directory_path() / "kalto-game-XXXXXX").string();
+    std::vector<char> buf(strTemplate.begin(), strTemplate.end());
+    buf.push_back(0);
+    ASSERT_NE(nullptr, mkdtemp(buf.data()));
+    m_dir = buf.data();
+    MusicState() = SMusicState();
+
+    SPlatformOptions options;
+    options.bHeadless = true;
+    options.nWidth = WINDOW_WIDTH;
+    options.nHeight = WINDOW_HEIGHT;
+    options.dStepMs = 50.0; // three times the usual pace: the same steps in fewer frames
+    std::string strError;
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+    ASSERT_TRUE(PlatformRegisterClass(L"KaltoTest", PlatformDefWindowProc));
+    m_hWnd = PlatformCreateWindow(L"KaltoTest", L"Kalto", WS_VISIBLE, 0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+    ASSERT_NE(nullptr, m_hWnd);
+    PlatformClearSoundRequests();
+}
+
+void CGameFixture::TearDown()
+{
+    StopWorld();
+    if (m_hWnd)
+        PlatformDestroyWindow(m_hWnd);
+    PlatformUnregisterClass(L"KaltoTest");
+    PlatformShutdown();
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+}
+
+KRESULT CGameFixture::StartWorld(const std::string &strGameText, bool bMusic)
+{
+    StopWorld();
+    m_strGameText = strGameText;
+    m_pWorldText.reset(new CParameterText(g_szWorldParams, g_dwWorldParamsSize));
+    if (strGameText.empty())
+        m_pGameText.reset(new CParameterText(g_szGameParams, g_dwGameParamsSize));
+    else
+        m_pGameText.reset(new CParameterText(m_strGameText.c_str(), (uint32_t)m_strGameText.size()));
+    wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH], szLog[K_MAX_PATH], szStored[K_MAX_PATH];
+    EXPECT_TRUE(GetProgramFolder(szFolder, K_MAX_PATH));
+    swprintf(szPack, K_MAX_PATH, L"%ls/Data/Kalto.res.pak", szFolder);
+    swprintf(szLog, K_MAX_PATH, L"%s", (m_dir / "Kalto.log").c_str());
+    swprintf(szStored, K_MAX_PATH, L"%s/", m_dir.c_str());
+
+    m_pWorld.reset(new CKaltoWorld());
+    m_pWorld->SetStoredFilesFolder(szStored);
+    if (KFailed(m_pWorld->SetParameters(m_pWorldText.get(), m_pGameText.get(), nullptr, szPack, PackLookup, szLog)))
+        return K_FAIL;
+    m_pWorld->InstallDrivers();
+    if (bMusic)
+        m_pWorld->InstallDriver(0x00010000, SDriver{AudioEngineOSDescribe, CreateMusicEngine, DestroyMusicEngine});
+    m_bLoaded = true;
+    KRESULT r = m_pWorld->Load(m_hWnd, WINDOW_HEIGHT, WINDOW_WIDTH, 32, 1, 4, 0, 0x03010020);
+    if (!KFailed(r))
+        m_pWorld->Update();
+    return r;
+}
+
+void CGameFixture::StopWorld()
+{
+    if (m_pWorld && m_bLoaded)
+        m_pWorld->Unload();
+    m_bLoaded = false;
+    m_pWorld.reset();
+}
+
+void CGameFixture::Frames(int n)
+{
+    for (int i = 0; i < n; ++i)
+        m_pWorld->FrameStep();
+}
+
+void CGameFixture::Message(uint32_t message, float x, float y)
+{
+    int px = 0, py = 0;
+    PlatformLogicalToWindow(WINDOW_WIDTH, WINDOW_HEIGHT, (int)x, (int)y, &px, &py);
+    SMessage msg = {m_hWnd, message, 0, (uint32_t)px | ((uint32_t)py << 16), {0, 0, 0}};
+    m_pWorld->OnMessage(msg);
+}
+
+void CGameFixture::Tap(float x, float y)
+{
+    Message(WM_LBUTTONDOWN, x, y);
+    m_pWorld->FrameStep();
+    Message(WM_LBUTTONUP, x, y);
+    m_pWorld->FrameStep();
+}
+
+void CGameFixture::Answer(int nButton)
+{
+    ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+    CMessageBox *pBox = m_pWorld->GetMessageBox();
+    ASSERT_TRUE(RunUntil([&] { return pBox->GetProgress() >= 1.0f; }, 400));
+    float x = 0, y = 0;
+    ASSERT_TRUE(pBox->GetButtonPoint((uint8_t)nButton, &x, &y));
+    Tap(x, y);
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_NONE; }, 400));
+}
+
+void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
+{
+    static const float s_afPlace[5][2] = {{90, 200}, {130, 280}, {170, 200}, {210, 280}, {250, 200}};
+    static const float s_afLevelX[3] = {100, 180, 260};
+    if (bOnePlayer)
+    {
+        Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
+        ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Rules().m_nScreen);
+        Tap(s_afLevelX[nLevel], 240);
+        ASSERT_EQ(nLevel, Rules().m_nDifficulty);
+    }
+    else
+        Tap(Taps::TWO_PLAYERS[0], Taps::TWO_PLAYERS[1]);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Rules().m_nScreen);
+    Tap(s_afPlace[nPlace][0], s_afPlace[nPlace][1]);
+    ASSERT_TRUE(Rules().IsPlayPhase());
+    ASSERT_EQ(nPlace, Rules().m_nPlace);
+}
+
+bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
+{
+    for (int i = 0; i < nMaxFrames; ++i)
+    {
+        const int32_t nScreen = Rules().m_nScreen;
+        if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
+            return true;
+        if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
+        {
+            Answer(bAnswerYes ? 0 : 1);
+            continue;
+        }
+        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
+        {
+            const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+            for (int h = nFirst; h < nFirst + 6; ++h)
+                if (Rules().m_aHoles[h].bPlayable)
+                {
+                    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+                    break;
+                }
+            continue;
+        }
+        if (KFailed(m_pWorld->FrameStep()))
+            return false;
+    }
+    return false;
+}
+
+std::vector<std::string> CGameFixture::TakeSounds()
+{
+    std::vector<std::string> out;
+    for (const SSoundRequest &r : PlatformSoundRequests())
+        if (!r.strPath.empty())
+            out.push_back(fs::path(r.strPath).filename().string());
+    PlatformClearSoundRequests();
+    return out;
+}
+
+std::string CGameFixture::ReadLog() const
+{
+    std::ifstream in(m_dir / "Kalto.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}

@@ -1,0 +1,86 @@
+// The real game world on the headless platform, driven the way the program drives it: window
+// messages for the stylus and one frame step per frame, with its stored files in a folder of
+// its own.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/CKaltoWorld.h"
+#include "params/CParameterText.h"
+
+class CGameFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds and loads a world: the game text as given (empty: the program's own); the audio
+    // engine is the program's, or one whose music loads.
+    KRESULT StartWorld(const std::string &strGameText = "", bool bMusic = false);
+    void StopWorld();
+
+    void Frames(int n);
+    // Stylus down at the logical point, one frame, stylus up, one more frame.
+    void Tap(float x, float y);
+    void Message(uint32_t message, float x, float y);
+    // Runs frames until the predicate holds or the frame budget is spent; false then.
+    template <class F> bool RunUntil(F pred, int nMaxFrames = 4000)
+    {
+        for (int i = 0; i < nMaxFrames; ++i)
+        {
+            if (pred())
+                return true;
+            if (KFailed(m_pWorld->FrameStep()))
+                return pred();
+        }
+        return pred();
+    }
+    // Waits for the message box to open, then taps its button (0 "YES", 1 "NO").
+    void Answer(int nButton);
+    // Menus to a game against the computer at a level on a place (or between two persons).
+    void StartGame(bool bOnePlayer, int nLevel, int nPlace);
+    // Plays the person's moves (the first playable hole of the side to move) until the game ends.
+    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 60000);
+    // The sounds played since the last call, by file name.
+    std::vector<std::string> TakeSounds();
+    std::string ReadLog() const;
+
+    CKaltoRules &Rules() { return m_pWorld->Rules(); }
+
+    std::filesystem::path m_dir;
+    std::string m_strGameText;
+    std::unique_ptr<CParameterText> m_pWorldText;
+    std::unique_ptr<CParameterText> m_pGameText;
+    std::unique_ptr<CKaltoWorld> m_pWorld;
+    KWINDOW m_hWnd = nullptr;
+    bool m_bLoaded = false;
+};
+
+// The program's game text with every line that holds the key removed.
+std::string GameTextWithout(const std::string &strKey);
+// Whether a music object was played (its volume and playing flag), for the music-capable engine.
+struct SMusicState
+{
+    int nPlays = 0;
+    int nStops = 0;
+    float fVolume = -1.0f;
+};
+SMusicState &MusicState();
+
+// The logical points of the buttons.
+namespace Taps
+{
+constexpr float ONE_PLAYER[2] = {85, 240};
+constexpr float TWO_PLAYERS[2] = {135, 240};
+constexpr float HIGH_SCORE[2] = {185, 240};
+constexpr float GAME_RULES[2] = {235, 240};
+constexpr float MUSIC_VOLUME[2] = {285, 240};
+constexpr float FORWARD[2] = {280, 35};   // right arrow, menu's stop arrow
+constexpr float BACK[2] = {280, 440};     // return arrow, developer logo
+constexpr float LEFT[2] = {280, 240};
+constexpr float BOARD_STOP[2] = {290, 450};
+} // namespace Taps

@@ -1,0 +1,340 @@
+// The game played through its own input path: menus, a whole game at each level, the dialogs,
+// the name spinners and the stored files across two runs.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ui/CMessageBox.h"
+#include "platform/Platform.h"
+#include "tests/game/GameFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+bool Has(const std::vector<std::string> &v, const std::string &strPrefix)
+{
+    return std::any_of(v.begin(), v.end(), [&](const std::string &s) { return s.rfind(strPrefix, 0) == 0; });
+}
+
+size_t FileSize(const fs::path &p) { return fs::exists(p) ? (size_t)fs::file_size(p) : (size_t)-1; }
+} // namespace
+
+class GameLevels : public CGameFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
+{
+    const int nLevel = GetParam();
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, nLevel, nLevel + 1);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    std::vector<std::string> deal = TakeSounds();
+    // Three menu taps, then one drop into each empty hole.
+    ASSERT_EQ(15u, deal.size());
+    for (const std::string &s : deal)
+        EXPECT_EQ(0u, s.rfind("drop.one.grain.", 0)) << s;
+
+    ASSERT_TRUE(PlayToEnd());
+    const int a = Rules().m_aStores[KALTO_STORE_ONE].nSeeds, b = Rules().m_aStores[KALTO_STORE_TWO].nSeeds;
+    EXPECT_LE(a + b, 48);
+    ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
+    std::vector<std::string> sounds = TakeSounds();
+    EXPECT_TRUE(Has(sounds, "drop.one.grain."));
+    if (a + b > 0)
+        EXPECT_TRUE(Has(sounds, "take.grains."));
+    EXPECT_EQ(b > a ? "lose.wav" : "win.wav", sounds.back());
+    EXPECT_STREQ(b > a ? L"YOU LOST..." : (a > b ? L"YOU WON!" : L"DRAW..."), CKaltoWorld::ResultText(true, a, b));
+    // The finished game is not saved.
+    EXPECT_EQ(1, Rules().m_bNoGameInProgress);
+}
+INSTANTIATE_TEST_SUITE_P(EachLevel, GameLevels, ::testing::Values(0, 1, 2));
+
+TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 0);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    // Each side plays by a tap on one of its own holes; the other side's holes do nothing.
+    for (int nMove = 0; nMove < 4; ++nMove)
+    {
+        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        const bool bOne = Rules().m_bTurnPlayerOne != 0;
+        const int nOther = bOne ? 0 : 6, nOwn = bOne ? 6 : 0;
+        Tap(Rules().m_aHoles[nOther].vPos[0], Rules().m_aHoles[nOther].vPos[1]);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+        int h = nOwn;
+        while (!Rules().m_aHoles[h].bPlayable)
+            ++h;
+        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+        EXPECT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        EXPECT_NE(bOne, Rules().m_bTurnPlayerOne != 0);
+    }
+}
+
+TEST_F(CGameFixture, HighScoreTabsSetTheLevelOfTheNextGame)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    Tap(Taps::HIGH_SCORE[0], Taps::HIGH_SCORE[1]);
+    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
+    Tap(90, 90); // "hard" tab, on the right of the landscape screen
+    EXPECT_EQ(KALTO_LEVEL_HARD, Rules().m_nDifficulty);
+    Tap(90, 240);
+    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Rules().m_nDifficulty);
+    Tap(Taps::BACK[0], Taps::BACK[1]);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+}
+
+TEST_F(CGameFixture, RulesPagesReopenOnTheLastPageShown)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    EXPECT_EQ(0, m_pWorld->GetRulesPage());
+    Tap(Taps::LEFT[0], Taps::LEFT[1]); // no left arrow on the first page
+    EXPECT_EQ(0, m_pWorld->GetRulesPage());
+    for (int i = 0; i < 7; ++i)
+        Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    EXPECT_EQ(5, m_pWorld->GetRulesPage()); // no right arrow on the last
+    Tap(Taps::LEFT[0], Taps::LEFT[1]);
+    EXPECT_EQ(4, m_pWorld->GetRulesPage());
+    Tap(Taps::BACK[0], Taps::BACK[1]);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
+    EXPECT_EQ(4, m_pWorld->GetRulesPage());
+}
+
+TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, 0, 1);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+    ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
+    // A hole tapped while the box is open is not played.
+    int h = 6;
+    while (!Rules().m_aHoles[h].bPlayable)
+        ++h;
+    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+    TakeSounds();
+    Answer(0);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_MENU; }));
+    EXPECT_TRUE(TakeSounds().empty());
+}
+
+TEST_F(CGameFixture, NoKeepsTheGameGoing)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 2);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+    Answer(1);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+    EXPECT_EQ(0, Rules().m_bNoGameInProgress);
+}
+
+TEST_F(CGameFixture, QuitIsConfirmedByTheQuitQuestion)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    ASSERT_EQ(KALTO_DIALOG_QUIT, m_pWorld->GetDialog());
+    Answer(1);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    CMessageBox *pBox = m_pWorld->GetMessageBox();
+    ASSERT_TRUE(RunUntil([&] { return pBox->GetProgress() >= 1.0f; }, 400));
+    float x = 0, y = 0;
+    ASSERT_TRUE(pBox->GetButtonPoint(0, &x, &y));
+    Tap(x, y);
+    // The update that sees the answer fails, which ends the main loop.
+    bool bEnded = false;
+    for (int i = 0; i < 400 && !bEnded; ++i)
+        bEnded = KFailed(m_pWorld->FrameStep());
+    EXPECT_TRUE(bEnded);
+}
+
+TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, 2, 4);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    int h = 6;
+    while (!Rules().m_aHoles[h].bPlayable)
+        ++h;
+    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+    Frames(3);
+    uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES];
+    Rules().EncodeGame(aBefore);
+    StopWorld(); // the window closed in the middle of the sowing
+    EXPECT_EQ(CKaltoRules::SAVEGAME_BYTES, FileSize(m_dir / "Kalto.savegame"));
+
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    Answer(0);
+    uint8_t aAfter[CKaltoRules::SAVEGAME_BYTES];
+    Rules().EncodeGame(aAfter);
+    EXPECT_EQ(0, memcmp(aBefore, aAfter, sizeof(aBefore)));
+    EXPECT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+    // The sowing goes on from where it stopped.
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen != KALTO_SCREEN_SOWING; }));
+}
+
+TEST_F(CGameFixture, DecliningTheRestoreEmptiesTheSavedGame)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 0);
+    Frames(5);
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    Answer(1);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(2);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+    EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
+}
+
+TEST_F(CGameFixture, ARestoreThatCannotBeReadStaysOnTheMenu)
+{
+    // Resumable by its first bytes, then the file goes away before the answer.
+    {
+        std::ofstream out(m_dir / "Kalto.savegame", std::ios::binary);
+        const uint8_t aHead[10] = {1, 0, 0, 0, 0, 5, 0, 0, 0, 1};
+        out.write(reinterpret_cast<const char *>(aHead), sizeof(aHead));
+    }
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    fs::permissions(m_dir / "Kalto.savegame", fs::perms::none);
+    const bool bUnreadable = !std::ifstream(m_dir / "Kalto.savegame").is_open();
+    Answer(0);
+    if (bUnreadable)
+    {
+        EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+        fs::permissions(m_dir / "Kalto.savegame", fs::perms::owner_all);
+    }
+}
+
+TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, 1, 0);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    // A finished game that player one won by 30 to 10.
+    Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 30;
+    Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
+    Rules().FinishGame();
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
+    Frames(1);
+    ASSERT_EQ(1 * 16 + 0, Rules().m_nNewRecord);
+    const SHighScore &entry = Rules().m_aHighScores[5];
+    EXPECT_STREQ(L"AAA", entry.szName);
+    // The spinners: back from "A" is space, then "9"; forward from "Z" is "0".
+    const float afSpinnerY[3] = {340, 250, 160};
+    const float fBack = 140, fForward = 220;
+    Tap(fBack, afSpinnerY[0]);
+    EXPECT_EQ(L' ', entry.szName[0]);
+    Tap(fBack, afSpinnerY[0]);
+    EXPECT_EQ(L'9', entry.szName[0]);
+    Tap(fForward, afSpinnerY[0]);
+    Tap(fForward, afSpinnerY[0]);
+    EXPECT_EQ(L'A', entry.szName[0]);
+    for (int i = 0; i < 25; ++i)
+        Tap(fForward, afSpinnerY[1]);
+    EXPECT_EQ(L'Z', entry.szName[1]);
+    Tap(fForward, afSpinnerY[1]);
+    EXPECT_EQ(L'0', entry.szName[1]);
+    Tap(fBack, afSpinnerY[1]);
+    EXPECT_EQ(L'Z', entry.szName[1]);
+    Tap(fForward, afSpinnerY[2]);
+    EXPECT_STREQ(L"AZB", entry.szName);
+    EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0); // the spinners are silent
+
+    Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Rules().m_nDifficulty);
+    StopWorld();
+
+    ASSERT_EQ(K_OK, StartWorld());
+    EXPECT_STREQ(L"AZB", Rules().m_aHighScores[5].szName);
+    EXPECT_EQ(30u, Rules().m_aHighScores[5].nScore);
+}
+
+TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
+{
+    {
+        std::ofstream out(m_dir / "Kalto.options", std::ios::binary);
+        const uint8_t aOptions[5] = {1, 0, 0, 0, 0}; // volume 0
+        out.write(reinterpret_cast<const char *>(aOptions), sizeof(aOptions));
+    }
+    ASSERT_EQ(K_OK, StartWorld("", true));
+    ASSERT_TRUE(m_pWorld->IsMusicAvailable());
+    EXPECT_EQ(0, MusicState().nPlays);
+    CMessageBoxSlider *pSlider = nullptr;
+    auto open = [&] {
+        Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
+        ASSERT_TRUE(m_pWorld->IsVolumeDialogOpen());
+        Frames(30);
+    };
+    auto ok = [&] {
+        float x = 0, y = 0;
+        ASSERT_TRUE(m_pWorld->GetVolumeDialog()->GetButtonPoint(1, &x, &y));
+        Tap(x, y);
+        ASSERT_TRUE(RunUntil([&] { return !m_pWorld->IsVolumeDialogOpen(); }, 400));
+    };
+    // Drags the knob to one end of its track.
+    auto drag = [&](float fDirection) {
+        pSlider = m_pWorld->GetVolumeDialog();
+        float x = 0, y = 0;
+        ASSERT_TRUE(pSlider->GetButtonPoint(0, &x, &y));
+        const float fKnobY = y - pSlider->GetKnobPosition();
+        const float fReach = pSlider->GetTravel() * 2.0f + 10.0f;
+        Message(WM_LBUTTONDOWN, x, fKnobY);
+        Frames(1);
+        for (float d = 0; d <= fReach; d += 10.0f)
+        {
+            Message(WM_MOUSEMOVE, x, fKnobY - fDirection * d);
+            Frames(1);
+        }
+        Message(WM_LBUTTONUP, x, fKnobY - fDirection * fReach);
+        Frames(1);
+    };
+    // 0 to 100 starts the music.
+    open();
+    drag(1.0f);
+    EXPECT_FLOAT_EQ(100.0f, pSlider->GetValue());
+    ok();
+    EXPECT_FLOAT_EQ(1.0f, Rules().m_fMusicVolume);
+    EXPECT_EQ(1, MusicState().nPlays);
+    EXPECT_FLOAT_EQ(1.0f, MusicState().fVolume);
+    // Unchanged above 0: nothing starts or stops.
+    open();
+    ok();
+    EXPECT_EQ(1, MusicState().nPlays);
+    EXPECT_EQ(0, MusicState().nStops);
+    // 100 to 0 stops it.
+    open();
+    drag(-1.0f);
+    EXPECT_FLOAT_EQ(0.0f, pSlider->GetValue());
+    ok();
+    EXPECT_EQ(1, MusicState().nStops);
+    EXPECT_FLOAT_EQ(0.0f, Rules().m_fMusicVolume);
+}
+
+TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    EXPECT_FALSE(m_pWorld->IsMusicAvailable());
+    Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
+    EXPECT_FALSE(m_pWorld->IsVolumeDialogOpen());
+    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+}
