@@ -9,6 +9,8 @@ packages=(
   libcairo2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xdotool mingw-w64 wine64 wine imagemagick
+  # desktop-setup is a 32-bit Windows program: its test runs in a 32-bit Wine prefix.
+  wine32:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -21,5 +23,9 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+# wine32:i386 is found only once dpkg knows the architecture, and apt-get update then reads its lists.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 $SUDO apt-get update -qq >/dev/null
 $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null

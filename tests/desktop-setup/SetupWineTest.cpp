@@ -1,4 +1,4 @@
-// desktop-setup.exe for real under Wine: a throw-away prefix made once for the whole run, the
+// desktop-setup.exe for real under Wine: a throw-away 32-bit prefix made once for the whole run, the
 // App Paths value set with "wine reg add", and a stand-in Application Manager that records how it
 // was started (tests/desktop-setup/stub). Each case runs the launcher, then waits until every
 // Wine process of the prefix has ended, so a program started without waiting has had its chance.
@@ -100,6 +100,9 @@ public:
         setenv("WINEPREFIX", prefix.c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINELOADER", KALTO_WINE, 1);
+        setenv("WINESERVER", KALTO_WINESERVER, 1);
+        // A 32-bit Windows, as the launcher's users have: one registry view, one program-files folder.
+        setenv("WINEARCH", "win32", 1);
         // No Mono or Gecko installers, and no window system.
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         unsetenv("DISPLAY");
@@ -108,8 +111,15 @@ public:
         // Its notes on creating the prefix are expected; its exit code tells whether it worked.
         ASSERT_EQ(Wine({"wineboot", "-i"}, true), 0);
         WaitForWine();
+        ASSERT_TRUE(fs::is_directory(prefix / "drive_c"));
+        // The cases say something about the 32-bit program only in a 32-bit prefix.
+        std::ifstream reg(prefix / "system.reg");
+        std::string szLine;
+        bool bWin32 = false;
+        while (!bWin32 && std::getline(reg, szLine))
+            bWin32 = szLine == "#arch=win32";
+        ASSERT_TRUE(bWin32) << "the prefix is not a 32-bit one";
         g_driveC = prefix / "drive_c";
-        ASSERT_TRUE(fs::is_directory(g_driveC));
     }
     void TearDown() override
     {

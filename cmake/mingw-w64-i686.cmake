@@ -1,8 +1,8 @@
-# Cross-compiles for 64-bit Windows desktops with Debian's mingw-w64 (x86_64-w64-mingw32-*).
+# Cross-compiles for 32-bit (x86) Windows desktops with Debian's mingw-w64 (i686-w64-mingw32-*).
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_SYSTEM_PROCESSOR x86)
 
-set(KALTO_MINGW_PREFIX x86_64-w64-mingw32)
+set(KALTO_MINGW_PREFIX i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${KALTO_MINGW_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${KALTO_MINGW_PREFIX}-g++)
 set(CMAKE_RC_COMPILER ${KALTO_MINGW_PREFIX}-windres)
