@@ -8,7 +8,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev lib3ds-dev fonts-dejavu-core
   libcairo2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool mingw-w64 wine64 wine imagemagick
+  libx11-dev xvfb xdotool mingw-w64 wine64 wine imagemagick
   # desktop-setup is a 32-bit Windows program: its test runs in a 32-bit Wine prefix.
   wine32:i386
 )
