@@ -1,16 +1,13 @@
 #include "world/Random.h"
 
 #include <cstdlib>
-#include <ctime>
+
+#include "platform/Platform.h"
 
 namespace
 {
-uint32_t TickCount()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint32_t)(ts.tv_sec * 1000u + ts.tv_nsec / 1000000);
-}
+// The platform's tick count: the virtual clock of a headless run, so a scripted run replays.
+uint32_t TickCount() { return PlatformGetTickCount(); }
 } // namespace
 
 void SeedRandom(SRandomState &state, uint32_t dwSeed)

@@ -125,12 +125,13 @@ TEST_F(AppRun, HeadlessRunLogsAndShowsTheMenu)
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(720u, dwWidth);
     EXPECT_EQ(480u, dwHeight);
-    // The menu's background covers the whole window: no pixel keeps the clear colour.
+    // The menu's background covers the whole window: the clear colour is left only where a
+    // picture happens to have it.
     size_t nClear = 0;
     for (size_t i = 0; i < pixels.size(); i += 3)
         if (pixels[i] == abyClear[0] && pixels[i + 1] == abyClear[1] && pixels[i + 2] == abyClear[2])
             ++nClear;
-    EXPECT_EQ(0u, nClear);
+    EXPECT_LT(nClear, pixels.size() / 3 / 100);
 
     // The next run empties the log first.
     SRun second = Run("--headless --frames 1");
@@ -195,5 +196,34 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
         {
             EXPECT_TRUE(EndsWith(run.strLog, "# ENDED.\n")) << c.szCase << "\n" << run.strLog;
         }
+    }
+}
+
+// One picture of every screen the menus reach and of the two questions, against references
+// drawn by this program: a failing comparison leaves the picture it drew beside the reference.
+TEST_F(AppRun, ScreensMatchTheirReferencePictures)
+{
+    const fs::path refs = fs::path(KALTO_SOURCE_DIR) / "tests/app/pictures";
+    SRun run = Run("--headless --size 480x320 --script '" + (refs / "screens.script").string() + "'");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    for (const char *szName : {"menu", "difficulty", "place", "rules", "highscore", "quit", "board", "endgame"})
+    {
+        SCOPED_TRACE(szName);
+        uint32_t w = 0, h = 0, rw = 0, rh = 0;
+        std::vector<uint8_t> actual = ReadPng(m_dir / (std::string(szName) + ".png"), &w, &h);
+        std::vector<uint8_t> expected = ReadPng(refs / (std::string(szName) + ".png"), &rw, &rh);
+        ASSERT_FALSE(actual.empty());
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(rw, w);
+        ASSERT_EQ(rh, h);
+        size_t nOff = 0;
+        for (size_t i = 0; i < actual.size(); ++i)
+            if (std::abs((int)actual[i] - (int)expected[i]) > 8)
+                ++nOff;
+        const bool bSame = nOff <= actual.size() / 200;
+        if (!bSame)
+            fs::copy_file(m_dir / (std::string(szName) + ".png"), refs / (std::string(szName) + ".actual.png"),
+                          fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(bSame) << nOff << " channel values differ by more than 8";
     }
 }

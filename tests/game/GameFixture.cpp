@@ -198,6 +198,7 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
 
 bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
 {
+    m_nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
         const int32_t nScreen = Rules().m_nScreen;
@@ -210,13 +211,18 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
         }
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
+            // A playable hole of the side to move, varied from move to move so that the two
+            // sides cannot circle for ever.
             const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+            int anPlayable[6], n = 0;
             for (int h = nFirst; h < nFirst + 6; ++h)
                 if (Rules().m_aHoles[h].bPlayable)
-                {
-                    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-                    break;
-                }
+                    anPlayable[n++] = h;
+            if (n > 0)
+            {
+                const int h = anPlayable[(m_nMoves++ * 7 + m_nMoves / 5) % n];
+                Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+            }
             continue;
         }
         if (KFailed(m_pWorld->FrameStep()))

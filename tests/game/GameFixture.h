@@ -44,7 +44,7 @@ protected:
     // Menus to a game against the computer at a level on a place (or between two persons).
     void StartGame(bool bOnePlayer, int nLevel, int nPlace);
     // Plays the person's moves (the first playable hole of the side to move) until the game ends.
-    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 60000);
+    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 20000);
     // The sounds played since the last call, by file name.
     std::vector<std::string> TakeSounds();
     std::string ReadLog() const;
@@ -58,6 +58,7 @@ protected:
     std::unique_ptr<CKaltoWorld> m_pWorld;
     KWINDOW m_hWnd = nullptr;
     bool m_bLoaded = false;
+    int m_nMoves = 0;
 };
 
 // The program's game text with every line that holds the key removed.
