@@ -1,5 +1,6 @@
 #include "engine/text/FontAtlas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,12 +54,12 @@ void CopyBitmap(const FT_GlyphSlot pSlot, SFontAtlas *pAtlas, int32_t x, int32_t
         const uint32_t dwSource = bitmap.pitch < 0 ? bitmap.rows - 1 - j : j;
         const uint8_t *pSource = bitmap.buffer + (size_t)dwSource * (size_t)nPitch;
         uint8_t *pTarget = pAtlas->pPixels + (size_t)nRow * pAtlas->dwWidth;
-        for (uint32_t k = 0; k < bitmap.width; ++k)
-        {
-            const int64_t nColumn = (int64_t)x + pSlot->bitmap_left + (int64_t)k;
-            if (nColumn >= 0 && nColumn < (int64_t)pAtlas->dwWidth)
-                pTarget[nColumn] = pSource[k];
-        }
+        // The columns that land inside the atlas, copied at once.
+        const int64_t nFirstColumn = (int64_t)x + pSlot->bitmap_left;
+        const int64_t nFrom = nFirstColumn < 0 ? -nFirstColumn : 0;
+        const int64_t nTo = std::min<int64_t>((int64_t)bitmap.width, (int64_t)pAtlas->dwWidth - nFirstColumn);
+        if (nFrom < nTo)
+            memcpy(pTarget + nFirstColumn + nFrom, pSource + nFrom, (size_t)(nTo - nFrom));
     }
 }
 } // namespace
