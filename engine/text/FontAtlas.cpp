@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace
 {
@@ -27,6 +28,31 @@ struct SFreeType
 uint8_t CellWidth(const FT_GlyphSlot pSlot)
 {
     return (uint8_t)((pSlot->advance.x >> 6) + (FT_Pos)FONT_ATLAS_MARGIN);
+}
+
+// Loads and renders the glyph, unless it reaches further than four times the pixel size (plus 16
+// pixels) across, above or below the baseline: only a damaged or hostile font has such a glyph,
+// whose bitmap, and the atlas rows made tall enough for it, would cost seconds and gigabytes.
+bool RenderGlyphWithinBounds(FT_Face hFace, FT_UInt uGlyph, uint8_t byPixelSize)
+{
+    if (FT_Load_Glyph(hFace, uGlyph, FT_LOAD_DEFAULT))
+        return false;
+    const FT_GlyphSlot pSlot = hFace->glyph;
+    const FT_Pos nLimit = (FT_Pos)byPixelSize * 4 + 16; // pixels
+    if (pSlot->format == FT_GLYPH_FORMAT_OUTLINE)
+    {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&pSlot->outline, &box);
+        if (box.xMax - box.xMin > nLimit * 64 || box.yMax > nLimit * 64 || box.yMin < -nLimit * 64)
+            return false;
+    }
+    else if (pSlot->format == FT_GLYPH_FORMAT_BITMAP)
+    {
+        if ((FT_Pos)pSlot->bitmap.width > nLimit || (FT_Pos)pSlot->bitmap.rows > nLimit ||
+            pSlot->bitmap_top > nLimit || (FT_Pos)pSlot->bitmap.rows - pSlot->bitmap_top > nLimit)
+            return false;
+    }
+    return !FT_Render_Glyph(pSlot, FT_RENDER_MODE_NORMAL);
 }
 
 uint32_t AtlasHeight(uint32_t dwNeeded)
@@ -100,7 +126,7 @@ KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, 
         return K_FAIL;
 
     // First pass: the cell widths, the tallest ascent and descent, and how many rows they fill.
-    // A glyph that does not load takes an empty cell in both passes.
+    // A glyph that does not load, or is out of all proportion, takes an empty cell in both passes.
     uint8_t abCell[FONT_CODE_COUNT];
     uint32_t dwMaxAscent = 0, dwMaxDescent = 0, dwRows = 1;
     uint32_t dwLeft = FONT_ATLAS_WIDTH - FONT_ATLAS_MARGIN;
@@ -108,7 +134,7 @@ KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, 
     {
         const FT_UInt uGlyph = FT_Get_Char_Index(hFace, FONT_FIRST_CODE + i);
         uint8_t byCell = (uint8_t)FONT_ATLAS_MARGIN;
-        if (!FT_Load_Glyph(hFace, uGlyph, FT_LOAD_RENDER))
+        if (RenderGlyphWithinBounds(hFace, uGlyph, byPixelSize))
         {
             const FT_GlyphSlot pSlot = hFace->glyph;
             byCell = CellWidth(pSlot);
@@ -149,8 +175,7 @@ KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, 
     {
         const uint32_t dwCode = FONT_FIRST_CODE + i;
         const FT_UInt uGlyph = FT_Get_Char_Index(hFace, dwCode);
-        const bool bRendered = !FT_Load_Glyph(hFace, uGlyph, FT_LOAD_DEFAULT) &&
-                               !FT_Render_Glyph(hFace->glyph, FT_RENDER_MODE_NORMAL);
+        const bool bRendered = RenderGlyphWithinBounds(hFace, uGlyph, byPixelSize);
         const uint32_t dwCell = abCell[i];
         if (dwCell > FONT_ATLAS_WIDTH - x)
         {
