@@ -358,23 +358,36 @@ std::string PlatformToUtf8(const wchar_t *sz)
 
 std::wstring PlatformFromUtf8(const char *sz)
 {
+    // Strict UTF-8 (RFC 3629): only the shortest form of a Unicode scalar value is a character.
+    // Anything else becomes U+FFFD: a stray continuation byte or a byte no character starts with
+    // on its own, and a sequence cut short, overlong, a surrogate or past U+10FFFF as one.
     std::wstring str;
     const unsigned char *p = (const unsigned char *)(sz ? sz : "");
     while (*p)
     {
-        uint32_t c = *p;
-        int nMore = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (c >= 0x80 && nMore == 0)
+        uint32_t c = *p++;
+        if (c < 0x80)
         {
-            str += (wchar_t)0xFFFD;
-            ++p;
+            str += (wchar_t)c;
             continue;
         }
-        c &= nMore == 3 ? 0x07 : nMore == 2 ? 0x0F : nMore == 1 ? 0x1F : 0x7F;
-        ++p;
+        int nMore;
+        uint32_t dwMin;
+        if (c >= 0xC2 && c <= 0xDF)
+            nMore = 1, dwMin = 0x80, c &= 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            nMore = 2, dwMin = 0x800, c &= 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            nMore = 3, dwMin = 0x10000, c &= 0x07;
+        else
+        {
+            str += (wchar_t)0xFFFD;
+            continue;
+        }
         bool bOk = true;
         for (int i = 0; i < nMore; ++i, ++p)
         {
+            // The terminating zero is no continuation byte, so the text's end is never passed.
             if ((*p & 0xC0) != 0x80)
             {
                 bOk = false;
@@ -382,6 +395,8 @@ std::wstring PlatformFromUtf8(const char *sz)
             }
             c = c << 6 | (*p & 0x3F);
         }
+        if (c < dwMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            bOk = false;
         str += bOk ? (wchar_t)c : (wchar_t)0xFFFD;
     }
     return str;

@@ -93,7 +93,8 @@ CPlatformBackend *PlatformCreateWindowedBackend();
 CPlatformBackend *PlatformIdleBackend();
 
 // Wide text (UTF-32 wchar_t) to UTF-8 and back. The fixed-buffer form allocates nothing and
-// returns false when the text does not fit.
+// returns false when the text does not fit. Either way, what is not a character (bytes that are
+// not strict UTF-8, values that are not Unicode scalar values) becomes U+FFFD.
 std::string PlatformToUtf8(const wchar_t *sz);
 std::wstring PlatformFromUtf8(const char *sz);
 

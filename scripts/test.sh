@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the plain build, then the sanitized build,
-# then each fuzz harness for a bounded time.
+# then each fuzz harness for a bounded time (30 s each; scripts/fuzz.sh runs a longer campaign).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -30,9 +30,12 @@ if command -v clang++ >/dev/null 2>&1; then
     seeds="fuzz/seeds/${name#fuzz_}"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
-    echo "-- $name (${secs}s)" >&2
-    "$f" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "${args[@]}" 2>"build-fuzz/$name.log" \
-      || { tail -n 40 "build-fuzz/$name.log" >&2; exit 1; }
+    # -timeout: one input that runs this long is a finding (a hang must not hold CI up).
+    "$f" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 "${args[@]}" \
+      >"build-fuzz/$name.log" 2>&1 || { tail -n 40 "build-fuzz/$name.log" >&2; exit 1; }
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$name.log" | tail -n 1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "build-fuzz/$name.log" | tail -n 1)
+    echo "-- $name: ${secs}s, ${runs:-?} runs, ${rate:-?}/s" >&2
   done
 fi
 echo "All tests passed." >&2

@@ -9,6 +9,7 @@
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
 #include "engine/C3DView.h"
+#include "engine/image/ImageDecoder.h"
 #include "params/CParameterText.h"
 #include "platform/Platform.h"
 #include "world/FrameTimer.h"
@@ -91,6 +92,8 @@ KRESULT CWorld::SetParameters(CParameterText *pWorldParams, CParameterText *pGam
     {
         wcsncpy(m_pContext->m_szLogFile, szLogFile, K_MAX_PATH - 1);
         m_pContext->m_szLogFile[K_MAX_PATH - 1] = 0;
+        // A picture that does not decode says why, once, in the same log.
+        SetImageLogFile(m_pContext->m_szLogFile);
     }
     if (!szPackFile || !pfnPackLookup)
         return K_OK;

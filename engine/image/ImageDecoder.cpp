@@ -7,12 +7,14 @@
 
 #include "engine/image/ImageSource.h"
 #include "world/Helpers.h"
+#include "world/Log.h"
 
 namespace
 {
 uint64_t g_qwImageMaxPixels = 0;
+wchar_t g_szImageLog[K_MAX_PATH] = L"";
 
-KRESULT DecodeFromSource(SImageSource *pSrc)
+KRESULT DecodeWithFormat(SImageSource *pSrc)
 {
     switch (ImageFormatFromName(pSrc->szName))
     {
@@ -25,8 +27,33 @@ KRESULT DecodeFromSource(SImageSource *pSrc)
     case IMAGE_FORMAT_RAW:
         return DecodeRaw(pSrc);
     default:
-        return K_FAIL;
+        return SourceFail(pSrc, "the name holds none of .tga .png .jpg .raw");
     }
+}
+
+thread_local char t_szFailureReason[K_IMAGE_REASON_MAX] = "";
+
+void SetFailureReason(const char *szReason)
+{
+    snprintf(t_szFailureReason, sizeof(t_szFailureReason), "%s", szReason);
+}
+
+// One line at most per picture: a failure of the decode itself (not of the sink) is logged.
+KRESULT DecodeFromSource(SImageSource *pSrc)
+{
+    KRESULT r = DecodeWithFormat(pSrc);
+    if (KFailed(r) && !pSrc->bDelivered)
+    {
+        if (!pSrc->szReason[0])
+            SourceFail(pSrc, "bad data");
+        SetFailureReason(pSrc->szReason);
+        if (g_szImageLog[0])
+            LogMessage(g_szImageLog, 1, L"# Image \"%ls\" not decoded: %hs\n", pSrc->szName ? pSrc->szName : L"",
+                       pSrc->szReason);
+    }
+    else
+        SetFailureReason("");
+    return r;
 }
 
 KRESULT DecodeFromStream(FILE *pStream, uint32_t dwSize, const wchar_t *szName, int32_t nReserved,
@@ -67,18 +94,35 @@ EImageFormat ImageFormatFromName(const wchar_t *szName)
 bool SourceRead(SImageSource *pSrc, void *pOut, uint32_t dwCount)
 {
     if (dwCount > SourceRemaining(pSrc))
+    {
+        SourceFail(pSrc, "the data ends early");
         return false;
+    }
     if (dwCount == 0)
         return true;
     if (pSrc->pStream)
     {
-        if (fread(pOut, 1, dwCount, pSrc->pStream) != dwCount)
+        size_t nGot = fread(pOut, 1, dwCount, pSrc->pStream);
+        // Whatever was taken counts, so the position stays known even after a short read.
+        pSrc->dwPos += (uint32_t)nGot;
+        if (nGot != dwCount)
+        {
+            SourceFail(pSrc, "the stream ends before the data does");
             return false;
+        }
+        return true;
     }
     else
         memcpy(pOut, pSrc->pData + pSrc->dwPos, dwCount);
     pSrc->dwPos += dwCount;
     return true;
+}
+
+KRESULT SourceFail(SImageSource *pSrc, const char *szReason)
+{
+    if (!pSrc->szReason[0] && szReason)
+        snprintf(pSrc->szReason, sizeof(pSrc->szReason), "%s", szReason);
+    return K_FAIL;
 }
 
 bool ImagePixelsAllowed(uint64_t qwWidth, uint64_t qwHeight)
@@ -88,9 +132,10 @@ bool ImagePixelsAllowed(uint64_t qwWidth, uint64_t qwHeight)
     return g_qwImageMaxPixels == 0 || qwWidth * qwHeight <= g_qwImageMaxPixels;
 }
 
-KRESULT SourceDeliver(const SImageSource *pSrc, uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBitsPerPixel,
+KRESULT SourceDeliver(SImageSource *pSrc, uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBitsPerPixel,
                       const uint8_t *pPixels)
 {
+    pSrc->bDelivered = true;
     if (!pSrc->pfnSink)
         return K_OK;
     SPixelImage image;
@@ -100,6 +145,17 @@ KRESULT SourceDeliver(const SImageSource *pSrc, uint32_t dwWidth, uint32_t dwHei
     image.pPixels = pPixels;
     return pSrc->pfnSink(pSrc->pUser, &image, pSrc->nReserved, pSrc->szName);
 }
+
+void SetImageLogFile(const wchar_t *szPath)
+{
+    size_t n = 0;
+    if (szPath)
+        for (; szPath[n] && n < K_MAX_PATH - 1; ++n)
+            g_szImageLog[n] = szPath[n];
+    g_szImageLog[n] = 0;
+}
+
+const char *ImageFailureReason() { return t_szFailureReason; }
 
 uint64_t SetImageMaxPixels(uint64_t qwMaxPixels)
 {
@@ -111,10 +167,16 @@ uint64_t SetImageMaxPixels(uint64_t qwMaxPixels)
 KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_SINK pfnSink, void *pUser)
 {
     if (!szPath || !*szPath)
+    {
+        SetFailureReason("no file name");
         return K_FAIL;
+    }
     FILE *pFile = WideFopen(szPath, "rb");
     if (!pFile)
+    {
+        SetFailureReason("the file does not open");
         return K_FAIL;
+    }
     KRESULT r = K_FAIL;
     long nSize = -1;
     if (fseek(pFile, 0, SEEK_END) == 0)
@@ -122,6 +184,8 @@ KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_
     // A file too big for the 32-bit data length cannot be an image the engine takes.
     if (nSize >= 0 && (unsigned long)nSize <= UINT32_MAX && fseek(pFile, 0, SEEK_SET) == 0)
         r = DecodeFromStream(pFile, (uint32_t)nSize, szPath, nReserved, pfnSink, pUser);
+    else
+        SetFailureReason("the file cannot be measured or is larger than 4 GiB");
     fclose(pFile);
     return r;
 }
@@ -129,7 +193,10 @@ KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_
 KRESULT DecodeImageFromPack(const SPackEntry *pEntry, int32_t nReserved, PFN_PIXEL_SINK pfnSink, void *pUser)
 {
     if (!pEntry || !pEntry->pStream)
+    {
+        SetFailureReason("no pack entry");
         return K_FAIL;
+    }
     return DecodeFromStream(pEntry->pStream, pEntry->dwSize, pEntry->szName, nReserved, pfnSink, pUser);
 }
 
@@ -137,7 +204,10 @@ KRESULT DecodeImageFromMemory(const void *pData, uint32_t dwSize, int32_t nReser
                               PFN_PIXEL_SINK pfnSink, void *pUser)
 {
     if (!pData && dwSize)
+    {
+        SetFailureReason("no data");
         return K_FAIL;
+    }
     SImageSource src{};
     src.pData = (const uint8_t *)pData;
     src.dwSize = dwSize;

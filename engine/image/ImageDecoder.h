@@ -36,13 +36,17 @@ enum EImageFormat
 EImageFormat ImageFormatFromName(const wchar_t *szName);
 
 // Each returns the sink's result, or K_FAIL when the image cannot be decoded (unknown name, file
-// not readable, bad or truncated data, allocation failure). Every buffer and library structure is
-// released before returning. A null sink only decodes.
+// not readable, bad or truncated data, allocation failure). Data that ends before the picture does
+// fails in every format and from every source (a JPEG needs its end-of-image marker, a PNG its
+// IEND chunk): nothing is filled in. Every buffer and library structure is released before
+// returning. A null sink only decodes.
 
 // Opens the path ("rb"), measures it and reads it as a pack entry of the file's size; closes it.
 KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_SINK pfnSink, void *pUser);
-// Reads from the entry's stream at its current position, at most dwSize bytes; never closes it.
-// The entry's name selects the format and is handed to the sink.
+// Reads from the entry's stream at its current position, at most dwSize bytes, and leaves it at most
+// dwSize bytes further on; never closes it. The entry's name selects the format and is handed to
+// the sink. The same bytes decode exactly as they do from memory (same result, same pixels; only a
+// JPEG's row order differs, see SPixelImage).
 KRESULT DecodeImageFromPack(const SPackEntry *pEntry, int32_t nReserved, PFN_PIXEL_SINK pfnSink, void *pUser);
 // Reads the block from its first byte and never past its end.
 KRESULT DecodeImageFromMemory(const void *pData, uint32_t dwSize, int32_t nReserved, const wchar_t *szName,
@@ -51,3 +55,12 @@ KRESULT DecodeImageFromMemory(const void *pData, uint32_t dwSize, int32_t nReser
 // Caps width x height of images the decoders accept (0, the default, means no cap beyond the 16-bit
 // sizes). The fuzz harnesses set it so a tiny input cannot ask for gigabytes. Returns the old cap.
 uint64_t SetImageMaxPixels(uint64_t qwMaxPixels);
+
+// The decoders never print. A picture that does not decode writes one line, with the reason
+// (libpng's or libjpeg's message, or the decoder's own), through LogMessage to this log file (which
+// also copies it to the error stream); warnings of the libraries are dropped. Null, the default,
+// writes nothing. The path is copied (at most K_MAX_PATH - 1 characters).
+void SetImageLogFile(const wchar_t *szPath);
+// Why the last decode on this thread failed, in a few words (the decoder's or the library's
+// reason, as the log line gives it); "" when it succeeded or its sink refused the picture.
+const char *ImageFailureReason();

@@ -1,5 +1,7 @@
-// JPEG through libjpeg (62) with two sources of our own: a bounded stream source, so that a pack
-// entry ends at its own end although the pack goes on, and a memory source.
+// JPEG through libjpeg (62) with two sources of our own over the bounded image source: a stream
+// (a pack entry ends at its own end although the pack goes on) and a memory block. Both hand the
+// library the same bytes, so a decode never depends on where they came from. Data that runs out
+// before the end-of-image marker is an error: nothing is filled in.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE first.
 #include <jerror.h>
@@ -13,87 +15,84 @@
 
 namespace
 {
-constexpr size_t JPEG_CHUNK = 4096;
-const JOCTET s_abyEoi[2] = {0xFF, JPEG_EOI};
+constexpr uint32_t JPEG_CHUNK = 4096;
 
 struct SJpegError
 {
     jpeg_error_mgr pub;
     jmp_buf jmpBuf;
+    SImageSource *pSrc;
 };
 
-// Reads the stream in chunks of 4096 bytes but never past the data length L; the end-of-image
-// marker follows the last byte of the data, so the decoder stops exactly at the entry's end.
+// Reads the stream in chunks of at most 4096 bytes through SourceRead, never past the data length.
 struct SJpegStreamSource
 {
     jpeg_source_mgr pub;
-    FILE *pStream;
-    uint32_t dwLimit; // L
-    uint32_t dwRead;  // bytes taken from the stream so far
-    JOCTET abyBuffer[JPEG_CHUNK + 2];
+    SImageSource *pSrc;
+    JOCTET abyBuffer[JPEG_CHUNK];
 };
 
 struct SJpegMemorySource
 {
     jpeg_source_mgr pub;
-    const JOCTET *pData;
-    uint32_t dwSize;
+    SImageSource *pSrc;
     bool bDelivered;
 };
 
+// The library's fatal error: its message becomes the reason, nothing is printed.
 void JpegErrorExit(j_common_ptr pInfo)
 {
-    (*pInfo->err->output_message)(pInfo);
-    longjmp(((SJpegError *)pInfo->err)->jmpBuf, 1);
+    SJpegError *pError = (SJpegError *)pInfo->err;
+    char szMessage[JMSG_LENGTH_MAX];
+    (*pInfo->err->format_message)(pInfo, szMessage);
+    char szReason[K_IMAGE_REASON_MAX];
+    snprintf(szReason, sizeof(szReason), "libjpeg: %.140s", szMessage);
+    SourceFail(pError->pSrc, szReason);
+    longjmp(pError->jmpBuf, 1);
 }
 
-// Past the data: warn once (the library counts) and supply an end-of-image marker.
-boolean SupplyEoi(j_decompress_ptr pInfo)
+// Warnings and traces are dropped (the library would print the first warning of each picture).
+void JpegOutputMessage(j_common_ptr) {}
+
+// Past the data there is nothing more: the picture is cut short, and the decode fails (the same
+// for both sources, as soon as the library asks).
+[[noreturn]] void DataEnded(j_decompress_ptr pInfo, bool bNothingRead)
 {
-    WARNMS(pInfo, JWRN_JPEG_EOF);
-    pInfo->src->next_input_byte = s_abyEoi;
-    pInfo->src->bytes_in_buffer = 2;
-    return TRUE;
+    if (bNothingRead)
+        ERREXIT(pInfo, JERR_INPUT_EMPTY);
+    ERREXIT(pInfo, JERR_INPUT_EOF);
+    abort(); // not reached: the error exit jumps
 }
 
-void StreamInit(j_decompress_ptr pInfo) { ((SJpegStreamSource *)pInfo->src)->dwRead = 0; }
+void StreamInit(j_decompress_ptr) {}
 
 boolean StreamFill(j_decompress_ptr pInfo)
 {
-    SJpegStreamSource *pSrc = (SJpegStreamSource *)pInfo->src;
-    uint32_t dwLeft = pSrc->dwLimit - pSrc->dwRead;
-    size_t nWant = dwLeft < JPEG_CHUNK ? dwLeft : JPEG_CHUNK;
-    size_t nGot = nWant ? fread(pSrc->abyBuffer, 1, nWant, pSrc->pStream) : 0;
-    if (nGot == 0)
-    {
-        if (pSrc->dwRead == 0)
-            ERREXIT(pInfo, JERR_INPUT_EMPTY);
-        return SupplyEoi(pInfo);
-    }
-    pSrc->dwRead += (uint32_t)nGot;
-    size_t nCount = nGot;
-    if (pSrc->dwRead == pSrc->dwLimit)
-    {
-        pSrc->abyBuffer[nCount++] = 0xFF;
-        pSrc->abyBuffer[nCount++] = JPEG_EOI;
-    }
-    pSrc->pub.next_input_byte = pSrc->abyBuffer;
-    pSrc->pub.bytes_in_buffer = nCount;
+    SJpegStreamSource *pStream = (SJpegStreamSource *)pInfo->src;
+    SImageSource *pSrc = pStream->pSrc;
+    uint32_t dwLeft = SourceRemaining(pSrc);
+    uint32_t dwCount = dwLeft < JPEG_CHUNK ? dwLeft : JPEG_CHUNK;
+    if (dwCount == 0 || !SourceRead(pSrc, pStream->abyBuffer, dwCount))
+        DataEnded(pInfo, pSrc->dwPos == 0);
+    pStream->pub.next_input_byte = pStream->abyBuffer;
+    pStream->pub.bytes_in_buffer = dwCount;
     return TRUE;
 }
 
+// A skip past the data's end fails at the next fill; it never loops on the end.
 void SkipInput(j_decompress_ptr pInfo, long nCount)
 {
     if (nCount <= 0)
         return;
-    jpeg_source_mgr *pSrc = pInfo->src;
-    while (nCount > (long)pSrc->bytes_in_buffer)
+    jpeg_source_mgr *pMgr = pInfo->src;
+    while (nCount > (long)pMgr->bytes_in_buffer)
     {
-        nCount -= (long)pSrc->bytes_in_buffer;
-        (*pSrc->fill_input_buffer)(pInfo);
+        nCount -= (long)pMgr->bytes_in_buffer;
+        pMgr->bytes_in_buffer = 0;
+        (*pMgr->fill_input_buffer)(pInfo);
     }
-    pSrc->next_input_byte += nCount;
-    pSrc->bytes_in_buffer -= (size_t)nCount;
+    pMgr->next_input_byte += nCount;
+    pMgr->bytes_in_buffer -= (size_t)nCount;
 }
 
 void TermSource(j_decompress_ptr) {}
@@ -102,14 +101,14 @@ void MemoryInit(j_decompress_ptr pInfo) { ((SJpegMemorySource *)pInfo->src)->bDe
 
 boolean MemoryFill(j_decompress_ptr pInfo)
 {
-    SJpegMemorySource *pSrc = (SJpegMemorySource *)pInfo->src;
-    if (pSrc->bDelivered)
-        return SupplyEoi(pInfo);
-    if (pSrc->dwSize == 0)
-        ERREXIT(pInfo, JERR_INPUT_EMPTY);
-    pSrc->bDelivered = true;
-    pSrc->pub.next_input_byte = pSrc->pData;
-    pSrc->pub.bytes_in_buffer = pSrc->dwSize;
+    SJpegMemorySource *pMemory = (SJpegMemorySource *)pInfo->src;
+    SImageSource *pSrc = pMemory->pSrc;
+    if (pMemory->bDelivered || pSrc->dwSize == 0)
+        DataEnded(pInfo, pSrc->dwSize == 0);
+    pMemory->bDelivered = true;
+    pSrc->dwPos = pSrc->dwSize;
+    pMemory->pub.next_input_byte = pSrc->pData;
+    pMemory->pub.bytes_in_buffer = pSrc->dwSize;
     return TRUE;
 }
 
@@ -134,6 +133,8 @@ KRESULT ReadJpeg(SJpegState *pState)
     j_decompress_ptr pInfo = &pState->info;
     pInfo->err = jpeg_std_error(&pState->error.pub);
     pState->error.pub.error_exit = JpegErrorExit;
+    pState->error.pub.output_message = JpegOutputMessage;
+    pState->error.pSrc = pState->pSrc;
     if (setjmp(pState->error.jmpBuf))
         return K_FAIL;
     jpeg_create_decompress(pInfo);
@@ -144,8 +145,7 @@ KRESULT ReadJpeg(SJpegState *pState)
     if (bFromStream)
     {
         SJpegStreamSource *p = &pState->streamSource;
-        p->pStream = pSrc->pStream;
-        p->dwLimit = pSrc->dwSize;
+        p->pSrc = pSrc;
         p->pub.init_source = StreamInit;
         p->pub.fill_input_buffer = StreamFill;
         pMgr = &p->pub;
@@ -153,8 +153,7 @@ KRESULT ReadJpeg(SJpegState *pState)
     else
     {
         SJpegMemorySource *p = &pState->memorySource;
-        p->pData = pSrc->pData;
-        p->dwSize = pSrc->dwSize;
+        p->pSrc = pSrc;
         p->pub.init_source = MemoryInit;
         p->pub.fill_input_buffer = MemoryFill;
         pMgr = &p->pub;
@@ -169,19 +168,19 @@ KRESULT ReadJpeg(SJpegState *pState)
     jpeg_read_header(pInfo, TRUE);
     // Checked before the library sizes its own buffers for the image.
     if (!ImagePixelsAllowed(pInfo->image_width, pInfo->image_height))
-        return K_FAIL;
+        return SourceFail(pSrc, "larger than the decoders accept");
     jpeg_start_decompress(pInfo);
 
     uint32_t dwWidth = pInfo->output_width;
     uint32_t dwHeight = pInfo->output_height;
     uint32_t dwComponents = (uint32_t)pInfo->output_components;
     if (!ImagePixelsAllowed(dwWidth, dwHeight))
-        return K_FAIL;
+        return SourceFail(pSrc, "larger than the decoders accept");
     size_t nRowBytes = (size_t)dwWidth * dwComponents;
     pState->pPixels = (uint8_t *)calloc(dwHeight, nRowBytes);
     pState->ppRows = (JSAMPROW *)malloc(sizeof(JSAMPROW) * dwHeight);
     if (!pState->pPixels || !pState->ppRows)
-        return K_FAIL;
+        return SourceFail(pSrc, "out of memory");
     // From a file or pack entry the picture is stored bottom row first; from memory top row first.
     for (uint32_t k = 0; k < dwHeight; ++k)
         pState->ppRows[k] = pState->pPixels + (size_t)(bFromStream ? dwHeight - 1 - k : k) * nRowBytes;
@@ -200,7 +199,7 @@ KRESULT DecodeJpeg(SImageSource *pSrc)
 {
     SJpegState *pState = (SJpegState *)calloc(1, sizeof(SJpegState));
     if (!pState)
-        return K_FAIL;
+        return SourceFail(pSrc, "out of memory");
     pState->pSrc = pSrc;
     KRESULT r = ReadJpeg(pState);
     jpeg_destroy_decompress(&pState->info);

@@ -3,8 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/image/ImageSource.h"
 
@@ -18,21 +19,35 @@ struct SPngState
     png_infop pInfo;
     uint8_t *pPixels;
     png_bytep *ppRows;
-    uint32_t dwOffset; // running offset into a memory block
     uint32_t dwWidth;
     uint32_t dwHeight;
     uint32_t dwChannels;
 };
 
-void PngReadMemory(png_structp pPng, png_bytep pOut, png_size_t nCount)
+// Every byte libpng reads, from a stream or a memory block, comes through the bounded source: a
+// pack entry ends at its own size although the pack goes on.
+void PngRead(png_structp pPng, png_bytep pOut, png_size_t nCount)
 {
     SPngState *pState = (SPngState *)png_get_io_ptr(pPng);
-    const SImageSource *pSrc = pState->pSrc;
-    if (nCount > (png_size_t)(pSrc->dwSize - pState->dwOffset))
-        png_error(pPng, "Read past the end of the image data");
-    memcpy(pOut, pSrc->pData + pState->dwOffset, nCount);
-    pState->dwOffset += (uint32_t)nCount;
+    if (nCount > UINT32_MAX || !SourceRead(pState->pSrc, pOut, (uint32_t)nCount))
+        png_error(pPng, "the data ends early");
 }
+
+// libpng's fatal errors: the first message is kept as the reason, nothing is printed.
+void PngError(png_structp pPng, png_const_charp szMessage)
+{
+    SPngState *pState = (SPngState *)png_get_error_ptr(pPng);
+    if (pState)
+    {
+        char szReason[K_IMAGE_REASON_MAX];
+        snprintf(szReason, sizeof(szReason), "libpng: %.140s", szMessage ? szMessage : "error");
+        SourceFail(pState->pSrc, szReason);
+    }
+    png_longjmp(pPng, 1);
+}
+
+// Warnings (bad ancillary chunks, odd profiles) are dropped: a damaged picture cannot flood the log.
+void PngWarning(png_structp, png_const_charp) {}
 
 uint32_t ChannelsOf(int nColorType)
 {
@@ -59,13 +74,8 @@ KRESULT ReadPng(SPngState *pState)
     if (setjmp(png_jmpbuf(pPng)))
         return K_FAIL;
 
-    if (pState->pSrc->pStream)
-    {
-        png_init_io(pPng, pState->pSrc->pStream);
-        png_set_sig_bytes(pPng, 1);
-    }
-    else
-        png_set_read_fn(pPng, pState, PngReadMemory);
+    png_set_read_fn(pPng, pState, PngRead);
+    png_set_sig_bytes(pPng, 1);
     // Sizes travel as 16-bit values.
     png_set_user_limits(pPng, 0xFFFF, 0xFFFF);
 
@@ -90,15 +100,15 @@ KRESULT ReadPng(SPngState *pState)
     uint32_t dwChannels = ChannelsOf(png_get_color_type(pPng, pInfo));
     // The rows must be exactly what the buffer below holds, one byte per channel.
     if (dwChannels == 0 || png_get_rowbytes(pPng, pInfo) != (png_size_t)dwWidth * dwChannels)
-        return K_FAIL;
+        return SourceFail(pState->pSrc, "unexpected row layout");
     if (!ImagePixelsAllowed(dwWidth, dwHeight))
-        return K_FAIL;
+        return SourceFail(pState->pSrc, "larger than the decoders accept");
 
     size_t nRowBytes = (size_t)dwWidth * dwChannels;
     pState->pPixels = (uint8_t *)malloc(nRowBytes * dwHeight);
     pState->ppRows = (png_bytep *)malloc(sizeof(png_bytep) * dwHeight);
     if (!pState->pPixels || !pState->ppRows)
-        return K_FAIL;
+        return SourceFail(pState->pSrc, "out of memory");
     for (uint32_t i = 0; i < dwHeight; ++i)
         pState->ppRows[i] = pState->pPixels + (size_t)(dwHeight - 1 - i) * nRowBytes;
 
@@ -114,25 +124,20 @@ KRESULT ReadPng(SPngState *pState)
 KRESULT DecodePng(SImageSource *pSrc)
 {
     // Only the first signature byte is checked here; libpng checks the rest.
-    if (pSrc->pStream)
-    {
-        uint8_t bySig;
-        if (!SourceRead(pSrc, &bySig, 1) || bySig != 0x89)
-            return K_FAIL;
-    }
-    else if (pSrc->dwSize < 1 || pSrc->pData[0] != 0x89)
-        return K_FAIL;
+    uint8_t bySig;
+    if (!SourceRead(pSrc, &bySig, 1) || bySig != 0x89)
+        return SourceFail(pSrc, "not a PNG signature");
 
     SPngState state{};
     state.pSrc = pSrc;
-    state.pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    state.pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
     if (!state.pPng)
-        return K_FAIL;
+        return SourceFail(pSrc, "out of memory");
     state.pInfo = png_create_info_struct(state.pPng);
     if (!state.pInfo)
     {
         png_destroy_read_struct(&state.pPng, nullptr, nullptr);
-        return K_FAIL;
+        return SourceFail(pSrc, "out of memory");
     }
     KRESULT r = ReadPng(&state);
     png_destroy_read_struct(&state.pPng, &state.pInfo, nullptr);

@@ -1,10 +1,16 @@
 // Where an image's bytes come from while one decoder runs: a stream (file or pack entry) bounded
 // by the data length, or a memory block. Private to the decoders.
+//
+// Every decoder reads through SourceRead only, whatever the source: a pack entry is never read
+// past its own size (the pack goes on with other entries), and a cut entry fails exactly as the
+// same bytes do from memory.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
 #include "engine/image/ImageDecoder.h"
+
+constexpr uint32_t K_IMAGE_REASON_MAX = 160;
 
 struct SImageSource
 {
@@ -16,17 +22,24 @@ struct SImageSource
     int32_t nReserved;
     PFN_PIXEL_SINK pfnSink;
     void *pUser;
+    bool bDelivered;        // the sink was called: its result is the load's, not a decode failure
+    char szReason[K_IMAGE_REASON_MAX]; // why the decode failed: the first reason given, or empty
 };
 
-// Reads exactly dwCount bytes, never past the data length; false when they are not all there.
+// Reads exactly dwCount bytes, never past the data length; false when they are not all there
+// (the reason "the data ends early" is then recorded).
 bool SourceRead(SImageSource *pSrc, void *pOut, uint32_t dwCount);
 inline uint32_t SourceRemaining(const SImageSource *pSrc) { return pSrc->dwSize - pSrc->dwPos; }
+
+// Records why the decode fails, unless a reason is already recorded (the first one is kept).
+// Returns K_FAIL.
+KRESULT SourceFail(SImageSource *pSrc, const char *szReason);
 
 // True when width x height is within the cap set by SetImageMaxPixels.
 bool ImagePixelsAllowed(uint64_t qwWidth, uint64_t qwHeight);
 
 // Hands the finished image to the sink (K_OK without one).
-KRESULT SourceDeliver(const SImageSource *pSrc, uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBitsPerPixel,
+KRESULT SourceDeliver(SImageSource *pSrc, uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBitsPerPixel,
                       const uint8_t *pPixels);
 
 KRESULT DecodeTga(SImageSource *pSrc);

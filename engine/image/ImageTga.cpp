@@ -31,7 +31,10 @@ bool ReadRle(SImageSource *pSrc, uint8_t *pOut, uint32_t dwPixels, uint32_t dwBy
             return false;
         uint32_t dwCount = h >= 128 ? h - 127u : h + 1u;
         if (dwCount > dwPixels - dwDone)
-            return false; // the packet would run past the image
+        {
+            SourceFail(pSrc, "a run-length packet runs past the image");
+            return false;
+        }
         uint8_t *p = pOut + (size_t)dwDone * dwBytes;
         if (h >= 128)
         {
@@ -65,14 +68,14 @@ KRESULT DecodeTga(SImageSource *pSrc)
     else if (memcmp(abyHeader, s_abyHeaderRle, 12) == 0)
         bRle = true;
     else
-        return K_FAIL;
+        return SourceFail(pSrc, "not an uncompressed or run-length true-colour TGA without ID or colour map");
     uint32_t dwWidth = abyHeader[12] | (abyHeader[13] << 8);
     uint32_t dwHeight = abyHeader[14] | (abyHeader[15] << 8);
     uint32_t dwDepth = abyHeader[16];
     if (dwWidth == 0 || dwHeight == 0 || (dwDepth != 24 && dwDepth != 32))
-        return K_FAIL;
+        return SourceFail(pSrc, "a TGA of 24 or 32 bits and at least 1 x 1 pixels is expected");
     if (!ImagePixelsAllowed(dwWidth, dwHeight))
-        return K_FAIL;
+        return SourceFail(pSrc, "larger than the decoders accept");
     uint32_t dwBytes = dwDepth / 8;
     uint64_t qwPixels = (uint64_t)dwWidth * dwHeight;
     uint64_t qwImageBytes = qwPixels * dwBytes;
@@ -80,12 +83,12 @@ KRESULT DecodeTga(SImageSource *pSrc)
     // yields at most 128 pixels.
     uint64_t qwAvail = SourceRemaining(pSrc);
     if (!bRle && qwImageBytes > qwAvail)
-        return K_FAIL;
+        return SourceFail(pSrc, "the data ends early");
     if (bRle && qwPixels > qwAvail / (1 + dwBytes) * 128)
-        return K_FAIL;
+        return SourceFail(pSrc, "the data ends early");
     uint8_t *pPixels = (uint8_t *)malloc((size_t)qwImageBytes);
     if (!pPixels)
-        return K_FAIL;
+        return SourceFail(pSrc, "out of memory");
     bool bOk;
     if (bRle)
         bOk = ReadRle(pSrc, pPixels, (uint32_t)qwPixels, dwBytes);

@@ -1,10 +1,12 @@
 #include "engine/text/FontAtlas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace
 {
@@ -26,6 +28,31 @@ struct SFreeType
 uint8_t CellWidth(const FT_GlyphSlot pSlot)
 {
     return (uint8_t)((pSlot->advance.x >> 6) + (FT_Pos)FONT_ATLAS_MARGIN);
+}
+
+// Loads and renders the glyph, unless it reaches further than four times the pixel size (plus 16
+// pixels) across, above or below the baseline: only a damaged or hostile font has such a glyph,
+// whose bitmap, and the atlas rows made tall enough for it, would cost seconds and gigabytes.
+bool RenderGlyphWithinBounds(FT_Face hFace, FT_UInt uGlyph, uint8_t byPixelSize)
+{
+    if (FT_Load_Glyph(hFace, uGlyph, FT_LOAD_DEFAULT))
+        return false;
+    const FT_GlyphSlot pSlot = hFace->glyph;
+    const FT_Pos nLimit = (FT_Pos)byPixelSize * 4 + 16; // pixels
+    if (pSlot->format == FT_GLYPH_FORMAT_OUTLINE)
+    {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&pSlot->outline, &box);
+        if (box.xMax - box.xMin > nLimit * 64 || box.yMax > nLimit * 64 || box.yMin < -nLimit * 64)
+            return false;
+    }
+    else if (pSlot->format == FT_GLYPH_FORMAT_BITMAP)
+    {
+        if ((FT_Pos)pSlot->bitmap.width > nLimit || (FT_Pos)pSlot->bitmap.rows > nLimit ||
+            pSlot->bitmap_top > nLimit || (FT_Pos)pSlot->bitmap.rows - pSlot->bitmap_top > nLimit)
+            return false;
+    }
+    return !FT_Render_Glyph(pSlot, FT_RENDER_MODE_NORMAL);
 }
 
 uint32_t AtlasHeight(uint32_t dwNeeded)
@@ -53,12 +80,12 @@ void CopyBitmap(const FT_GlyphSlot pSlot, SFontAtlas *pAtlas, int32_t x, int32_t
         const uint32_t dwSource = bitmap.pitch < 0 ? bitmap.rows - 1 - j : j;
         const uint8_t *pSource = bitmap.buffer + (size_t)dwSource * (size_t)nPitch;
         uint8_t *pTarget = pAtlas->pPixels + (size_t)nRow * pAtlas->dwWidth;
-        for (uint32_t k = 0; k < bitmap.width; ++k)
-        {
-            const int64_t nColumn = (int64_t)x + pSlot->bitmap_left + (int64_t)k;
-            if (nColumn >= 0 && nColumn < (int64_t)pAtlas->dwWidth)
-                pTarget[nColumn] = pSource[k];
-        }
+        // The columns that land inside the atlas, copied at once.
+        const int64_t nFirstColumn = (int64_t)x + pSlot->bitmap_left;
+        const int64_t nFrom = nFirstColumn < 0 ? -nFirstColumn : 0;
+        const int64_t nTo = std::min<int64_t>((int64_t)bitmap.width, (int64_t)pAtlas->dwWidth - nFirstColumn);
+        if (nFrom < nTo)
+            memcpy(pTarget + nFirstColumn + nFrom, pSource + nFrom, (size_t)(nTo - nFrom));
     }
 }
 } // namespace
@@ -99,7 +126,7 @@ KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, 
         return K_FAIL;
 
     // First pass: the cell widths, the tallest ascent and descent, and how many rows they fill.
-    // A glyph that does not load takes an empty cell in both passes.
+    // A glyph that does not load, or is out of all proportion, takes an empty cell in both passes.
     uint8_t abCell[FONT_CODE_COUNT];
     uint32_t dwMaxAscent = 0, dwMaxDescent = 0, dwRows = 1;
     uint32_t dwLeft = FONT_ATLAS_WIDTH - FONT_ATLAS_MARGIN;
@@ -107,7 +134,7 @@ KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, 
     {
         const FT_UInt uGlyph = FT_Get_Char_Index(hFace, FONT_FIRST_CODE + i);
         uint8_t byCell = (uint8_t)FONT_ATLAS_MARGIN;
-        if (!FT_Load_Glyph(hFace, uGlyph, FT_LOAD_RENDER))
+        if (RenderGlyphWithinBounds(hFace, uGlyph, byPixelSize))
         {
             const FT_GlyphSlot pSlot = hFace->glyph;
             byCell = CellWidth(pSlot);
@@ -148,8 +175,7 @@ KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, 
     {
         const uint32_t dwCode = FONT_FIRST_CODE + i;
         const FT_UInt uGlyph = FT_Get_Char_Index(hFace, dwCode);
-        const bool bRendered = !FT_Load_Glyph(hFace, uGlyph, FT_LOAD_DEFAULT) &&
-                               !FT_Render_Glyph(hFace->glyph, FT_RENDER_MODE_NORMAL);
+        const bool bRendered = RenderGlyphWithinBounds(hFace, uGlyph, byPixelSize);
         const uint32_t dwCell = abCell[i];
         if (dwCell > FONT_ATLAS_WIDTH - x)
         {

@@ -34,7 +34,9 @@ struct SFontAtlas
 };
 
 // Rasterises face 0 of the TrueType file in memory at byPixelSize pixels, every rectangle
-// byExtraWidth pixels wider than its glyph's advance. K_FAIL when FreeType cannot start, the face
+// byExtraWidth pixels wider than its glyph's advance. A glyph that does not load, or that reaches
+// further than 4 x byPixelSize + 16 pixels across, above or below the baseline (only a damaged or
+// hostile font has one), takes an empty cell. K_FAIL when FreeType cannot start, the face
 // cannot be opened or is not a scalable face with horizontal metrics, or memory runs out; the
 // atlas is then left empty (no pixels).
 KRESULT BuildFontAtlas(const void *pData, uint32_t dwSize, uint8_t byPixelSize, uint8_t byExtraWidth,

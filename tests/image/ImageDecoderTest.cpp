@@ -488,29 +488,58 @@ TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
     EXPECT_EQ(d.vPixels, vExpected);
     EXPECT_LE(nEnd, (long)vFirst.size()); // nothing of the next entry was read
 
-    // Without its own end-of-image marker the entry still ends at its size.
+    // Without its own end-of-image marker the entry is cut short: it fails (nothing of the next
+    // entry stands in for the marker), from every source alike, and the stream stays within it.
     Bytes vNoEoi(vFirst.begin(), vFirst.end() - 2);
     d = Decode(SOURCE_PACK, vNoEoi, L"a.jpg", 0, &vNext, &nEnd);
-    ASSERT_EQ(d.nResult, K_OK);
-    EXPECT_EQ(d.vPixels, vExpected);
+    EXPECT_EQ(d.nResult, K_FAIL);
+    EXPECT_EQ(d.nCalls, 0);
     EXPECT_LE(nEnd, (long)vNoEoi.size());
+    for (ESource e : s_aSources)
+        EXPECT_EQ(Decode(e, vNoEoi, L"a.jpg").nResult, K_FAIL) << SourceName(e);
 }
 
 TEST(ImageJpeg, EntryEndingOnAChunkBoundary)
 {
-    // Entries whose size falls on and around a multiple of 4096: the end marker is appended
-    // right behind the entry in every case, never past the stream's reach.
+    // Entries whose size falls on and around a multiple of 4096 (the stream source's chunk): a
+    // cut image fails, nothing is filled in, and the stream never passes the entry's end.
     Bytes vJpeg = MakeJpeg(256, 256, 3, Pattern(256, 256, 3, 5), 98);
     ASSERT_GT(vJpeg.size(), 8192u + 2);
     for (size_t nSize : {4095u, 4096u, 4097u, 8192u})
     {
         Bytes vEntry(vJpeg.begin(), vJpeg.begin() + nSize);
+        Bytes vRest(vJpeg.begin() + nSize, vJpeg.end());
         long nEnd = -1;
-        SDecoded d = Decode(SOURCE_PACK, vEntry, L"cut.jpg", 0, nullptr, &nEnd);
-        // A cut image decodes with the library's fill for the missing part (a warning, not an error).
-        EXPECT_EQ(d.nResult, K_OK) << nSize;
-        EXPECT_EQ(d.dwWidth, 256u);
+        SDecoded d = Decode(SOURCE_PACK, vEntry, L"cut.jpg", 0, &vRest, &nEnd);
+        EXPECT_EQ(d.nResult, K_FAIL) << nSize;
+        EXPECT_EQ(d.nCalls, 0) << nSize;
         EXPECT_LE(nEnd, (long)nSize) << nSize;
+    }
+    // A whole picture of exactly one or two chunks (a comment segment pads it) still decodes.
+    Bytes vSmall = MakeJpeg(32, 32, 3, Pattern(32, 32, 3, 6), 90);
+    ASSERT_LT(vSmall.size() + 4, 4096u);
+    for (size_t nTotal : {4096u, 8192u})
+    {
+        size_t nComment = nTotal - vSmall.size() - 4; // FF FE, two length bytes, then the text
+        Bytes v(vSmall.begin(), vSmall.begin() + 2);
+        size_t nLength = nComment + 2;
+        ASSERT_LE(nLength, 0xFFFFu);
+        Bytes vSegment = {0xFF, 0xFE, (uint8_t)(nLength >> 8), (uint8_t)nLength};
+        vSegment.resize(vSegment.size() + nComment, 'c');
+        v.insert(v.end(), vSegment.begin(), vSegment.end());
+        v.insert(v.end(), vSmall.begin() + 2, vSmall.end());
+        ASSERT_EQ(v.size(), nTotal);
+        for (ESource e : s_aSources)
+        {
+            long nEnd = -1;
+            SDecoded d = Decode(e, v, L"whole.jpg", 0, nullptr, e == SOURCE_PACK ? &nEnd : nullptr);
+            EXPECT_EQ(d.nResult, K_OK) << nTotal << " from " << SourceName(e);
+            EXPECT_EQ(d.dwWidth, 32u);
+            if (e == SOURCE_PACK)
+            {
+                EXPECT_LE(nEnd, (long)nTotal);
+            }
+        }
     }
 }
 

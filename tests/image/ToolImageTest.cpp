@@ -1,12 +1,15 @@
 // kaltotool image: the printed line is what the engine's decoders hand over, through the
-// file path and the memory path, and --out writes a picture that decodes back to the same pixels.
+// file path and the memory path, and --out writes a picture that decodes back to the same pixels;
+// a pack entry (PAK NAME) prints the same line as the same picture in a file.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/image/ImageFixtures.h"
+#include "tests/pack/PackTestUtil.h"
 
 namespace
 {
@@ -16,9 +19,9 @@ struct SRun
     std::string strOut;
 };
 
-SRun RunTool(const std::string &strArgs)
+SRun RunTool(const std::string &strArgs, const std::string &strErrFile = "/dev/null")
 {
-    std::string strCommand = std::string(KALTOTOOL_PATH) + " image " + strArgs + " 2>/dev/null";
+    std::string strCommand = std::string(KALTOTOOL_PATH) + " image " + strArgs + " 2>" + strErrFile;
     SRun run{-1, ""};
     FILE *p = popen(strCommand.c_str(), "r");
     if (!p)
@@ -116,4 +119,83 @@ TEST(ToolImage, FileNamesBeyondAscii)
         EXPECT_EQ(run.nExit, 0) << szFlags;
         EXPECT_EQ(run.strOut, plain.strOut) << szFlags;
     }
+}
+
+TEST(ToolImage, PackEntriesPrintTheSameLineAsFiles)
+{
+    const std::string strDir = TempDir();
+    const struct
+    {
+        const char *szName;
+        Bytes vData;
+    } aCases[] = {
+        {"entry.tga", MakeTga(5, 3, 24, Pattern(5, 3, 3))},
+        {"entry.png", MakePng({6, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}}, Pattern(6, 5, 4))},
+        {"entry.jpg", MakeJpeg(17, 9, 3, Pattern(17, 9, 3))},
+        {"entry.raw", Pattern(256, 256, 3, 2)},
+    };
+    std::string strPack = Entry("readme.txt", "not a picture");
+    for (const auto &c : aCases)
+        strPack += Entry(c.szName, std::string(c.vData.begin(), c.vData.end()));
+    const std::string strPak = strDir + "/entries.pak";
+    ASSERT_TRUE(WriteWholeFile(strPak, strPack));
+    for (const auto &c : aCases)
+    {
+        const std::string strFile = strDir + "/" + c.szName;
+        ASSERT_TRUE(WriteWholeFile(strFile, c.vData));
+        for (const char *szFlags : {"", " --from-memory"})
+        {
+            const SRun file = RunTool(strFile + szFlags);
+            ASSERT_EQ(file.nExit, 0) << c.szName;
+            const SRun entry = RunTool(strPak + " " + c.szName + szFlags);
+            EXPECT_EQ(entry.nExit, 0) << c.szName << szFlags;
+            EXPECT_EQ(entry.strOut, file.strOut) << c.szName << szFlags;
+        }
+        // The lookup the game makes: ASCII letters in any case.
+        std::string strUpper = c.szName;
+        for (char &ch : strUpper)
+            ch = (char)toupper((unsigned char)ch);
+        EXPECT_EQ(RunTool(strPak + " " + strUpper).strOut, RunTool(strFile).strOut) << strUpper;
+    }
+    // --out writes the entry's picture as for a file.
+    const std::string strOut = strDir + "/entry_out.png";
+    ASSERT_EQ(RunTool(strPak + " entry.png --out " + strOut).nExit, 0);
+    EXPECT_EQ(RunTool(strOut).strOut, RunTool(strDir + "/entry.png").strOut);
+}
+
+TEST(ToolImage, MissingOrUndecodableEntriesExitWithOneAndOneLine)
+{
+    const std::string strDir = TempDir();
+    const Bytes vPng = MakePng({8, 8, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}}, Pattern(8, 8, 1));
+    // The last entry says it holds less than its picture, which follows in full.
+    std::string strPack = Entry("good.png", std::string(vPng.begin(), vPng.end()));
+    strPack += Entry("junk.tga", std::string(40, 'j'));
+    strPack += RawEntry((uint32_t)vPng.size() - 5, 7, "cut.png", std::string(vPng.begin(), vPng.end()));
+    const std::string strPak = strDir + "/broken.pak";
+    ASSERT_TRUE(WriteWholeFile(strPak, strPack));
+    const std::string strErr = strDir + "/err.txt";
+    ASSERT_EQ(RunTool(strPak + " good.png").nExit, 0);
+    const struct
+    {
+        std::string strArgs;
+        const char *szSays;
+    } aCases[] = {
+        {strPak + " missing.png", "holds no entry"},
+        {strPak + " junk.tga", "not a TGA image"},
+        {strPak + " cut.png", "not a PNG image"},
+        {strPak + " cut.png --from-memory", "not a PNG image"},
+        {strPak + " good", "unknown image format"},
+        {strDir + "/no-such.pak good.png", "cannot open the pack"},
+    };
+    for (const auto &c : aCases)
+    {
+        remove(strErr.c_str());
+        SRun run = RunTool(c.strArgs, strErr);
+        EXPECT_EQ(run.nExit, 1) << c.strArgs;
+        EXPECT_EQ(run.strOut, "") << c.strArgs;
+        const std::string strText = ReadWholeFile(strErr);
+        EXPECT_EQ(std::count(strText.begin(), strText.end(), '\n'), 1) << c.strArgs << ": " << strText;
+        EXPECT_NE(strText.find(c.szSays), std::string::npos) << c.strArgs << ": " << strText;
+    }
+    EXPECT_EQ(RunTool(strPak + " good.png extra").nExit, 2);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/text/EmbeddedFont.h"
@@ -152,4 +154,19 @@ TEST(FontAtlas, RefusesWhatIsNotAFont)
         EXPECT_EQ(K_FAIL, a.r);
         EXPECT_EQ(nullptr, a.atlas.pPixels);
     }
+}
+
+// A damaged font (found by fuzz_font, kept as its seed) whose glyphs reach far outside their em
+// square: each took a bitmap and atlas rows as large, 36 s and 1.5 GB for one atlas. Such glyphs
+// take empty cells, and the atlas stays the size of the rest.
+TEST(FontAtlas, GlyphsOutOfAllProportionTakeEmptyCells)
+{
+    std::ifstream in(KALTO_FUZZ_SEEDS "/font/huge-glyphs", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<uint8_t> aSeed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(aSeed.size(), 2u); // [pixel size][extra width][font]
+    SAtlas a(aSeed[0], aSeed[1], aSeed.data() + 2, (uint32_t)aSeed.size() - 2);
+    ASSERT_EQ(K_OK, a.r);
+    EXPECT_LE(a.atlas.dwHeight, 1024u);
+    EXPECT_LE(a.atlas.dwMaxAscent + a.atlas.dwMaxDescent, 4u * aSeed[0] + 16u);
 }

@@ -1,5 +1,7 @@
 // kaltotool image: decodes a picture exactly as a texture would receive it and prints
-// "WIDTH HEIGHT BITS CRC32" (zlib's crc32 of the pixel bytes, eight hex digits).
+// "WIDTH HEIGHT BITS CRC32" (zlib's crc32 of the pixel bytes, eight hex digits). The picture is a
+// file (FILE), or an entry of a resource pack (PAK NAME) read the way the game reads its textures:
+// the entry the pack lookup finds for NAME, decoded from the pack's stream.
 #include <png.h>
 #include <zlib.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "engine/image/ImageDecoder.h"
+#include "pack/PackLookup.h"
 #include "platform/Platform.h"
 #include "tools/kaltotool/Tool.h"
 
@@ -123,9 +126,74 @@ bool WritePng(const char *szPath, const SImageResult &r)
 }
 } // namespace
 
+namespace
+{
+const char *const s_aszFormats[] = {"", "TGA", "PNG", "JPEG", "RAW"};
+
+// Prints the line (and writes --out) once a decode has succeeded.
+int Report(const SImageResult &result, const char *szOut)
+{
+    printf("%u %u %u %08x\n", result.dwWidth, result.dwHeight, result.dwBits, result.dwCrc);
+    if (szOut && !WritePng(szOut, result))
+        return ToolError(TOOL, "%s: cannot write the picture", szOut);
+    return K_TOOL_OK;
+}
+
+// PAK NAME: the pack lookup, then the entry decoded from the pack's stream (or from its bytes with
+// --from-memory).
+int ImageFromPack(const char *szPak, const char *szName, bool bFromMemory, const char *szOut)
+{
+    const size_t nNameLength = strlen(szName);
+    if (nNameLength == 0 || nNameLength > K_PACK_REQUEST_MAX)
+        return ToolError(TOOL, "names are 1 to %u bytes", (unsigned)K_PACK_REQUEST_MAX);
+    // Bytes, not characters, as the pack stores them: each wide character carries one byte.
+    wchar_t szWide[K_MAX_PATH];
+    for (size_t i = 0; i <= nNameLength; ++i)
+        szWide[i] = (wchar_t)(unsigned char)szName[i];
+    const EImageFormat eFormat = ImageFormatFromName(szWide);
+    if (eFormat == IMAGE_FORMAT_NONE)
+        return ToolError(TOOL, "\"%s\": unknown image format (the name holds none of .tga .png .jpg .raw, "
+                               "in lower or upper case)", szName);
+
+    std::wstring strPak = Widen(szPak);
+    SPackEntry entry = {};
+    entry.pStream = PlatformFopen(strPak.c_str(), "rb");
+    if (!entry.pStream)
+        return ToolError(TOOL, "%s: cannot open the pack", szPak);
+    if (KFailed(PackLookup(szWide, &entry)))
+    {
+        fclose(entry.pStream);
+        return ToolError(TOOL, "%s holds no entry \"%s\"", szPak, szName);
+    }
+    SImageResult result{};
+    result.bKeepPixels = szOut != nullptr;
+    KRESULT r;
+    if (bFromMemory)
+    {
+        std::vector<uint8_t> vData(entry.dwSize);
+        const size_t nRead = entry.dwSize ? fread(vData.data(), 1, entry.dwSize, entry.pStream) : 0;
+        if (nRead != entry.dwSize)
+        {
+            fclose(entry.pStream);
+            return ToolError(TOOL, "%s: entry \"%s\" is cut short (%zu of %u bytes)", szPak, szName, nRead,
+                             entry.dwSize);
+        }
+        r = DecodeImageFromMemory(vData.data(), (uint32_t)vData.size(), 0, szWide, ImageSink, &result);
+    }
+    else
+        r = DecodeImageFromPack(&entry, 0, ImageSink, &result);
+    fclose(entry.pStream);
+    if (KFailed(r))
+        return ToolError(TOOL, "%s: entry \"%s\" is not a %s image the engine can decode (%s)", szPak, szName,
+                         s_aszFormats[eFormat], ImageFailureReason());
+    return Report(result, szOut);
+}
+} // namespace
+
 int ToolImage(int argc, char **argv)
 {
-    const char *szFile = nullptr;
+    const char *aszArgs[2] = {nullptr, nullptr};
+    int nArgs = 0;
     const char *szOut = nullptr;
     bool bFromMemory = false;
     for (int i = 1; i < argc; ++i)
@@ -134,13 +202,16 @@ int ToolImage(int argc, char **argv)
             bFromMemory = true;
         else if (strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             szOut = argv[++i];
-        else if (argv[i][0] == '-' || szFile)
+        else if (argv[i][0] == '-' || nArgs == 2)
             return ToolUsage(TOOL);
         else
-            szFile = argv[i];
+            aszArgs[nArgs++] = argv[i];
     }
-    if (!szFile)
+    if (nArgs == 0)
         return ToolUsage(TOOL);
+    if (nArgs == 2)
+        return ImageFromPack(aszArgs[0], aszArgs[1], bFromMemory, szOut);
+    const char *szFile = aszArgs[0];
 
     std::wstring strName = Widen(szFile);
     if (ImageFormatFromName(strName.c_str()) == IMAGE_FORMAT_NONE)
@@ -167,13 +238,7 @@ int ToolImage(int argc, char **argv)
     else
         r = DecodeImageFromFile(strName.c_str(), 0, ImageSink, &result);
     if (KFailed(r))
-    {
-        static const char *const s_aszFormats[] = {"", "TGA", "PNG", "JPEG", "RAW"};
-        return ToolError(TOOL, "%s: not a %s image the engine can decode", szFile,
-                         s_aszFormats[ImageFormatFromName(strName.c_str())]);
-    }
-    printf("%u %u %u %08x\n", result.dwWidth, result.dwHeight, result.dwBits, result.dwCrc);
-    if (szOut && !WritePng(szOut, result))
-        return ToolError(TOOL, "%s: cannot write the picture", szOut);
-    return K_TOOL_OK;
+        return ToolError(TOOL, "%s: not a %s image the engine can decode (%s)", szFile,
+                         s_aszFormats[ImageFormatFromName(strName.c_str())], ImageFailureReason());
+    return Report(result, szOut);
 }

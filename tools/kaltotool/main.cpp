@@ -13,7 +13,7 @@ const STool g_aTools[] = {
     {"pack", ToolPack, "OUT FILE...", "write a resource pack; entry names are the files' names without folders"},
     {"list", ToolList, "PAK", "print \"NAME SIZE\" for every entry, in file order"},
     {"extract", ToolExtract, "PAK NAME OUT", "write the data of the entry that the game would find for NAME (OUT - for stdout)"},
-    {"image", ToolImage, "FILE [--from-memory] [--out FILE.png]", "decode FILE as a texture would receive it; print \"WIDTH HEIGHT BITS CRC32\""},
+    {"image", ToolImage, "FILE|PAK NAME [--from-memory] [--out FILE.png]", "decode FILE, or the entry the game would find for NAME in PAK, as a texture would receive it; print \"WIDTH HEIGHT BITS CRC32\""},
 };
 
 const STool *FindTool(const char *szName)
