@@ -10,6 +10,8 @@
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoLevels.h"
+#include "tools/kalto-sim/KaltoAnalysis.h"
+#include "tools/kalto-sim/KaltoTables.h"
 
 namespace
 {
@@ -326,6 +328,39 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
     return 0;
 }
+int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    long nSeeds = 16, nThreads = 4;
+    std::string strOut;
+    for (int i = 2; i < argc; i += 2)
+    {
+        std::string strOption = argv[i];
+        if (i + 1 >= argc)
+            Fail("option " + strOption + " needs a value");
+        std::string strValue = argv[i + 1];
+        if (strOption == "--seeds")
+            nSeeds = ParseNumber(strValue, KALTO_TABLE_MAX_SEEDS, "the number of seeds");
+        else if (strOption == "--out")
+            strOut = strValue;
+        else if (strOption == "--threads")
+            nThreads = ParseNumber(strValue, 64, "the number of threads");
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (strOut.empty())
+        Fail("tables needs --out FILE");
+    if (nThreads < 1)
+        Fail("the number of threads must be at least 1");
+    auto start = std::chrono::steady_clock::now();
+    CKaltoTables tables;
+    std::string strError;
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError) || !tables.Write(strOut, strError))
+        Fail(strError);
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fprintf(pOut, "tables seeds %ld positions %zu bytes %zu seconds %.1f\n", nSeeds, tables.Entries(),
+            tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
+    return 0;
+}
 } // namespace
 
 uint64_t KaltoPerft(const SKaltoPosition &pos, int nDepth)
@@ -372,6 +407,8 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
             return CmdChoose(Tokens(argc, argv, 2), pOut);
         if (strCommand == "play")
             return CmdPlay(argc, argv, pOut, pErr);
+        if (strCommand == "tables")
+            return CmdTables(argc, argv, pOut, pErr);
         Fail("unknown command \"" + strCommand + "\"");
     }
     catch (const SFailure &failure)
