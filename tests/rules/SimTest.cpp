@@ -99,7 +99,7 @@ TEST(SimTest, MalformedInputIsAnError)
         { { "move", START, "12" }, "too large" },
         { { "move", START }, "a hole" },
         { { "move", "1 1 1 0 0 0 0 0 0 0 0 0 20 25 2", "0" }, "over" },
-        { { "choose", "expert", "1", START }, "unknown level" },
+        { { "choose", "grandmaster", "1", START }, "unknown level" },
         { { "choose", "hard", "-1", START }, "negative" },
         { { "perft", "ten" }, "not a number" },
         { { "play", "--games", "3", "--one", "easy" }, "needs" },
