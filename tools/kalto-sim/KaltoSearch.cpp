@@ -81,13 +81,15 @@ void CKaltoSearch::CheckLimits()
         m_bStop = true;
 }
 
-int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact)
+int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact,
+                       int &nSince)
 {
     ++m_nNodes;
     if ((m_nNodes & 1023) == 0)
         CheckLimits();
     m_anPVLength[nPly] = 0;
     bExact = false;
+    nSince = NO_REPEAT;
     if (m_bStop)
         return 0;
 
@@ -105,10 +107,15 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
         bExact = true;
         return nTerminal;
     }
-    // Met again on this line without a capture: it can circle for ever.
+    // Met again on this line without a capture: it can circle for ever. That is exact, but
+    // only for the line through ply i, so it is not remembered below that ply.
     for (int i = nPly - 1; i >= 0 && m_anPathSeeds[i] == nSeeds; --i)
         if (memcmp(m_aPath[i], aBoard, KALTO_HOLES) == 0)
+        {
+            bExact = true;
+            nSince = i;
             return 0;
+        }
     if (nPly >= MAX_PLY)
         return 0;
     memcpy(m_aPath[nPly], aBoard, KALTO_HOLES);
@@ -140,24 +147,30 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     OrderLines(aLines, nLines, nFirstHole);
     int nBest = -INF, nBestHole = 255, a = nAlpha;
     bool bAllExact = true;
+    int nAllSince = NO_REPEAT;
     for (int i = 0; i < nLines; ++i)
     {
         const SKaltoLine &line = aLines[i];
         int v;
         bool bChildExact = true;
+        int nChildSince = NO_REPEAT;
         if (line.bEnds)
             v = line.nGain;
         else if (i == 0)
-            v = line.nGain - Node(line.aChild, nDepth - 1, line.nGain - nBeta, line.nGain - a, nPly + 1, bChildExact);
+            v = line.nGain -
+                Node(line.aChild, nDepth - 1, line.nGain - nBeta, line.nGain - a, nPly + 1, bChildExact, nChildSince);
         else
         {
-            v = line.nGain - Node(line.aChild, nDepth - 1, line.nGain - a - 1, line.nGain - a, nPly + 1, bChildExact);
+            v = line.nGain -
+                Node(line.aChild, nDepth - 1, line.nGain - a - 1, line.nGain - a, nPly + 1, bChildExact, nChildSince);
             if (v > a && v < nBeta && !m_bStop)
-                v = line.nGain - Node(line.aChild, nDepth - 1, line.nGain - nBeta, line.nGain - a, nPly + 1, bChildExact);
+                v = line.nGain -
+                    Node(line.aChild, nDepth - 1, line.nGain - nBeta, line.nGain - a, nPly + 1, bChildExact, nChildSince);
         }
         if (m_bStop)
             return 0;
         bAllExact &= bChildExact;
+        nAllSince = std::min(nAllSince, nChildSince);
         if (v > nBest)
         {
             nBest = v;
@@ -175,8 +188,11 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
         }
     }
     int nBound = nBest <= nAlpha ? BOUND_UPPER : (nBest >= nBeta ? BOUND_LOWER : BOUND_EXACT);
-    Store(aBoard, nDepth, nBest, nBound, bAllExact, nBestHole);
+    // A result that leans on a board met above this one holds only on this line.
+    bool bOwnLine = nAllSince < nPly;
+    Store(aBoard, nDepth, nBest, nBound, bAllExact && !bOwnLine, nBestHole);
     bExact = bAllExact;
+    nSince = bOwnLine ? nAllSince : NO_REPEAT;
     return nBest;
 }
 
@@ -275,16 +291,17 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
             const SKaltoLine &line = aLines[order[k]];
             int v;
             bool bExact = true;
+            int nSince;
             if (line.bEnds)
                 v = line.nGain;
             else if (limits.bAllMoves || k == 0)
-                v = line.nGain - Node(line.aChild, d - 1, -INF, INF, 1, bExact);
+                v = line.nGain - Node(line.aChild, d - 1, -INF, INF, 1, bExact, nSince);
             else
             {
                 // Only whether it reaches the best: a tie or better is searched in full.
-                v = line.nGain - Node(line.aChild, d - 1, line.nGain - nBest, line.nGain - nBest + 1, 1, bExact);
+                v = line.nGain - Node(line.aChild, d - 1, line.nGain - nBest, line.nGain - nBest + 1, 1, bExact, nSince);
                 if (v >= nBest && !m_bStop)
-                    v = line.nGain - Node(line.aChild, d - 1, -INF, line.nGain - nBest + 1, 1, bExact);
+                    v = line.nGain - Node(line.aChild, d - 1, -INF, line.nGain - nBest + 1, 1, bExact, nSince);
             }
             if (m_bStop)
                 break;

@@ -3,9 +3,11 @@
 // board has few enough seeds. Boards are seen by the player to move (KaltoAnalysis.h); values
 // are what that player can still secure over the opponent from here on.
 //
-// A value is exact when it rests only on the tables and on ends of game; a line cut at the
-// depth limit counts 0 and a board met again on the line counts 0 (it can circle for ever),
-// and both make the value an estimate.
+// A board met again on the line counts 0: the line can circle for ever, and playing on from
+// there cannot change what either side can secure. A value is exact when it rests only on the
+// tables, on ends of game and on such returns; a line cut at the depth limit counts 0 and makes
+// the value an estimate. A result that leans on a return to a board above it holds only for
+// that line, and is not remembered as exact.
 #pragma once
 
 #include <chrono>
@@ -59,7 +61,8 @@ private:
     enum
     {
         MAX_PLY = 128,
-        INF = 1000
+        INF = 1000,
+        NO_REPEAT = MAX_PLY + 1
     };
     struct SEntry
     {
@@ -71,7 +74,8 @@ private:
         uint8_t nMove;       // best hole, 255 none
     };
 
-    int Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact);
+    // nSince: the highest ply of a board above this one that the result leans on.
+    int Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact, int &nSince);
     int Lookup(const uint8_t aBoard[KALTO_HOLES]) const;
     void Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nValue, int nBound, bool bExact, int nMove);
     SEntry *Slot(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1);
