@@ -68,9 +68,13 @@ TEST(AnalysisTest, SearchAgreesWithTheTables)
             if (!move.bExact)
                 continue;
             for (int i = 0; i < nLines; ++i)
+            {
                 if (aLines[i].nHole == move.nHole)
+                {
                     EXPECT_EQ(move.nValue, aLines[i].nGain - (aLines[i].bEnds ? 0 : full.Value(aLines[i].aChild)))
                         << "sample " << nSample << " hole " << move.nHole;
+                }
+            }
         }
         if (result.bExact)
         {
@@ -84,9 +88,15 @@ TEST(AnalysisTest, SearchAgreesWithTheTables)
         {
             EXPECT_EQ(best.nValue, nTable) << "sample " << nSample;
             for (int k = 0; k < best.Ties(); ++k)
+            {
                 for (int i = 0; i < nLines; ++i)
+                {
                     if (aLines[i].nHole == best.moves[k].nHole)
+                    {
                         EXPECT_EQ(aLines[i].nGain - (aLines[i].bEnds ? 0 : full.Value(aLines[i].aChild)), nTable);
+                    }
+                }
+            }
             ++nBestChecked;
         }
     }
@@ -244,8 +254,10 @@ TEST_F(AnalyseCommandTest, ReviewOfAShortGame)
         bool bBetter = nAfter < nBefore;
         EXPECT_EQ(lines[k].find(" best ") != std::string::npos, bBetter) << lines[k];
         if (bBetter)
+        {
             EXPECT_NE(lines[k].find(" best " + analysis[1].substr(5, analysis[1].find(' ', 5) - 5)), std::string::npos)
                 << lines[k];
+        }
         EXPECT_EQ(lines[k].find(" mistake") != std::string::npos, nBefore - nAfter >= 4) << lines[k];
         KaltoPlayMove(pos, nHole);
     }
