@@ -16,16 +16,22 @@ enum
     DEPTH_EXACT = 255
 };
 
-// Moves in the order they are tried: the remembered best first, then the largest gains.
-int OrderLines(SKaltoLine aLines[KALTO_SIDE_HOLES], int n, int nFirstHole)
+// Moves in the order they are tried: the remembered best first, then the largest gains, each
+// kind in hole order. An insertion sort: six moves at most, and nothing to allocate.
+void OrderLines(SKaltoLine aLines[KALTO_SIDE_HOLES], int n, int nFirstHole)
 {
-    std::stable_sort(aLines, aLines + n, [nFirstHole](const SKaltoLine &a, const SKaltoLine &b) {
-        bool bA = a.nHole == nFirstHole, bB = b.nHole == nFirstHole;
-        if (bA != bB)
-            return bA;
-        return a.nGain > b.nGain;
-    });
-    return n;
+    auto Key = [nFirstHole](const SKaltoLine &line) { return line.nHole == nFirstHole ? 1000 : (int)line.nGain; };
+    for (int i = 1; i < n; ++i)
+    {
+        SKaltoLine line = aLines[i];
+        int nKey = Key(line), j = i;
+        while (j > 0 && Key(aLines[j - 1]) < nKey)
+        {
+            aLines[j] = aLines[j - 1];
+            --j;
+        }
+        aLines[j] = line;
+    }
 }
 } // namespace
 
@@ -99,6 +105,11 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
         bExact = true;
         return m_pTables->Value(aBoard);
     }
+    // The table's entry is fetched from memory while the moves are worked out.
+    uint64_t nKey0;
+    uint32_t nKey1;
+    const SEntry *pEntry = Slot(aBoard, nKey0, nKey1);
+    __builtin_prefetch(pEntry);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
     int nLines = KaltoLines(aBoard, aLines, nTerminal);
@@ -123,9 +134,6 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
 
     int nFirstHole = 255;
     {
-        uint64_t nKey0;
-        uint32_t nKey1;
-        const SEntry *pEntry = Slot(aBoard, nKey0, nKey1);
         if (pEntry->nBound && pEntry->nKey0 == nKey0 && pEntry->nKey1 == nKey1)
         {
             nFirstHole = pEntry->nMove;
