@@ -683,6 +683,13 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
         Fail("tables needs --out FILE");
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
+    // A file that cannot be written is found out before the long build, not after it.
+    std::string strProbe = strOut + ".part";
+    FILE *pProbe = fopen(strProbe.c_str(), "wb");
+    if (!pProbe)
+        Fail("cannot write " + strProbe + ": " + strerror(errno));
+    fclose(pProbe);
+    remove(strProbe.c_str());
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
