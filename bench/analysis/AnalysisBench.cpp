@@ -69,6 +69,22 @@ void BM_Lines(benchmark::State &state)
 }
 BENCHMARK(BM_Lines);
 
+// The ranking alone: where a board's entry lies.
+void BM_Rank(benchmark::State &state)
+{
+    std::vector<uint8_t> boards = Boards(20, 1 << 12, 3);
+    size_t i = 0;
+    uint64_t nSum = 0;
+    for (auto _ : state)
+    {
+        nSum += KaltoRank(&boards[i * KALTO_HOLES]);
+        i = (i + 1) & 0xFFF;
+    }
+    benchmark::DoNotOptimize(nSum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Rank);
+
 // Ranking and reading one entry, boards spread over the whole table.
 void BM_TableLookup(benchmark::State &state)
 {
