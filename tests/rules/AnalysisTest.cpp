@@ -110,7 +110,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_pDir = new CTempDir("kalto-analyse");
-        SRun run = Sim({ "tables", "--seeds", "8", "--out", s_pDir->Path("eight.tbl"), "--threads", "2" });
+        SRun run = Sim({ "tables", "--seeds", "8", "--out", s_pDir->Path("eight seeds.tbl"), "--threads", "2" });
         ASSERT_EQ(run.nStatus, 0) << run.strErr;
         EXPECT_NE(run.strOut.find("tables seeds 8 positions 125970 bytes 126002"), std::string::npos) << run.strOut;
         EXPECT_NE(run.strErr.find("100%"), std::string::npos) << "no progress bar";
@@ -120,7 +120,7 @@ protected:
         delete s_pDir;
         s_pDir = nullptr;
     }
-    static std::string Tables() { return s_pDir->Path("eight.tbl"); }
+    static std::string Tables() { return s_pDir->Path("eight seeds.tbl"); }
     static CTempDir *s_pDir;
 };
 CTempDir *AnalyseCommandTest::s_pDir = nullptr;

@@ -210,7 +210,7 @@ void LoadTables(SExpert &expert, const std::string &strPath)
         Fail(strError);
 }
 
-// Options after the positional arguments: --name value pairs. Returns the positional tokens.
+// Positional words and --name value pairs, in any order.
 struct SOptions
 {
     std::vector<std::string> positional;
@@ -219,19 +219,22 @@ struct SOptions
 
 SOptions SplitOptions(int argc, char **argv, int nFirst)
 {
+    // An option's value is taken whole (a path may hold blanks); the rest is split into words.
     SOptions options;
-    std::vector<std::string> words = Tokens(argc, argv, nFirst);
-    for (size_t i = 0; i < words.size(); ++i)
+    for (int i = nFirst; i < argc; ++i)
     {
-        if (words[i].size() > 2 && words[i].compare(0, 2, "--") == 0)
+        std::string strArg = argv[i];
+        if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0)
         {
-            if (i + 1 >= words.size())
-                Fail("option " + words[i] + " needs a value");
-            options.named.emplace_back(words[i], words[i + 1]);
-            ++i;
+            if (i + 1 >= argc)
+                Fail("option " + strArg + " needs a value");
+            options.named.emplace_back(strArg, argv[++i]);
         }
         else
-            options.positional.push_back(words[i]);
+        {
+            std::vector<std::string> words = Tokens(i + 1, argv, i);
+            options.positional.insert(options.positional.end(), words.begin(), words.end());
+        }
     }
     return options;
 }

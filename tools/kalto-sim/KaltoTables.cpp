@@ -17,9 +17,10 @@
 namespace
 {
 const char g_aMagic[8] = { 'K', 'A', 'L', 'T', 'O', 'T', 'B', 'L' };
+} // namespace
 
 // Progress of a whole build, in units of one board visit per pass (three passes a layer).
-struct SProgress
+struct CKaltoTables::SProgress
 {
     FILE *pOut;
     uint64_t nTotal;
@@ -49,11 +50,13 @@ struct SProgress
     }
 };
 
-SProgress *g_pProgress = nullptr;
-
+namespace
+{
 // Runs fn(first, end) over [0, n) in chunks on nThreads threads; the calling thread works too
 // and shows the progress as chunks finish.
-template <class F> void ParallelFor(uint64_t n, int nThreads, int nLayer, uint64_t nDoneBefore, const F &fn)
+template <class F>
+void ParallelFor(uint64_t n, int nThreads, CKaltoTables::SProgress &progress, int nLayer, uint64_t nDoneBefore,
+                 const F &fn)
 {
     const uint64_t CHUNK = 1 << 16;
     std::atomic<uint64_t> next(0), done(0);
@@ -66,8 +69,8 @@ template <class F> void ParallelFor(uint64_t n, int nThreads, int nLayer, uint64
             uint64_t nEnd = std::min(n, nFirst + CHUNK);
             fn(nFirst, nEnd);
             uint64_t nDone = done.fetch_add(nEnd - nFirst) + (nEnd - nFirst);
-            if (bMain && g_pProgress)
-                g_pProgress->Show(nLayer, nDoneBefore + nDone);
+            if (bMain)
+                progress.Show(nLayer, nDoneBefore + nDone);
         }
     };
     std::vector<std::thread> threads;
@@ -132,16 +135,14 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     progress.nSeeds = nSeeds;
     progress.nTotal = 3 * KaltoBoardCount(nSeeds);
     progress.start = progress.last = std::chrono::steady_clock::now();
-    g_pProgress = &progress;
     try
     {
         m_aValues.assign(KaltoBoardCount(nSeeds), (int8_t)KALTO_VALUE_NONE);
         for (int n = 0; n <= nSeeds; ++n)
-            SolveLayer(n, nThreads, 3 * KaltoBoardCount(n - 1));
+            SolveLayer(n, nThreads, progress, 3 * KaltoBoardCount(n - 1));
     }
     catch (const std::bad_alloc &)
     {
-        g_pProgress = nullptr;
         if (pProgress)
             fprintf(pProgress, "\n");
         m_aValues.clear();
@@ -152,12 +153,11 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     progress.Show(nSeeds, progress.nTotal, true);
     if (pProgress)
         fprintf(pProgress, "\n");
-    g_pProgress = nullptr;
     m_nSeeds = nSeeds;
     return true;
 }
 
-void CKaltoTables::SolveLayer(int n, int nThreads, uint64_t nDoneBefore)
+void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t nDoneBefore)
 {
     const uint64_t nSize = KaltoLayerSize(n);
     const uint64_t nBase = KaltoBoardCount(n - 1);
@@ -173,7 +173,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, uint64_t nDoneBefore)
     for (uint64_t i = 0; i < nSize; ++i)
         aCursor[i].store(0, std::memory_order_relaxed);
 
-    ParallelFor(nSize, nThreads, n, nDoneBefore, [&](uint64_t nFirst, uint64_t nEnd) {
+    ParallelFor(nSize, nThreads, progress, n, nDoneBefore, [&](uint64_t nFirst, uint64_t nEnd) {
         uint8_t aBoard[KALTO_HOLES];
         KaltoUnrankLayer(n, nFirst, aBoard);
         for (uint64_t r = nFirst; r < nEnd; ++r, KaltoNextInLayer(aBoard))
@@ -220,7 +220,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, uint64_t nDoneBefore)
     }
     aStart[nSize] = (uint32_t)nEdges;
     std::unique_ptr<uint32_t[]> aFrom(new uint32_t[std::max<uint64_t>(nEdges, 1)]);
-    ParallelFor(nSize, nThreads, n, nDoneBefore + nSize, [&](uint64_t nFirst, uint64_t nEnd) {
+    ParallelFor(nSize, nThreads, progress, n, nDoneBefore + nSize, [&](uint64_t nFirst, uint64_t nEnd) {
         uint8_t aBoard[KALTO_HOLES];
         KaltoUnrankLayer(n, nFirst, aBoard);
         for (uint64_t r = nFirst; r < nEnd; ++r, KaltoNextInLayer(aBoard))
@@ -278,8 +278,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, uint64_t nDoneBefore)
                 }
             }
         }
-        if (g_pProgress)
-            g_pProgress->Show(n, nDoneBefore + 2 * nSize + nSize * (uint64_t)(n - t + 1) / (uint64_t)n);
+        progress.Show(n, nDoneBefore + 2 * nSize + nSize * (uint64_t)(n - t + 1) / (uint64_t)n);
     }
     for (uint64_t r = 0; r < nSize; ++r)
         if (pValues[r] == KALTO_VALUE_NONE)

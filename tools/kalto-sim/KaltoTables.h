@@ -41,8 +41,10 @@ public:
 
     static uint64_t Checksum(const int8_t *pValues, size_t nCount);
 
+    struct SProgress;   // the progress bar of a build
+
 private:
-    void SolveLayer(int n, int nThreads, uint64_t nDoneBefore);
+    void SolveLayer(int n, int nThreads, SProgress &progress, uint64_t nDoneBefore);
 
     int m_nSeeds = -1;
     std::vector<int8_t> m_aValues;
