@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "tools/kalto-sim/KaltoAnalysis.h"
@@ -118,7 +121,32 @@ uint64_t CKaltoTables::Checksum(const int8_t *pValues, size_t nCount)
 
 int CKaltoTables::Value(const uint8_t aBoard[12]) const
 {
-    return m_aValues[KaltoRank(aBoard)];
+    return m_pValues.get()[KaltoRank(aBoard)];
+}
+
+void CKaltoTables::SFree::operator()(int8_t *p) const
+{
+    free(p);
+}
+
+bool CKaltoTables::Allocate(size_t nEntries)
+{
+    Release();
+    const size_t LARGE_PAGE = (size_t)1 << 21;
+    size_t nBytes = (std::max<size_t>(nEntries, 1) + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    void *p = nullptr;
+    if (posix_memalign(&p, LARGE_PAGE, nBytes) != 0)
+        return false;
+    madvise(p, nBytes, MADV_HUGEPAGE);   // only advice: small pages work as well
+    m_pValues.reset((int8_t *)p);
+    m_nEntries = nEntries;
+    return true;
+}
+
+void CKaltoTables::Release()
+{
+    m_pValues.reset();
+    m_nEntries = 0;
 }
 
 bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError)
@@ -137,7 +165,9 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     progress.start = progress.last = std::chrono::steady_clock::now();
     try
     {
-        m_aValues.assign(KaltoBoardCount(nSeeds), (int8_t)KALTO_VALUE_NONE);
+        if (!Allocate(KaltoBoardCount(nSeeds)))
+            throw std::bad_alloc();
+        memset(m_pValues.get(), (uint8_t)KALTO_VALUE_NONE, m_nEntries);
         for (int n = 0; n <= nSeeds; ++n)
             SolveLayer(n, nThreads, progress, 3 * KaltoBoardCount(n - 1));
     }
@@ -145,8 +175,7 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     {
         if (pProgress)
             fprintf(pProgress, "\n");
-        m_aValues.clear();
-        m_aValues.shrink_to_fit();
+        Release();
         strError = "not enough memory for tables of " + std::to_string(nSeeds) + " seeds";
         return false;
     }
@@ -161,8 +190,8 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
 {
     const uint64_t nSize = KaltoLayerSize(n);
     const uint64_t nBase = KaltoBoardCount(n - 1);
-    int8_t *pValues = m_aValues.data() + nBase;
-    const int8_t *pAll = m_aValues.data();
+    int8_t *pValues = m_pValues.get() + nBase;
+    const int8_t *pAll = m_pValues.get();
 
     // Per board: the best value of the moves that leave the layer (captures, ends of game), and
     // how many of its moves stay in it and are not yet known to be worth a threshold to the
@@ -296,7 +325,7 @@ bool CKaltoTables::Write(const std::string &strPath, std::string &strError) cons
     memcpy(aHeader, g_aMagic, 8);
     PutLE(aHeader + 8, FILE_VERSION, 4);
     PutLE(aHeader + 12, (uint64_t)m_nSeeds, 4);
-    PutLE(aHeader + 16, m_aValues.size(), 8);
+    PutLE(aHeader + 16, m_nEntries, 8);
     PutLE(aHeader + 24, Checksum(), 8);
 
     std::string strTemp = strPath + ".part";
@@ -307,7 +336,7 @@ bool CKaltoTables::Write(const std::string &strPath, std::string &strError) cons
         return false;
     }
     bool bOk = fwrite(aHeader, 1, sizeof(aHeader), pFile) == sizeof(aHeader) &&
-               fwrite(m_aValues.data(), 1, m_aValues.size(), pFile) == m_aValues.size();
+               fwrite(m_pValues.get(), 1, m_nEntries, pFile) == m_nEntries;
     int nErrno = errno;
     bOk = (fclose(pFile) == 0) && bOk;
     if (!bOk)
@@ -328,7 +357,7 @@ bool CKaltoTables::Write(const std::string &strPath, std::string &strError) cons
 bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
 {
     m_nSeeds = -1;
-    m_aValues.clear();
+    Release();
     const std::string strNotTables = strPath + " is not a tables file written by kalto-sim tables";
     struct stat info;
     if (stat(strPath.c_str(), &info) != 0)
@@ -377,33 +406,29 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
                    std::to_string(nCount);
         return false;
     }
-    try
-    {
-        m_aValues.resize(nCount);
-    }
-    catch (const std::bad_alloc &)
+    if (!Allocate(nCount))
     {
         strError = "not enough memory to read " + strPath;
         return false;
     }
-    if (fread(m_aValues.data(), 1, nCount, pFile) != nCount)
+    if (fread(m_pValues.get(), 1, nCount, pFile) != nCount)
     {
         strError = "cannot read " + strPath + ": " + (ferror(pFile) ? strerror(errno) : "file shorter than its size");
-        m_aValues.clear();
+        Release();
         return false;
     }
     if (Checksum() != nChecksum)
     {
         strError = strPath + " is damaged: its checksum does not match its contents";
-        m_aValues.clear();
+        Release();
         return false;
     }
-    for (int8_t v : m_aValues)
-        if (v < -(int)nSeeds || v > (int)nSeeds)
+    for (size_t i = 0; i < m_nEntries; ++i)
+        if (int v = m_pValues.get()[i]; v < -(int)nSeeds || v > (int)nSeeds)
         {
             strError = strPath + " is damaged: it holds the value " + std::to_string(v) + ", beyond " +
                        std::to_string(nSeeds) + " seeds";
-            m_aValues.clear();
+            Release();
             return false;
         }
     m_nSeeds = (int)nSeeds;

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 class CKaltoTables
 {
@@ -36,8 +36,8 @@ public:
     bool Covers(int nBoardSeeds) const { return nBoardSeeds <= m_nSeeds; }
     // The value of a board with at most Seeds() seeds.
     int Value(const uint8_t aBoard[12]) const;
-    uint64_t Checksum() const { return Checksum(m_aValues.data(), m_aValues.size()); }
-    size_t Entries() const { return m_aValues.size(); }
+    uint64_t Checksum() const { return Checksum(m_pValues.get(), m_nEntries); }
+    size_t Entries() const { return m_nEntries; }
 
     static uint64_t Checksum(const int8_t *pValues, size_t nCount);
 
@@ -46,6 +46,16 @@ public:
 private:
     void SolveLayer(int n, int nThreads, SProgress &progress, uint64_t nDoneBefore);
 
+    // The entries are aligned so that the kernel may back them with large pages: lookups spread
+    // over hundreds of megabytes then miss far less in address translation.
+    bool Allocate(size_t nEntries);
+    void Release();
+    struct SFree
+    {
+        void operator()(int8_t *p) const;
+    };
+
     int m_nSeeds = -1;
-    std::vector<int8_t> m_aValues;
+    std::unique_ptr<int8_t, SFree> m_pValues;
+    size_t m_nEntries = 0;
 };
