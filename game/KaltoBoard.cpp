@@ -37,7 +37,17 @@ int KaltoTakeChain(uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPlayerOne
     return nTotal;
 }
 
-int KaltoEvaluate(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval, bool bAllHoles)
+int KaltoSowAndTake(uint8_t aSeeds[KALTO_HOLES], int nHole, bool bVictimPlayerOne, bool &bVoid)
+{
+    int nLast = KaltoSow(aSeeds, nHole);
+    int nChain = KaltoChainTotal(aSeeds, nLast, bVictimPlayerOne);
+    bVoid = KaltoSideTotal(aSeeds, bVictimPlayerOne) == nChain;
+    if (bVoid || nChain == 0)
+        return 0;
+    return KaltoTakeChain(aSeeds, nLast, bVictimPlayerOne);
+}
+
+int KaltoEvaluateFeeding(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval)
 {
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
@@ -71,6 +81,13 @@ int KaltoEvaluate(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKalt
         if (!bCanFeed)
             return eval.nOutcome = bEmptyOne ? KALTO_EVAL_STARVE_ONE : KALTO_EVAL_STARVE_TWO;
     }
+    return eval.nOutcome = KALTO_EVAL_PLAY;
+}
+
+int KaltoEvaluate(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval, bool bAllHoles)
+{
+    if (KaltoEvaluateFeeding(aSeeds, bMoverPlayerOne, eval) != KALTO_EVAL_PLAY)
+        return eval.nOutcome;
 
     // A capture that would leave the victim's side bare is void.
     bool bNextPlayerOne = !bMoverPlayerOne;
@@ -80,12 +97,11 @@ int KaltoEvaluate(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKalt
             continue;
         uint8_t aCopy[KALTO_HOLES];
         memcpy(aCopy, aSeeds, sizeof(aCopy));
-        int nLast = KaltoSow(aCopy, p);
-        KaltoTakeChain(aCopy, nLast, !bNextPlayerOne);
-        if (KaltoSideTotal(aCopy, !bNextPlayerOne) == 0)
-            eval.aCapturesNothing[p] = 1;
+        bool bVoid;
+        KaltoSowAndTake(aCopy, p, !bNextPlayerOne, bVoid);
+        eval.aCapturesNothing[p] = bVoid;
     }
-    return eval.nOutcome = KALTO_EVAL_PLAY;
+    return eval.nOutcome;
 }
 
 namespace

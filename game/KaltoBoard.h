@@ -56,6 +56,15 @@ struct SKaltoEval
 int KaltoEvaluate(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval,
                   bool bAllHoles = true);
 
+// Its first half: playable holes with the feeding rule and the outcome; the void flags are
+// left clear. The analysis asks only this of the positions its moves reach.
+int KaltoEvaluateFeeding(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval);
+
+// Sows nHole and takes the capture chain from the victim's side, unless taking it would leave
+// that side bare: then the capture is void, bVoid is set and the board stays as sown.
+// Returns the seeds taken. The void flags of the evaluation are computed with it.
+int KaltoSowAndTake(uint8_t aSeeds[KALTO_HOLES], int nHole, bool bVictimPlayerOne, bool &bVoid);
+
 // A whole position: what kalto-sim reads and what a complete move produces.
 struct SKaltoPosition
 {

@@ -7,38 +7,11 @@
 
 #include "game/KaltoLevels.h"
 #include "tests/rules/RulesTestUtil.h"
+#include "tests/rules/SimRun.h"
 #include "tools/kalto-sim/KaltoSim.h"
 
 namespace
 {
-struct SRun
-{
-    int nStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-SRun Sim(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "kalto-sim");
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(&arg[0]);
-    char *pOut = nullptr, *pErr = nullptr;
-    size_t nOut = 0, nErr = 0;
-    FILE *pOutFile = open_memstream(&pOut, &nOut);
-    FILE *pErrFile = open_memstream(&pErr, &nErr);
-    SRun run;
-    run.nStatus = RunKaltoSim((int)argv.size(), argv.data(), pOutFile, pErrFile);
-    fclose(pOutFile);
-    fclose(pErrFile);
-    run.strOut.assign(pOut, nOut);
-    run.strErr.assign(pErr, nErr);
-    free(pOut);
-    free(pErr);
-    return run;
-}
-
 const char *const START = "4 4 4 4 4 4 4 4 4 4 4 4 0 0 1";
 
 TEST(SimTest, PerftFromTheStart)
@@ -99,7 +72,7 @@ TEST(SimTest, MalformedInputIsAnError)
         { { "move", START, "12" }, "too large" },
         { { "move", START }, "a hole" },
         { { "move", "1 1 1 0 0 0 0 0 0 0 0 0 20 25 2", "0" }, "over" },
-        { { "choose", "expert", "1", START }, "unknown level" },
+        { { "choose", "grandmaster", "1", START }, "unknown level" },
         { { "choose", "hard", "-1", START }, "negative" },
         { { "perft", "ten" }, "not a number" },
         { { "play", "--games", "3", "--one", "easy" }, "needs" },

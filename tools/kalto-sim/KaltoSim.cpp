@@ -1,7 +1,9 @@
 #include "tools/kalto-sim/KaltoSim.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,22 +12,45 @@
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoLevels.h"
+#include "tools/kalto-sim/KaltoAnalysis.h"
+#include "tools/kalto-sim/KaltoSearch.h"
+#include "tools/kalto-sim/KaltoTables.h"
 
 namespace
 {
 const int EXIT_USAGE = 2;
 
+// The expert plays through the search; the game's own levels stop at hard.
+const int LEVEL_EXPERT = KALTO_LEVEL_HARD + 1;
+const uint64_t EXPERT_NODES = 20000;
+const int ANALYSE_DEPTH = 14;
+const uint64_t REVIEW_NODES = 200000;
+
 const char *const g_szUsage =
     "usage: kalto-sim perft D\n"
     "       kalto-sim moves POS\n"
     "       kalto-sim move POS HOLE\n"
-    "       kalto-sim choose LEVEL SEED POS\n"
+    "       kalto-sim choose LEVEL SEED POS [--nodes N] [--tables FILE]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
+    "                      [--nodes N] [--tables FILE]\n"
+    "       kalto-sim tables [--seeds N] --out FILE [--threads T]\n"
+    "       kalto-sim analyse POS [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
+    "       kalto-sim review FILE [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
-    "(1 or 2). LEVEL: easy, medium or hard.\n"
+    "(1 or 2). LEVEL: easy, medium, hard or expert.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
-    "answered YES; games still going at the move limit (default 1000) count as unfinished.\n";
+    "answered YES; games still going at the move limit (default 1000) count as unfinished.\n"
+    "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
+    "replays from its seed; equal best moves are drawn by the game's generator.\n"
+    "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
+    "player to move; a progress bar goes to stderr.\n"
+    "analyse: values are what the player to move can still secure over the opponent (seeds\n"
+    "still to capture, scores aside); exact when proven, else an estimate. Default --depth 14.\n"
+    "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
+    "tells who began. Each move is shown with the mover's value before it and what the move\n"
+    "secures (its capture less the value of what it leaves), the best move when one was better,\n"
+    "and \"mistake\" when it gives away 4 seeds or more. Default --nodes 200000 a position.\n";
 
 struct SFailure
 {
@@ -113,12 +138,14 @@ int ParseLevel(const std::string &strLevel)
         return KALTO_LEVEL_MEDIUM;
     if (strLevel == "hard")
         return KALTO_LEVEL_HARD;
-    Fail("unknown level \"" + strLevel + "\" (easy, medium or hard)");
+    if (strLevel == "expert")
+        return LEVEL_EXPERT;
+    Fail("unknown level \"" + strLevel + "\" (easy, medium, hard or expert)");
 }
 
 const char *LevelName(int nLevel)
 {
-    static const char *const s_aszLevels[3] = { "easy", "medium", "hard" };
+    static const char *const s_aszLevels[4] = { "easy", "medium", "hard", "expert" };
     return s_aszLevels[nLevel];
 }
 
@@ -129,9 +156,37 @@ void PrintPosition(FILE *pOut, const SKaltoPosition &pos)
     fprintf(pOut, "%d %d %d\n", pos.aScores[0], pos.aScores[1], pos.bOver ? 0 : (pos.bTurnPlayerOne ? 1 : 2));
 }
 
-// A level plays holes 0-5; player one's holes are reached through the mirrored board.
-int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random)
+// What the expert searches with: loaded once for a whole match.
+struct SExpert
 {
+    std::unique_ptr<CKaltoTables> pTables;
+    std::unique_ptr<CKaltoSearch> pSearch;
+    uint64_t nNodes = EXPERT_NODES;
+};
+
+// The best of a fixed number of nodes; equal best moves are drawn with one draw, as the
+// levels draw.
+int ChooseExpert(SExpert &expert, const SKaltoPosition &pos, SRandomState &random)
+{
+    if (!expert.pSearch)
+        expert.pSearch.reset(new CKaltoSearch(expert.pTables.get()));
+    uint8_t aView[KALTO_HOLES];
+    KaltoViewOf(pos, aView);
+    SKaltoSearchLimits limits;
+    limits.nMaxNodes = expert.nNodes;
+    limits.bAllMoves = false;
+    SKaltoSearchResult result = expert.pSearch->Search(aView, limits);
+    if (result.moves.empty())
+        Fail("internal error: the expert found no move");
+    int nPick = RandomIndex(random, result.Ties());
+    return KaltoGameHole(pos, result.moves[nPick].nHole);
+}
+
+// A level plays holes 0-5; player one's holes are reached through the mirrored board.
+int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SExpert &expert)
+{
+    if (nLevel == LEVEL_EXPERT)
+        return ChooseExpert(expert, pos, random);
     SKaltoPosition view = pos;
     bool bPlayerOne = pos.bTurnPlayerOne != 0;
     if (bPlayerOne)
@@ -145,6 +200,99 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random)
     }
     int nHole = ChooseMove(nLevel, aHoles, random);
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
+}
+
+void LoadTables(SExpert &expert, const std::string &strPath)
+{
+    expert.pTables.reset(new CKaltoTables());
+    std::string strError;
+    if (!expert.pTables->Read(strPath, strError))
+        Fail(strError);
+}
+
+// Positional words and --name value pairs, in any order.
+struct SOptions
+{
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> named;
+};
+
+SOptions SplitOptions(int argc, char **argv, int nFirst)
+{
+    // An option's value is taken whole (a path may hold blanks); the rest is split into words.
+    SOptions options;
+    for (int i = nFirst; i < argc; ++i)
+    {
+        std::string strArg = argv[i];
+        if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0)
+        {
+            if (i + 1 >= argc)
+                Fail("option " + strArg + " needs a value");
+            options.named.emplace_back(strArg, argv[++i]);
+        }
+        else
+        {
+            std::vector<std::string> words = Tokens(i + 1, argv, i);
+            options.positional.insert(options.positional.end(), words.begin(), words.end());
+        }
+    }
+    return options;
+}
+
+// The search budget of analyse and review, and the tables file.
+struct SAnalysisOptions
+{
+    SKaltoSearchLimits limits;
+    std::string strTables;
+};
+
+SAnalysisOptions ParseAnalysisOptions(const SOptions &options, bool bDefaultNodes)
+{
+    SAnalysisOptions result;
+    int nBudgets = 0;
+    for (const auto &option : options.named)
+    {
+        if (option.first == "--depth")
+        {
+            result.limits.nMaxDepth = (int)ParseNumber(option.second, 100, "the depth");
+            if (result.limits.nMaxDepth < 1)
+                Fail("the depth must be at least 1");
+            ++nBudgets;
+        }
+        else if (option.first == "--time-ms")
+        {
+            result.limits.nTimeMs = (int)ParseNumber(option.second, 86400000L, "the time");
+            if (result.limits.nTimeMs < 1)
+                Fail("the time must be at least 1 ms");
+            ++nBudgets;
+        }
+        else if (option.first == "--nodes")
+        {
+            result.limits.nMaxNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
+            if (result.limits.nMaxNodes < 1)
+                Fail("the number of nodes must be at least 1");
+            ++nBudgets;
+        }
+        else if (option.first == "--tables")
+            result.strTables = option.second;
+        else
+            Fail("unknown option " + option.first);
+    }
+    if (nBudgets > 1)
+        Fail("give one of --depth, --time-ms and --nodes");
+    if (nBudgets == 0)
+    {
+        if (bDefaultNodes)
+            result.limits.nMaxNodes = REVIEW_NODES;
+        else
+            result.limits.nMaxDepth = ANALYSE_DEPTH;
+    }
+    return result;
+}
+
+const char *Proof(bool bExact)
+{
+    return bExact ? "exact" : "estimate";
 }
 
 int CmdPerft(const std::vector<std::string> &tokens, FILE *pOut)
@@ -195,18 +343,30 @@ int CmdMove(const std::vector<std::string> &tokens, FILE *pOut)
     return 0;
 }
 
-int CmdChoose(const std::vector<std::string> &tokens, FILE *pOut)
+int CmdChoose(int argc, char **argv, FILE *pOut)
 {
+    SOptions options = SplitOptions(argc, argv, 2);
+    const std::vector<std::string> &tokens = options.positional;
     if (tokens.size() < 2)
         Fail("choose takes a level, a seed and a position");
     int nLevel = ParseLevel(tokens[0]);
     uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
     SKaltoPosition pos = ParsePosition(tokens, 2);
+    SExpert expert;
+    for (const auto &option : options.named)
+    {
+        if (option.first == "--nodes")
+            expert.nNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
+        else if (option.first == "--tables")
+            LoadTables(expert, option.second);
+        else
+            Fail("unknown option " + option.first);
+    }
     if (pos.bOver)
         Fail("the game is over: there is no move to choose");
     SRandomState random;
     SeedRandom(random, dwSeed);
-    fprintf(pOut, "%d\n", ChooseFor(nLevel, pos, random));
+    fprintf(pOut, "%d\n", ChooseFor(nLevel, pos, random, expert));
     return 0;
 }
 
@@ -215,6 +375,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     long nGames = -1, nMaxMoves = 1000;
     long long nSeed = -1;
     int anLevel[2] = { -1, -1 };
+    SExpert expert;
+    std::string strTables;
     for (int i = 2; i < argc; i += 2)
     {
         std::string strOption = argv[i];
@@ -231,17 +393,29 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             anLevel[1] = ParseLevel(strValue);
         else if (strOption == "--max-moves")
             nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
+        else if (strOption == "--nodes")
+        {
+            expert.nNodes = (uint64_t)ParseNumber(strValue, 1000000000000L, "the number of nodes");
+            if (expert.nNodes < 1)
+                Fail("the number of nodes must be at least 1");
+        }
+        else if (strOption == "--tables")
+            strTables = strValue;
         else
             Fail("unknown option " + strOption);
     }
     if (nGames < 0 || nSeed < 0 || anLevel[0] < 0 || anLevel[1] < 0)
         Fail("play needs --games, --seed, --one and --two");
+    if (!strTables.empty())
+        LoadTables(expert, strTables);
 
     SRandomState random;
     SeedRandom(random, (uint32_t)nSeed);
     CKaltoRulesHostNull host;
     CKaltoRules rules(&host, &random);
-    rules.m_bOnePlayer = 1;   // player two is the computer at level --two
+    // Both sides choose here, through the same levels the game has; the draws are the same
+    // as when the rules ask the computer's level themselves.
+    rules.m_bOnePlayer = 0;
     rules.m_nDifficulty = anLevel[1];
 
     long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
@@ -266,21 +440,19 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                     break;
                 }
                 ++nMoves;
-                if (rules.IsPersonTurn())
+                SKaltoPosition pos = {};
+                for (int i = 0; i < KALTO_HOLES; ++i)
                 {
-                    // Player one, through the mirrored board.
-                    SKaltoPosition pos = {};
-                    for (int i = 0; i < KALTO_HOLES; ++i)
-                    {
-                        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-                        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-                        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-                    }
-                    pos.bTurnPlayerOne = 1;
-                    if (!rules.SelectHole(ChooseFor(anLevel[0], pos, random)))
-                        Fail("internal error: player one chose a hole that may not be played");
-                    continue;
+                    pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
+                    pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
+                    pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
                 }
+                pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
+                int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
+                if (!rules.SelectHole(ChooseFor(nLevel, pos, random, expert)))
+                    Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
+                         " chose a hole that may not be played");
+                continue;
             }
             rules.StepPhase();
         }
@@ -326,6 +498,211 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
     return 0;
 }
+// The game holes of a line of view holes, the players alternating from pos's mover.
+std::string GameLine(const SKaltoPosition &pos, const std::vector<int> &pv)
+{
+    std::string strLine;
+    bool bPlayerOne = pos.bTurnPlayerOne != 0;
+    for (int nHole : pv)
+    {
+        strLine += " " + std::to_string(bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole);
+        bPlayerOne = !bPlayerOne;
+    }
+    return strLine;
+}
+
+SKaltoSearchResult Analyse(CKaltoSearch &search, const SKaltoPosition &pos, const SKaltoSearchLimits &limits)
+{
+    uint8_t aView[KALTO_HOLES];
+    KaltoViewOf(pos, aView);
+    return search.Search(aView, limits);
+}
+
+int CmdAnalyse(int argc, char **argv, FILE *pOut)
+{
+    SOptions options = SplitOptions(argc, argv, 2);
+    SKaltoPosition pos = ParsePosition(options.positional, 0);
+    SAnalysisOptions analysis = ParseAnalysisOptions(options, false);
+    SExpert expert;
+    if (!analysis.strTables.empty())
+        LoadTables(expert, analysis.strTables);
+    if (pos.bOver)
+        Fail("the game is over: there is no move to analyse");
+    CKaltoSearch search(expert.pTables.get());
+    SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
+    fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
+    for (const SKaltoRootMove &move : result.moves)
+        fprintf(pOut, "move %d %d %s\n", KaltoGameHole(pos, move.nHole), move.nValue, Proof(move.bExact));
+    fprintf(pOut, "pv%s\n", GameLine(pos, result.pv).c_str());
+    double dNps = result.dSeconds > 0.0 ? (double)result.nNodes / result.dSeconds : 0.0;
+    fprintf(pOut, "depth %d nodes %llu nps %.0f\n", result.nDepth, (unsigned long long)result.nNodes, dNps);
+    return 0;
+}
+
+// The holes of a game record: one a line, # to the end of the line is a comment.
+std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
+{
+    FILE *pFile = fopen(strPath.c_str(), "r");
+    if (!pFile)
+        Fail("cannot open " + strPath + ": " + strerror(errno));
+    std::vector<std::pair<int, int>> moves;
+    std::string strLine;
+    int nLine = 0;
+    bool bEnd = false;
+    while (!bEnd)
+    {
+        strLine.clear();
+        int c;
+        while ((c = fgetc(pFile)) != EOF && c != '\n')
+            strLine += (char)c;
+        bEnd = c == EOF;
+        if (bEnd && strLine.empty())
+            break;
+        ++nLine;
+        size_t nHash = strLine.find('#');
+        if (nHash != std::string::npos)
+            strLine.erase(nHash);
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < strLine.size())
+        {
+            while (i < strLine.size() && isspace((unsigned char)strLine[i]))
+                ++i;
+            size_t nStart = i;
+            while (i < strLine.size() && !isspace((unsigned char)strLine[i]))
+                ++i;
+            if (i > nStart)
+                words.push_back(strLine.substr(nStart, i - nStart));
+        }
+        if (words.empty())
+            continue;
+        std::string strWhere = strPath + " line " + std::to_string(nLine);
+        if (words.size() > 1)
+        {
+            fclose(pFile);
+            Fail(strWhere + ": one hole a line, got \"" + strLine + "\"");
+        }
+        try
+        {
+            moves.emplace_back(nLine, (int)ParseNumber(words[0], KALTO_HOLES - 1, strWhere + ": the hole"));
+        }
+        catch (...)
+        {
+            fclose(pFile);
+            throw;
+        }
+    }
+    bool bError = ferror(pFile) != 0;
+    fclose(pFile);
+    if (bError)
+        Fail("cannot read " + strPath);
+    return moves;
+}
+
+int CmdReview(int argc, char **argv, FILE *pOut)
+{
+    SOptions options = SplitOptions(argc, argv, 2);
+    if (options.positional.size() != 1)
+        Fail("review takes one file of moves");
+    const std::string &strPath = options.positional[0];
+    SAnalysisOptions analysis = ParseAnalysisOptions(options, true);
+    analysis.limits.bAllMoves = true;
+    std::vector<std::pair<int, int>> moves = ReadMoves(strPath);
+    if (moves.empty())
+        Fail(strPath + " holds no moves");
+
+    SKaltoPosition start = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        start.aSeeds[i] = 4;
+    start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
+    KaltoPreparePosition(start);
+    // The whole record is checked before any analysis, so a bad line costs nothing.
+    SKaltoPosition pos = start;
+    for (const auto &move : moves)
+    {
+        std::string strWhere = strPath + " line " + std::to_string(move.first);
+        if (pos.bOver)
+            Fail(strWhere + ": the game is already over");
+        if (!KaltoCanPlay(pos, move.second))
+            Fail(strWhere + ": hole " + std::to_string(move.second) + " may not be played by player " +
+                 (pos.bTurnPlayerOne ? "one" : "two"));
+        KaltoPlayMove(pos, move.second);
+    }
+
+    SExpert expert;
+    if (!analysis.strTables.empty())
+        LoadTables(expert, analysis.strTables);
+    CKaltoSearch search(expert.pTables.get());
+    pos = start;
+    int nMistakes[2] = { 0, 0 };
+    for (size_t k = 0; k < moves.size(); ++k)
+    {
+        int nHole = moves[k].second;
+        SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
+        const SKaltoRootMove *pPlayed = nullptr;
+        for (const SKaltoRootMove &move : result.moves)
+            if (KaltoGameHole(pos, move.nHole) == nHole)
+                pPlayed = &move;
+        if (!pPlayed)
+            Fail("internal error: the analysis lost hole " + std::to_string(nHole));
+        bool bOne = pos.bTurnPlayerOne != 0;
+        fprintf(pOut, "%zu %s %d before %d %s after %d %s", k + 1, bOne ? "one" : "two", nHole, result.nValue,
+                Proof(result.bExact), pPlayed->nValue, Proof(pPlayed->bExact));
+        if (pPlayed->nValue < result.nValue)
+            fprintf(pOut, " best %d", KaltoGameHole(pos, result.moves[0].nHole));
+        if (result.nValue - pPlayed->nValue >= 4)
+        {
+            fprintf(pOut, " mistake");
+            ++nMistakes[bOne ? 0 : 1];
+        }
+        fprintf(pOut, "\n");
+        KaltoPlayMove(pos, nHole);
+    }
+    fprintf(pOut, "end one %d two %d %s mistakes one %d two %d\n", pos.aScores[0], pos.aScores[1],
+            pos.bOver ? "over" : "going on", nMistakes[0], nMistakes[1]);
+    return 0;
+}
+
+int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    long nSeeds = 16, nThreads = 4;
+    std::string strOut;
+    for (int i = 2; i < argc; i += 2)
+    {
+        std::string strOption = argv[i];
+        if (i + 1 >= argc)
+            Fail("option " + strOption + " needs a value");
+        std::string strValue = argv[i + 1];
+        if (strOption == "--seeds")
+            nSeeds = ParseNumber(strValue, KALTO_TABLE_MAX_SEEDS, "the number of seeds");
+        else if (strOption == "--out")
+            strOut = strValue;
+        else if (strOption == "--threads")
+            nThreads = ParseNumber(strValue, 64, "the number of threads");
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (strOut.empty())
+        Fail("tables needs --out FILE");
+    if (nThreads < 1)
+        Fail("the number of threads must be at least 1");
+    // A file that cannot be written is found out before the long build, not after it.
+    std::string strProbe = strOut + ".part";
+    FILE *pProbe = fopen(strProbe.c_str(), "wb");
+    if (!pProbe)
+        Fail("cannot write " + strProbe + ": " + strerror(errno));
+    fclose(pProbe);
+    remove(strProbe.c_str());
+    auto start = std::chrono::steady_clock::now();
+    CKaltoTables tables;
+    std::string strError;
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError) || !tables.Write(strOut, strError))
+        Fail(strError);
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fprintf(pOut, "tables seeds %ld positions %zu bytes %zu seconds %.1f\n", nSeeds, tables.Entries(),
+            tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
+    return 0;
+}
 } // namespace
 
 uint64_t KaltoPerft(const SKaltoPosition &pos, int nDepth)
@@ -369,9 +746,15 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
         if (strCommand == "move")
             return CmdMove(Tokens(argc, argv, 2), pOut);
         if (strCommand == "choose")
-            return CmdChoose(Tokens(argc, argv, 2), pOut);
+            return CmdChoose(argc, argv, pOut);
         if (strCommand == "play")
             return CmdPlay(argc, argv, pOut, pErr);
+        if (strCommand == "tables")
+            return CmdTables(argc, argv, pOut, pErr);
+        if (strCommand == "analyse")
+            return CmdAnalyse(argc, argv, pOut);
+        if (strCommand == "review")
+            return CmdReview(argc, argv, pOut);
         Fail("unknown command \"" + strCommand + "\"");
     }
     catch (const SFailure &failure)

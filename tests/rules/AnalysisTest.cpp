@@ -1,0 +1,313 @@
+// The search against the tables, and the analysis commands of kalto-sim: analyse, review,
+// tables and the expert level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/KaltoBoard.h"
+#include "tests/rules/SimRun.h"
+#include "tests/support/TempFiles.h"
+#include "tools/kalto-sim/KaltoAnalysis.h"
+#include "tools/kalto-sim/KaltoSearch.h"
+#include "tools/kalto-sim/KaltoTables.h"
+
+namespace
+{
+const char *const START = "4 4 4 4 4 4 4 4 4 4 4 4 0 0 1";
+
+CKaltoTables BuildTables(int nSeeds)
+{
+    CKaltoTables tables;
+    std::string strError;
+    EXPECT_TRUE(tables.Build(nSeeds, 2, nullptr, strError)) << strError;
+    return tables;
+}
+
+std::vector<std::string> Lines(const std::string &strText)
+{
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t i = 0; i < strText.size(); ++i)
+        if (strText[i] == '\n')
+        {
+            lines.push_back(strText.substr(nStart, i - nStart));
+            nStart = i + 1;
+        }
+    return lines;
+}
+
+// Where both apply, the search proves what the tables say: boards of 7 and 8 seeds searched
+// over tables of 6, checked against tables of 9, move by move.
+TEST(AnalysisTest, SearchAgreesWithTheTables)
+{
+    CKaltoTables small = BuildTables(6), full = BuildTables(9);
+    CKaltoSearch search(&small, 16);
+    std::mt19937 random(3);
+    int nExact = 0, nBestChecked = 0;
+    for (int nSample = 0; nSample < 1000; ++nSample)
+    {
+        int n = 7 + (int)(random() % 2);
+        uint8_t aBoard[KALTO_HOLES];
+        KaltoUnrankLayer(n, random() % KaltoLayerSize(n), aBoard);
+        SKaltoSearchLimits limits;
+        limits.nMaxDepth = 10;
+        SKaltoSearchResult result = search.Search(aBoard, limits);
+        if (result.bOver)
+            continue;
+        int nTable = full.Value(aBoard);
+        SKaltoLine aLines[KALTO_SIDE_HOLES];
+        int nTerminal;
+        int nLines = KaltoLines(aBoard, aLines, nTerminal);
+        ASSERT_EQ((int)result.moves.size(), nLines);
+        for (const SKaltoRootMove &move : result.moves)
+        {
+            if (!move.bExact)
+                continue;
+            for (int i = 0; i < nLines; ++i)
+            {
+                if (aLines[i].nHole == move.nHole)
+                {
+                    EXPECT_EQ(move.nValue, aLines[i].nGain - (aLines[i].bEnds ? 0 : full.Value(aLines[i].aChild)))
+                        << "sample " << nSample << " hole " << move.nHole;
+                }
+            }
+        }
+        if (result.bExact)
+        {
+            EXPECT_EQ(result.nValue, nTable) << "sample " << nSample;
+            ++nExact;
+        }
+        // Looking only for the best move, it finds one the tables rate best when it is sure.
+        limits.bAllMoves = false;
+        SKaltoSearchResult best = search.Search(aBoard, limits);
+        if (best.bExact)
+        {
+            EXPECT_EQ(best.nValue, nTable) << "sample " << nSample;
+            for (int k = 0; k < best.Ties(); ++k)
+            {
+                for (int i = 0; i < nLines; ++i)
+                {
+                    if (aLines[i].nHole == best.moves[k].nHole)
+                    {
+                        EXPECT_EQ(aLines[i].nGain - (aLines[i].bEnds ? 0 : full.Value(aLines[i].aChild)), nTable);
+                    }
+                }
+            }
+            ++nBestChecked;
+        }
+    }
+    EXPECT_GT(nExact, 30);
+    EXPECT_GT(nBestChecked, 30);
+}
+
+class AnalyseCommandTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pDir = new CTempDir("kalto-analyse");
+        SRun run = Sim({ "tables", "--seeds", "8", "--out", s_pDir->Path("eight seeds.tbl"), "--threads", "2" });
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_NE(run.strOut.find("tables seeds 8 positions 125970 bytes 126002"), std::string::npos) << run.strOut;
+        EXPECT_NE(run.strErr.find("100%"), std::string::npos) << "no progress bar";
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pDir;
+        s_pDir = nullptr;
+    }
+    static std::string Tables() { return s_pDir->Path("eight seeds.tbl"); }
+    static CTempDir *s_pDir;
+};
+CTempDir *AnalyseCommandTest::s_pDir = nullptr;
+
+TEST_F(AnalyseCommandTest, FixedPositions)
+{
+    struct SCase
+    {
+        std::vector<std::string> args;
+        std::string strOut;   // without the last line (depth, nodes, speed)
+    } aCases[] = {
+        // Hole 5 would take both of player one's seeds, so it takes nothing; player one cannot
+        // reach player two's empty side, and player two receives the two seeds left.
+        { { "analyse", "0 0 0 0 0 1 1 0 0 0 0 0 23 23 2" }, "value 2 exact\nmove 5 2 exact\npv 5\n" },
+        // The same seen from player one, through the tables.
+        { { "analyse", "1 0 0 0 0 0 0 0 0 0 0 1 23 23 1", "--tables", Tables() }, "value 2 exact\nmove 11 2 exact\npv 11\n" },
+        // Hole 11 takes the 3 of hole 1 (hole 0 then holds 1); player two cannot reach player
+        // one's empty side, so player one also receives the 3 seeds left.
+        { { "analyse", "0 2 2 0 0 0 0 0 0 0 0 2 20 22 1", "--tables", Tables() }, "value 6 exact\nmove 11 6 exact\npv 11\n" },
+        // Hole 5 would take all of player one's seeds now; hole 4 first, then hole 5 takes 2
+        // and player two receives the last seed: equal moves in hole order, and the line.
+        { { "analyse", "0 0 0 0 1 1 1 0 0 0 0 0 22 23 2", "--tables", Tables() },
+          "value 3 exact\nmove 4 3 exact\nmove 5 3 exact\npv 4 6 5\n" },
+    };
+    for (const SCase &c : aCases)
+    {
+        SRun run = Sim(c.args);
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        std::vector<std::string> lines = Lines(run.strOut);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().compare(0, 6, "depth "), 0) << lines.back();
+        EXPECT_EQ(run.strOut.substr(0, run.strOut.size() - lines.back().size() - 1), c.strOut) << c.args[1];
+    }
+
+    // From the start, a short search: one line per legal move, best first, then the line.
+    SRun run = Sim({ "analyse", START, "--depth", "6", "--tables", Tables() });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    std::vector<std::string> lines = Lines(run.strOut);
+    ASSERT_EQ(lines.size(), 9u) << run.strOut;
+    int nValue = 0, nPrevious = 100, nHole = -1, nDepth = -1;
+    char szProof[16];
+    ASSERT_EQ(sscanf(lines[0].c_str(), "value %d %15s", &nValue, szProof), 2);
+    EXPECT_STREQ(szProof, "estimate");
+    for (int i = 1; i <= 6; ++i)
+    {
+        int v;
+        ASSERT_EQ(sscanf(lines[i].c_str(), "move %d %d estimate", &nHole, &v), 2) << lines[i];
+        EXPECT_TRUE(nHole >= 6 && nHole <= 11);
+        EXPECT_LE(v, nPrevious);
+        EXPECT_EQ(i == 1 ? v : nValue, nValue);
+        nPrevious = v;
+    }
+    EXPECT_EQ(lines[7].compare(0, 2, "pv"), 0);
+    ASSERT_EQ(sscanf(lines[8].c_str(), "depth %d", &nDepth), 1);
+    EXPECT_EQ(nDepth, 6);
+}
+
+TEST_F(AnalyseCommandTest, Errors)
+{
+    std::string strDamaged = s_pDir->Path("damaged.tbl"), strForeign = s_pDir->Path("foreign.tbl");
+    std::string strData = ReadWholeFile(Tables());
+    strData[1000] ^= 0x40;
+    ASSERT_TRUE(WriteWholeFile(strDamaged, strData));
+    ASSERT_TRUE(WriteWholeFile(strForeign, std::string("just some text, not tables at all\n")));
+    struct SCase
+    {
+        std::vector<std::string> args;
+        const char *szMessage;
+    } aCases[] = {
+        { { "analyse", START, "--tables", strDamaged }, "is damaged" },
+        { { "analyse", START, "--tables", strForeign }, "not a tables file written by kalto-sim tables" },
+        { { "analyse", START, "--tables", s_pDir->Path("missing.tbl") }, "cannot open" },
+        { { "analyse", START, "--depth", "4", "--time-ms", "10" }, "one of --depth" },
+        { { "analyse", START, "--depth", "0" }, "at least 1" },
+        { { "analyse", START, "--depth" }, "needs a value" },
+        { { "analyse", START, "--colour", "red" }, "unknown option" },
+        { { "analyse", "4 4 4" }, "15 integers" },
+        { { "analyse", "1 1 1 0 0 0 0 0 0 0 0 0 20 25 2" }, "over" },
+        { { "review", s_pDir->Path("missing.txt") }, "cannot open" },
+        { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
+        { { "tables", "--seeds", "8" }, "--out" },
+        { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
+        { { "tables", "--seeds", "8", "--out", s_pDir->Path("no/such/folder/x.tbl") }, "cannot write" },
+    };
+    for (const SCase &c : aCases)
+    {
+        SRun run = Sim(c.args);
+        EXPECT_EQ(run.nStatus, 2) << c.szMessage;
+        EXPECT_NE(run.strErr.find(c.szMessage), std::string::npos) << run.strErr;
+        EXPECT_TRUE(run.strOut.empty()) << c.szMessage << ": " << run.strOut;
+    }
+}
+
+TEST_F(AnalyseCommandTest, ReviewOfAShortGame)
+{
+    std::string strGame = s_pDir->Path("game.txt");
+    ASSERT_TRUE(WriteWholeFile(strGame, std::string("# a short game\n8\n3   # player two answers\n\n10\n1\n11")));
+    SRun run = Sim({ "review", strGame, "--depth", "6", "--tables", Tables() });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    std::vector<std::string> lines = Lines(run.strOut);
+    ASSERT_EQ(lines.size(), 6u) << run.strOut;
+    const char *aszMovers[5] = { "one", "two", "one", "two", "one" };
+    const int anHoles[5] = { 8, 3, 10, 1, 11 };
+    SKaltoPosition pos = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        pos.aSeeds[i] = 4;
+    pos.bTurnPlayerOne = 1;
+    KaltoPreparePosition(pos);
+    for (int k = 0; k < 5; ++k)
+    {
+        int nMove, nHole, nBefore, nAfter;
+        char szMover[8], szBefore[16], szAfter[16];
+        ASSERT_EQ(sscanf(lines[k].c_str(), "%d %7s %d before %d %15s after %d %15s", &nMove, szMover, &nHole, &nBefore,
+                         szBefore, &nAfter, szAfter),
+                  7)
+            << lines[k];
+        EXPECT_EQ(nMove, k + 1);
+        EXPECT_STREQ(szMover, aszMovers[k]);
+        EXPECT_EQ(nHole, anHoles[k]);
+        // The values are those of analyse on the same position with the same budget.
+        std::string strPos;
+        for (int i = 0; i < KALTO_HOLES; ++i)
+            strPos += std::to_string(pos.aSeeds[i]) + " ";
+        strPos += std::to_string(pos.aScores[0]) + " " + std::to_string(pos.aScores[1]) + (pos.bTurnPlayerOne ? " 1" : " 2");
+        std::vector<std::string> analysis = Lines(Sim({ "analyse", strPos, "--depth", "6", "--tables", Tables() }).strOut);
+        ASSERT_GE(analysis.size(), 3u);
+        EXPECT_EQ(analysis[0], "value " + std::to_string(nBefore) + " " + szBefore);
+        EXPECT_NE(std::find(analysis.begin(), analysis.end(),
+                            "move " + std::to_string(nHole) + " " + std::to_string(nAfter) + " " + szAfter),
+                  analysis.end())
+            << lines[k];
+        bool bBetter = nAfter < nBefore;
+        EXPECT_EQ(lines[k].find(" best ") != std::string::npos, bBetter) << lines[k];
+        if (bBetter)
+        {
+            EXPECT_NE(lines[k].find(" best " + analysis[1].substr(5, analysis[1].find(' ', 5) - 5)), std::string::npos)
+                << lines[k];
+        }
+        EXPECT_EQ(lines[k].find(" mistake") != std::string::npos, nBefore - nAfter >= 4) << lines[k];
+        KaltoPlayMove(pos, nHole);
+    }
+    EXPECT_EQ(lines[5].rfind("end one 0 two 0 going on", 0), 0u) << lines[5];
+
+    // A bad record is refused before anything is printed, naming its line.
+    struct SCase
+    {
+        const char *szRecord;
+        const char *szMessage;
+    } aCases[] = {
+        { "8\n9\n", "line 2: hole 9 may not be played by player two" },
+        { "8\n3 4\n", "line 2: one hole a line" },
+        { "8\nx\n", "line 2: the hole is not a number" },
+        { "# nothing\n", "holds no moves" },
+        { "12\n", "line 1: the hole is too large" },
+    };
+    for (const SCase &c : aCases)
+    {
+        ASSERT_TRUE(WriteWholeFile(strGame, std::string(c.szRecord)));
+        SRun bad = Sim({ "review", strGame, "--depth", "2" });
+        EXPECT_EQ(bad.nStatus, 2) << c.szMessage;
+        EXPECT_NE(bad.strErr.find(c.szMessage), std::string::npos) << bad.strErr;
+        EXPECT_TRUE(bad.strOut.empty()) << bad.strOut;
+    }
+}
+
+TEST_F(AnalyseCommandTest, ExpertPlaysAReproducibleMatch)
+{
+    std::vector<std::string> args = { "play", "--games", "4", "--seed", "3", "--one", "expert", "--two", "hard",
+                                      "--nodes", "3000", "--tables", Tables() };
+    SRun a = Sim(args), b = Sim(args);
+    ASSERT_EQ(a.nStatus, 0) << a.strErr;
+    EXPECT_EQ(a.strOut, b.strOut);
+    long nHardWins = -1;
+    size_t nAt = a.strOut.find("two (hard) wins:");
+    ASSERT_NE(nAt, std::string::npos) << a.strOut;
+    sscanf(a.strOut.c_str() + nAt, "two (hard) wins: %ld", &nHardWins);
+    EXPECT_EQ(nHardWins, 0) << a.strOut;
+
+    // Player two's side through the same search; the draw picks among equal best moves. Both
+    // holes win all three seeds (hole 5's capture would be void now, but comes back later).
+    std::set<std::string> picks;
+    for (int nSeed = 1; nSeed <= 12; ++nSeed)
+    {
+        SRun run = Sim({ "choose", "expert", std::to_string(nSeed), "0 0 0 0 1 1 1 0 0 0 0 0 22 23 2", "--tables", Tables() });
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        picks.insert(run.strOut);
+    }
+    EXPECT_EQ(picks, (std::set<std::string>{ "4\n", "5\n" }));
+}
+} // namespace

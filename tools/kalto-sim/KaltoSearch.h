@@ -1,0 +1,100 @@
+// The deep search: iterative deepening of a principal-variation alpha-beta search, with a
+// transposition table and move ordering, taking exact values from the endgame tables when a
+// board has few enough seeds. Boards are seen by the player to move (KaltoAnalysis.h); values
+// are what that player can still secure over the opponent from here on.
+//
+// A board met again on the line counts 0: the line can circle for ever, and playing on from
+// there cannot change what either side can secure. A value is exact when it rests only on the
+// tables, on ends of game and on such returns; a line cut at the depth limit counts 0 and makes
+// the value an estimate. A result that leans on a return to a board above it holds only for
+// that line, and is not remembered as exact.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "game/KaltoTypes.h"
+
+class CKaltoTables;
+
+struct SKaltoSearchLimits
+{
+    int nMaxDepth = 64;
+    uint64_t nMaxNodes = 0;   // 0: no limit; the iteration that runs over is dropped
+    int nTimeMs = 0;          // 0: no limit
+    // Every root move gets its own value; otherwise only the best moves (and their ties) do,
+    // the others are only shown to be worse.
+    bool bAllMoves = true;
+};
+
+struct SKaltoRootMove
+{
+    int nHole;       // 0-5, the mover's hole
+    int nValue;      // with !bAllMoves, only an upper bound below the best for a worse move
+    bool bExact;
+};
+
+struct SKaltoSearchResult
+{
+    int nValue = 0;
+    bool bExact = false;
+    bool bOver = false;                  // the mover cannot play; nValue is what it receives
+    std::vector<SKaltoRootMove> moves;   // best first, equal values in hole order
+    std::vector<int> pv;                 // holes 0-5, each seen by the player who plays it
+    int nDepth = 0;                      // last finished iteration (0: from the tables)
+    uint64_t nNodes = 0;
+    double dSeconds = 0.0;
+
+    int Ties() const;                    // how many moves share the best value
+};
+
+class CKaltoSearch
+{
+public:
+    // pTables may be null. The transposition table holds 2^nTableBits entries of 16 bytes.
+    explicit CKaltoSearch(const CKaltoTables *pTables, int nTableBits = 20);
+
+    SKaltoSearchResult Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits);
+
+private:
+    enum
+    {
+        MAX_PLY = 128,
+        INF = 1000,
+        NO_REPEAT = MAX_PLY + 1
+    };
+    struct SEntry
+    {
+        uint64_t nKey0;
+        uint32_t nKey1;
+        int8_t nValue;
+        uint8_t nDepth;      // 255: exact, good at any depth
+        uint8_t nBound;      // 0 empty, 1 upper, 2 lower, 3 exact
+        uint8_t nMove;       // best hole, 255 none
+    };
+
+    // nSince: the highest ply of a board above this one that the result leans on.
+    int Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact, int &nSince);
+    int Lookup(const uint8_t aBoard[KALTO_HOLES]) const;
+    void Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nValue, int nBound, bool bExact, int nMove);
+    SEntry *Slot(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1);
+    void CheckLimits();
+    void ExtendFromTables(const uint8_t aBoard[KALTO_HOLES], std::vector<int> &pv) const;
+
+    const CKaltoTables *m_pTables;
+    int m_nTableSeeds;
+    std::vector<SEntry> m_aEntries;
+    uint64_t m_nMask;
+
+    SKaltoSearchLimits m_limits;
+    bool m_bMayStop = false;
+    bool m_bStop = false;
+    uint64_t m_nNodes = 0;
+    std::chrono::steady_clock::time_point m_start;
+
+    uint8_t m_aPath[MAX_PLY + 1][KALTO_HOLES];
+    int m_anPathSeeds[MAX_PLY + 1];
+    uint8_t m_aPV[MAX_PLY + 1][MAX_PLY + 1];
+    int m_anPVLength[MAX_PLY + 1];
+};

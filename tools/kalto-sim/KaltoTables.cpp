@@ -1,0 +1,436 @@
+#include "tools/kalto-sim/KaltoTables.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "tools/kalto-sim/KaltoAnalysis.h"
+
+namespace
+{
+const char g_aMagic[8] = { 'K', 'A', 'L', 'T', 'O', 'T', 'B', 'L' };
+} // namespace
+
+// Progress of a whole build, in units of one board visit per pass (three passes a layer).
+struct CKaltoTables::SProgress
+{
+    FILE *pOut;
+    uint64_t nTotal;
+    int nSeeds;
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last;
+    int nLastPercent = -1;
+
+    void Show(int nLayer, uint64_t nDone, bool bForce = false)
+    {
+        if (!pOut)
+            return;
+        auto now = std::chrono::steady_clock::now();
+        int nPercent = nTotal ? (int)(100 * nDone / nTotal) : 100;
+        if (!bForce && (nPercent == nLastPercent || now - last < std::chrono::milliseconds(200)))
+            return;
+        last = now;
+        nLastPercent = nPercent;
+        char aBar[41];
+        int nFill = nPercent * 40 / 100;
+        for (int i = 0; i < 40; ++i)
+            aBar[i] = i < nFill ? '#' : '.';
+        aBar[40] = 0;
+        double dSeconds = std::chrono::duration<double>(now - start).count();
+        fprintf(pOut, "\rtables: %2d/%d seeds [%s] %3d%% %6.1f s", nLayer, nSeeds, aBar, nPercent, dSeconds);
+        fflush(pOut);
+    }
+};
+
+namespace
+{
+// Runs fn(first, end) over [0, n) in chunks on nThreads threads; the calling thread works too
+// and shows the progress as chunks finish.
+template <class F>
+void ParallelFor(uint64_t n, int nThreads, CKaltoTables::SProgress &progress, int nLayer, uint64_t nDoneBefore,
+                 const F &fn)
+{
+    const uint64_t CHUNK = 1 << 16;
+    std::atomic<uint64_t> next(0), done(0);
+    auto Work = [&](bool bMain) {
+        for (;;)
+        {
+            uint64_t nFirst = next.fetch_add(CHUNK);
+            if (nFirst >= n)
+                return;
+            uint64_t nEnd = std::min(n, nFirst + CHUNK);
+            fn(nFirst, nEnd);
+            uint64_t nDone = done.fetch_add(nEnd - nFirst) + (nEnd - nFirst);
+            if (bMain)
+                progress.Show(nLayer, nDoneBefore + nDone);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < nThreads; ++i)
+        threads.emplace_back(Work, false);
+    Work(true);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+void PutLE(uint8_t *p, uint64_t n, int nBytes)
+{
+    for (int i = 0; i < nBytes; ++i)
+        p[i] = (uint8_t)(n >> (8 * i));
+}
+
+uint64_t GetLE(const uint8_t *p, int nBytes)
+{
+    uint64_t n = 0;
+    for (int i = 0; i < nBytes; ++i)
+        n |= (uint64_t)p[i] << (8 * i);
+    return n;
+}
+} // namespace
+
+uint64_t CKaltoTables::Checksum(const int8_t *pValues, size_t nCount)
+{
+    const uint64_t K = 0x9E3779B97F4A7C15ull;
+    uint64_t h = 0x4B414C544F544231ull ^ (nCount * K);
+    const uint8_t *p = (const uint8_t *)pValues;
+    size_t i = 0;
+    for (; i + 8 <= nCount; i += 8)
+    {
+        uint64_t w = GetLE(p + i, 8);
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    for (; i < nCount; ++i)
+    {
+        h = (h ^ p[i]) * K;
+        h ^= h >> 29;
+    }
+    return h ^ (h >> 32);
+}
+
+int CKaltoTables::Value(const uint8_t aBoard[12]) const
+{
+    return m_pValues.get()[KaltoRank(aBoard)];
+}
+
+void CKaltoTables::SFree::operator()(int8_t *p) const
+{
+    free(p);
+}
+
+bool CKaltoTables::Allocate(size_t nEntries)
+{
+    Release();
+    const size_t LARGE_PAGE = (size_t)1 << 21;
+    size_t nBytes = (std::max<size_t>(nEntries, 1) + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    void *p = nullptr;
+    if (posix_memalign(&p, LARGE_PAGE, nBytes) != 0)
+        return false;
+    madvise(p, nBytes, MADV_HUGEPAGE);   // only advice: small pages work as well
+    m_pValues.reset((int8_t *)p);
+    m_nEntries = nEntries;
+    return true;
+}
+
+void CKaltoTables::Release()
+{
+    m_pValues.reset();
+    m_nEntries = 0;
+}
+
+bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError)
+{
+    if (nSeeds < 0 || nSeeds > KALTO_TABLE_MAX_SEEDS)
+    {
+        strError = "tables reach at most " + std::to_string((int)KALTO_TABLE_MAX_SEEDS) + " seeds";
+        return false;
+    }
+    nThreads = std::max(1, nThreads);
+    m_nSeeds = -1;
+    SProgress progress;
+    progress.pOut = pProgress;
+    progress.nSeeds = nSeeds;
+    progress.nTotal = 3 * KaltoBoardCount(nSeeds);
+    progress.start = progress.last = std::chrono::steady_clock::now();
+    try
+    {
+        if (!Allocate(KaltoBoardCount(nSeeds)))
+            throw std::bad_alloc();
+        memset(m_pValues.get(), (uint8_t)KALTO_VALUE_NONE, m_nEntries);
+        for (int n = 0; n <= nSeeds; ++n)
+            SolveLayer(n, nThreads, progress, 3 * KaltoBoardCount(n - 1));
+    }
+    catch (const std::bad_alloc &)
+    {
+        if (pProgress)
+            fprintf(pProgress, "\n");
+        Release();
+        strError = "not enough memory for tables of " + std::to_string(nSeeds) + " seeds";
+        return false;
+    }
+    progress.Show(nSeeds, progress.nTotal, true);
+    if (pProgress)
+        fprintf(pProgress, "\n");
+    m_nSeeds = nSeeds;
+    return true;
+}
+
+void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t nDoneBefore)
+{
+    const uint64_t nSize = KaltoLayerSize(n);
+    const uint64_t nBase = KaltoBoardCount(n - 1);
+    int8_t *pValues = m_pValues.get() + nBase;
+    const int8_t *pAll = m_pValues.get();
+
+    // Per board: the best value of the moves that leave the layer (captures, ends of game), and
+    // how many of its moves stay in it and are not yet known to be worth a threshold to the
+    // opponent.
+    std::unique_ptr<int8_t[]> aExit(new int8_t[nSize]);
+    std::unique_ptr<uint8_t[]> aCount(new uint8_t[nSize]);
+    std::unique_ptr<std::atomic<uint32_t>[]> aCursor(new std::atomic<uint32_t>[nSize]);
+    for (uint64_t i = 0; i < nSize; ++i)
+        aCursor[i].store(0, std::memory_order_relaxed);
+
+    ParallelFor(nSize, nThreads, progress, n, nDoneBefore, [&](uint64_t nFirst, uint64_t nEnd) {
+        uint8_t aBoard[KALTO_HOLES];
+        KaltoUnrankLayer(n, nFirst, aBoard);
+        for (uint64_t r = nFirst; r < nEnd; ++r, KaltoNextInLayer(aBoard))
+        {
+            SKaltoLine aLines[KALTO_SIDE_HOLES];
+            int nTerminal;
+            int nLines = KaltoLines(aBoard, aLines, nTerminal);
+            aExit[r] = (int8_t)KALTO_VALUE_NONE;
+            aCount[r] = 0;
+            if (nLines == 0)
+            {
+                pValues[r] = (int8_t)nTerminal;
+                continue;
+            }
+            int nExit = KALTO_VALUE_NONE;
+            for (int i = 0; i < nLines; ++i)
+            {
+                const SKaltoLine &line = aLines[i];
+                int v;
+                if (line.bEnds)
+                    v = line.nGain;
+                else if (line.nSeedsLeft < n)
+                    v = line.nGain - pAll[KaltoRank(line.aChild)];
+                else
+                {
+                    ++aCount[r];
+                    aCursor[KaltoRank(line.aChild) - nBase].fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                nExit = std::max(nExit, v);
+            }
+            aExit[r] = (int8_t)nExit;
+        }
+    });
+
+    // Who leads into each board, within the layer.
+    std::unique_ptr<uint32_t[]> aStart(new uint32_t[nSize + 1]);
+    uint64_t nEdges = 0;
+    for (uint64_t i = 0; i < nSize; ++i)
+    {
+        aStart[i] = (uint32_t)nEdges;
+        nEdges += aCursor[i].load(std::memory_order_relaxed);
+        aCursor[i].store(aStart[i], std::memory_order_relaxed);
+    }
+    aStart[nSize] = (uint32_t)nEdges;
+    std::unique_ptr<uint32_t[]> aFrom(new uint32_t[std::max<uint64_t>(nEdges, 1)]);
+    ParallelFor(nSize, nThreads, progress, n, nDoneBefore + nSize, [&](uint64_t nFirst, uint64_t nEnd) {
+        uint8_t aBoard[KALTO_HOLES];
+        KaltoUnrankLayer(n, nFirst, aBoard);
+        for (uint64_t r = nFirst; r < nEnd; ++r, KaltoNextInLayer(aBoard))
+        {
+            if (aCount[r] == 0)
+                continue;
+            SKaltoLine aLines[KALTO_SIDE_HOLES];
+            int nTerminal;
+            int nLines = KaltoLines(aBoard, aLines, nTerminal);
+            for (int i = 0; i < nLines; ++i)
+                if (!aLines[i].bEnds && aLines[i].nSeedsLeft == n)
+                {
+                    uint64_t q = KaltoRank(aLines[i].aChild) - nBase;
+                    aFrom[aCursor[q].fetch_add(1, std::memory_order_relaxed)] = (uint32_t)r;
+                }
+        }
+    });
+    aCursor.reset();
+
+    // Thresholds from the largest down.
+    std::vector<uint32_t> stack;
+    for (int t = n; t >= 1; --t)
+    {
+        for (uint64_t r = 0; r < nSize; ++r)
+        {
+            if (pValues[r] != KALTO_VALUE_NONE)
+                continue;
+            if (aExit[r] == t || (aCount[r] == 0 && aExit[r] == -t))
+            {
+                pValues[r] = (int8_t)aExit[r];
+                stack.push_back((uint32_t)r);
+            }
+        }
+        while (!stack.empty())
+        {
+            uint32_t q = stack.back();
+            stack.pop_back();
+            bool bOpponentLoses = pValues[q] < 0;
+            for (uint32_t e = aStart[q]; e < aStart[q + 1]; ++e)
+            {
+                uint32_t p = aFrom[e];
+                if (pValues[p] != KALTO_VALUE_NONE)
+                    continue;
+                if (bOpponentLoses)
+                {
+                    // A move to a board the opponent loses t on.
+                    pValues[p] = (int8_t)t;
+                    stack.push_back(p);
+                }
+                else if (--aCount[p] == 0 && (aExit[p] == KALTO_VALUE_NONE || -aExit[p] >= t))
+                {
+                    // Every move gives the opponent at least t.
+                    pValues[p] = (int8_t)-t;
+                    stack.push_back(p);
+                }
+            }
+        }
+        progress.Show(n, nDoneBefore + 2 * nSize + nSize * (uint64_t)(n - t + 1) / (uint64_t)n);
+    }
+    for (uint64_t r = 0; r < nSize; ++r)
+        if (pValues[r] == KALTO_VALUE_NONE)
+            pValues[r] = 0;
+}
+
+bool CKaltoTables::Write(const std::string &strPath, std::string &strError) const
+{
+    if (m_nSeeds < 0)
+    {
+        strError = "no tables to write";
+        return false;
+    }
+    uint8_t aHeader[HEADER_BYTES];
+    memcpy(aHeader, g_aMagic, 8);
+    PutLE(aHeader + 8, FILE_VERSION, 4);
+    PutLE(aHeader + 12, (uint64_t)m_nSeeds, 4);
+    PutLE(aHeader + 16, m_nEntries, 8);
+    PutLE(aHeader + 24, Checksum(), 8);
+
+    std::string strTemp = strPath + ".part";
+    FILE *pFile = fopen(strTemp.c_str(), "wb");
+    if (!pFile)
+    {
+        strError = "cannot write " + strTemp + ": " + strerror(errno);
+        return false;
+    }
+    bool bOk = fwrite(aHeader, 1, sizeof(aHeader), pFile) == sizeof(aHeader) &&
+               fwrite(m_pValues.get(), 1, m_nEntries, pFile) == m_nEntries;
+    int nErrno = errno;
+    bOk = (fclose(pFile) == 0) && bOk;
+    if (!bOk)
+    {
+        strError = "cannot write " + strTemp + ": " + strerror(nErrno ? nErrno : errno);
+        remove(strTemp.c_str());
+        return false;
+    }
+    if (rename(strTemp.c_str(), strPath.c_str()) != 0)
+    {
+        strError = "cannot rename " + strTemp + " to " + strPath + ": " + strerror(errno);
+        remove(strTemp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
+{
+    m_nSeeds = -1;
+    Release();
+    const std::string strNotTables = strPath + " is not a tables file written by kalto-sim tables";
+    struct stat info;
+    if (stat(strPath.c_str(), &info) != 0)
+    {
+        strError = "cannot open tables file " + strPath + ": " + strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        strError = strNotTables + " (not a regular file)";
+        return false;
+    }
+    FILE *pFile = fopen(strPath.c_str(), "rb");
+    if (!pFile)
+    {
+        strError = "cannot open tables file " + strPath + ": " + strerror(errno);
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE *)> closer(pFile, fclose);
+    uint8_t aHeader[HEADER_BYTES];
+    if (fread(aHeader, 1, sizeof(aHeader), pFile) != sizeof(aHeader) || memcmp(aHeader, g_aMagic, 8) != 0)
+    {
+        strError = strNotTables;
+        return false;
+    }
+    uint64_t nVersion = GetLE(aHeader + 8, 4);
+    uint64_t nSeeds = GetLE(aHeader + 12, 4);
+    uint64_t nCount = GetLE(aHeader + 16, 8);
+    uint64_t nChecksum = GetLE(aHeader + 24, 8);
+    if (nVersion != FILE_VERSION)
+    {
+        strError = strPath + " holds tables of version " + std::to_string(nVersion) + "; this kalto-sim reads version " +
+                   std::to_string(FILE_VERSION);
+        return false;
+    }
+    if (nSeeds > KALTO_TABLE_MAX_SEEDS || nCount != KaltoBoardCount((int)nSeeds))
+    {
+        strError = strPath + " is damaged: its header does not describe tables (" + std::to_string(nSeeds) +
+                   " seeds, " + std::to_string(nCount) + " entries)";
+        return false;
+    }
+    uint64_t nBytes = (uint64_t)info.st_size - HEADER_BYTES;
+    if ((uint64_t)info.st_size < HEADER_BYTES || nBytes != nCount)
+    {
+        strError = strPath + " is damaged: it holds " + std::to_string(nBytes) + " bytes of values, its header says " +
+                   std::to_string(nCount);
+        return false;
+    }
+    if (!Allocate(nCount))
+    {
+        strError = "not enough memory to read " + strPath;
+        return false;
+    }
+    if (fread(m_pValues.get(), 1, nCount, pFile) != nCount)
+    {
+        strError = "cannot read " + strPath + ": " + (ferror(pFile) ? strerror(errno) : "file shorter than its size");
+        Release();
+        return false;
+    }
+    if (Checksum() != nChecksum)
+    {
+        strError = strPath + " is damaged: its checksum does not match its contents";
+        Release();
+        return false;
+    }
+    for (size_t i = 0; i < m_nEntries; ++i)
+        if (int v = m_pValues.get()[i]; v < -(int)nSeeds || v > (int)nSeeds)
+        {
+            strError = strPath + " is damaged: it holds the value " + std::to_string(v) + ", beyond " +
+                       std::to_string(nSeeds) + " seeds";
+            Release();
+            return false;
+        }
+    m_nSeeds = (int)nSeeds;
+    return true;
+}
