@@ -137,9 +137,10 @@ bool C3DStencilShadow::Reserve(SShadowEntry &e, uint64_t nMore)
     const uint64_t nNeeded = (uint64_t)(e.dwNumVolume > e.dwNumCaps ? e.dwNumVolume : e.dwNumCaps) + nMore;
     if (nNeeded <= e.dwCapacity)
         return true;
-    uint64_t nCapacity = e.dwCapacity ? e.dwCapacity : 64;
-    while (nCapacity < nNeeded)
-        nCapacity *= 2;
+    // The first size is the one asked for; a volume that outgrows it doubles it.
+    uint64_t nCapacity = e.dwCapacity ? 2 * (uint64_t)e.dwCapacity : nNeeded;
+    if (nCapacity < nNeeded)
+        nCapacity = nNeeded;
     if (nCapacity > 0xFFFFFFFFull / 12)
         return false;
     float *pVolume = static_cast<float *>(realloc(e.pVolume, (size_t)nCapacity * 12));
