@@ -97,10 +97,6 @@ KRESULT C3DObjectRaw::LoadFromFile(const wchar_t *szPath)
         char szNarrow[K_MAX_PATH * 4];
         if (!PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
             return K_FAIL;
-        FILE *f = fopen(szNarrow, "rb");
-        if (!f)
-            return K_FAIL;
-        fclose(f);
         return Read3DSPath(szNarrow);
     }
     const bool b3dx = MeshNameHas(szPath, L".3dx") || MeshNameHas(szPath, L".3DX");

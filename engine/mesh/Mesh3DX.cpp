@@ -313,7 +313,9 @@ KRESULT Read3DX(C3DObjectRaw *pRaw, CSource &src)
     // A header may not announce more than the rest of the data can hold, so a lying one never
     // makes the mesh allocate more than the file's own size (and the fixed bounds) allows.
     const uint64_t nFixed = dwVersion == 3 ? V3FixedBytes(dwFlags) : V2_FIXED_BYTES;
-    const uint64_t nVertex = dwVersion == 3 ? V3VertexBytes(dwFlags) : V2_VERTEX_BYTES;
+    // Vertices without any part stored still count one byte each here, so that a header cannot
+    // announce millions of them in a few bytes.
+    const uint64_t nVertex = dwVersion == 3 ? (V3VertexBytes(dwFlags) ? V3VertexBytes(dwFlags) : 1) : V2_VERTEX_BYTES;
     if ((uint64_t)dwNumSubObj * nFixed + (uint64_t)dwVertices * nVertex + (uint64_t)dwIndices * 4 > src.m_nLeft)
         return K_FAIL;
 

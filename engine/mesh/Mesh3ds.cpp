@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mesh/C3DObjectRaw.h"
+#include "engine/mesh/Mesh3dsCheck.h"
 #include "world/CWorldContext.h"
 #include "world/Log.h"
 
@@ -143,13 +144,15 @@ public:
     std::vector<SBucket> m_aBuckets;
 };
 
-// lib3ds reads through these from a memory block.
+// lib3ds reads through these from a memory block. It asks for the error state after reading a
+// chunk header: a short read is reported there (the missing bytes read as zeros).
 struct SMemoryIo
 {
     const uint8_t *p;
     long n, pos;
+    bool bShort;
 };
-Lib3dsBool IoError(void *) { return LIB3DS_FALSE; }
+Lib3dsBool IoError(void *self) { return static_cast<SMemoryIo *>(self)->bShort ? LIB3DS_TRUE : LIB3DS_FALSE; }
 long IoSeek(void *self, long offset, Lib3dsIoSeek origin)
 {
     SMemoryIo *m = static_cast<SMemoryIo *>(self);
@@ -166,7 +169,9 @@ size_t IoRead(void *self, void *buffer, size_t size)
     const size_t nLeft = m->pos < m->n ? (size_t)(m->n - m->pos) : 0;
     const size_t n = size < nLeft ? size : nLeft;
     memcpy(buffer, m->p + m->pos, n);
+    memset(static_cast<uint8_t *>(buffer) + n, 0, size - n);
     m->pos += (long)n;
+    m->bShort = n < size;
     return n;
 }
 size_t IoWrite(void *, const void *, size_t) { return 0; }
@@ -233,6 +238,18 @@ KRESULT C3DObjectRaw::Read3DS(Lib3dsFile *pFile)
 
 KRESULT C3DObjectRaw::Read3DSPath(const char *szPath)
 {
+    // lib3ds may only see a file that passed the check: read it once for that.
+    FILE *f = fopen(szPath, "rb");
+    if (!f)
+        return K_FAIL;
+    std::vector<uint8_t> bytes;
+    uint8_t aby[65536];
+    size_t n;
+    while ((n = fread(aby, 1, sizeof(aby), f)) > 0)
+        bytes.insert(bytes.end(), aby, aby + n);
+    fclose(f);
+    if (!Check3dsFile(bytes.data(), bytes.size()))
+        return K_FAIL;
     Lib3dsFile *pFile = lib3ds_file_load(szPath);
     if (!pFile)
         return K_FAIL;
@@ -243,9 +260,9 @@ KRESULT C3DObjectRaw::Read3DSPath(const char *szPath)
 
 KRESULT C3DObjectRaw::Read3DSMemory(const void *pData, size_t nSize)
 {
-    if (!pData || nSize > 0x7FFFFFFF)
+    if (!pData || nSize > 0x7FFFFFFF || !Check3dsFile(pData, nSize))
         return K_FAIL;
-    SMemoryIo mem = {static_cast<const uint8_t *>(pData), (long)nSize, 0};
+    SMemoryIo mem = {static_cast<const uint8_t *>(pData), (long)nSize, 0, false};
     Lib3dsIo *io = lib3ds_io_new(&mem, IoError, IoSeek, IoTell, IoRead, IoWrite);
     if (!io)
         return K_FAIL;

@@ -359,4 +359,35 @@ TEST_F(MeshFileTest, ThreeDSFaceNamingAMissingPointFails)
     EXPECT_EQ(raw.LoadFromFile(Path("missing.3ds").c_str()), K_FAIL);
     EXPECT_EQ(raw.LoadFromFile(Path("mesh.ply").c_str()), K_FAIL);
 }
+TEST_F(MeshFileTest, ThreeDSFilesThatLib3dsWouldMishandleAreRefused)
+{
+    ASSERT_TRUE(Write3dsFixture(NPath("good.3ds"), true));
+    const std::vector<uint8_t> good = ReadFileBytes(NPath("good.3ds"));
+    // Every cut of the file fails, and many failures in one process do no harm: lib3ds never sees
+    // a broken chunk tree (each failure it met would raise its nesting count for good).
+    size_t nLoaded = 0;
+    for (size_t n = 0; n < good.size(); n += 7)
+    {
+        const std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+        SRaw raw;
+        nLoaded += !KFailed(raw.Read3DSMemory(cut.data(), cut.size()));
+        ASSERT_TRUE(WriteWholeFile(NPath("cut.3ds"), cut));
+        nLoaded += !KFailed(raw.LoadFromFile(Path("cut.3ds").c_str()));
+    }
+    EXPECT_EQ(nLoaded, 0u);
+    SRaw raw;
+    EXPECT_EQ(raw.Read3DSMemory(good.data(), good.size()), K_OK);
+
+    // A node that is its own parent (lib3ds would recurse without end).
+    Lib3dsFile *f = lib3ds_file_new();
+    Lib3dsNode *n = lib3ds_node_new_object();
+    strcpy(n->name, "loop");
+    n->node_id = 5;
+    n->parent_id = LIB3DS_NO_PARENT;
+    lib3ds_file_insert_node(f, n);
+    n->parent_id = 5;
+    ASSERT_TRUE(lib3ds_file_save(f, NPath("loop.3ds").c_str()));
+    lib3ds_file_free(f);
+    EXPECT_EQ(raw.LoadFromFile(Path("loop.3ds").c_str()), K_FAIL);
+}
 } // namespace
