@@ -93,10 +93,16 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
         return K_FAIL;
 
     const EGLint c = (pContext->m_byColorDepth == 32) ? 8 : 5;
-    const EGLint aConfigAttribs[] = {EGL_ALPHA_SIZE,  c,  EGL_RED_SIZE,     c,
-                                     EGL_GREEN_SIZE,  c,  EGL_BLUE_SIZE,    c,
-                                     EGL_BUFFER_SIZE, 16, EGL_DEPTH_SIZE,   16,
-                                     EGL_SURFACE_TYPE, WindowSurfaceType(), EGL_NONE};
+    EGLint aConfigAttribs[] = {EGL_ALPHA_SIZE,  c,  EGL_RED_SIZE,     c,
+                               EGL_GREEN_SIZE,  c,  EGL_BLUE_SIZE,    c,
+                               EGL_BUFFER_SIZE, 16, EGL_DEPTH_SIZE,   16,
+                               EGL_SURFACE_TYPE, WindowSurfaceType(), EGL_NONE, EGL_NONE, EGL_NONE};
+    if (m_byStencilSize)
+    {
+        // Appended after the usual list, which stays as it is for the game.
+        aConfigAttribs[14] = EGL_STENCIL_SIZE;
+        aConfigAttribs[15] = m_byStencilSize;
+    }
     EGLConfig hConfig = nullptr;
     nCount = 0;
     if (!eglChooseConfig(hDisplay, aConfigAttribs, &hConfig, 1, &nCount) || nCount != 1)

@@ -46,6 +46,9 @@ public:
     C3DViewGLES *GetViewGLES() const;
 
     SEglHandles m_EglHandles;
+    // Stencil bits to ask EGL for, set before Load; 0 (the game's surface) asks for none. Stencil
+    // shadows need them.
+    uint8_t m_byStencilSize = 0;
 
 protected:
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;

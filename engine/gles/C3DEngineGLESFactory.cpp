@@ -1,5 +1,4 @@
-// Factories of the OpenGL ES engine and their list bookkeeping. The stencil-shadow renderer is
-// not part of the engine yet: until it is, its factory returns none.
+// Factories of the OpenGL ES engine and their list bookkeeping.
 #include "engine/gles/C3DEngineGLES.h"
 
 #include <new>
@@ -9,6 +8,7 @@
 #include "engine/gles/C3DObjectGLESPointSprite.h"
 #include "engine/gles/C3DObjectGLESScreen.h"
 #include "engine/gles/C3DTextureGLES.h"
+#include "engine/shadow/C3DStencilShadow.h"
 
 namespace
 {
@@ -116,7 +116,19 @@ KRESULT C3DEngineGLES::Reserved1() { return K_OK; }
 
 KRESULT C3DEngineGLES::Reserved2() { return K_FAIL; }
 
-C3DStencilShadow *C3DEngineGLES::CreateStencilShadow(uint32_t dwCount, uint32_t dwValue) { return nullptr; }
+C3DStencilShadow *C3DEngineGLES::CreateStencilShadow(uint32_t dwCount, uint32_t dwValue)
+{
+    C3DStencilShadowGLES *pShadow = new (std::nothrow) C3DStencilShadowGLES(m_pContext);
+    if (!pShadow)
+        return nullptr;
+    pShadow->SetEngine(this);
+    if (KFailed(pShadow->Load(dwCount, dwValue)) || !m_plistShaders.AddTailRef(pShadow, 0))
+    {
+        delete pShadow;
+        return nullptr;
+    }
+    return pShadow;
+}
 
 KRESULT C3DEngineGLES::DeleteStencilShadow(C3DStencilShadow *pShadow)
 {
@@ -150,4 +162,9 @@ KRESULT C3DEngineGLES::DestroyTextureEntry(C3DTexture *pTexture)
     return r;
 }
 
-KRESULT C3DEngineGLES::DestroyShadowEntry(C3DStencilShadow *pShadow) { return K_OK; }
+KRESULT C3DEngineGLES::DestroyShadowEntry(C3DStencilShadow *pShadow)
+{
+    KRESULT r = pShadow->Unload();
+    delete pShadow;
+    return r;
+}

@@ -282,21 +282,8 @@ C3DTexture *C3DObject::GetOneTexture(int32_t, uint32_t) { return nullptr; }
 KRESULT C3DObject::ReleaseTextures(int32_t, uint32_t) { return K_OK; }
 KRESULT C3DObject::ReleaseOneTexture(int32_t, uint32_t) { return K_OK; }
 
-KRESULT C3DObject::LoadFromAddress(const void *, uint32_t, const wchar_t *) { return K_FAIL; }
-KRESULT C3DObject::LoadFromPacker(SPackEntry *) { return K_FAIL; }
-KRESULT C3DObject::LoadFromFile(const wchar_t *, const wchar_t *) { return K_FAIL; }
-KRESULT C3DObject::LoadFromFile(const wchar_t *, const wchar_t *, PFN_ADDRESS_LOOKUP, PFN_PACK_LOOKUP) { return K_FAIL; }
-
-KRESULT C3DObject::SaveToFile(const wchar_t *szPath)
-{
-    if (!m_pIndexBuffer)
-        return K_FAIL;
-    // Writing goes through the raw mesh, which the mesh formats bring.
-    return K_FAIL;
-}
-
-KRESULT C3DObject::LoadFromRaw(C3DObjectRaw *, PFN_ADDRESS_LOOKUP, PFN_PACK_LOOKUP, const wchar_t *) { return K_FAIL; }
-KRESULT C3DObject::SaveToRaw(C3DObjectRaw *) { return K_FAIL; }
+// The mesh operations (LoadFromRaw, SaveToRaw, LoadFrom*, SaveToFile) live with the raw mesh in
+// engine/mesh/C3DObjectMeshIO.cpp.
 
 KRESULT C3DObject::Construct(uint32_t, SConstructParams *) { return K_FAIL; }
 KRESULT C3DObject::ConstructFromObjects(C3DObject **, uint32_t) { return K_FAIL; }

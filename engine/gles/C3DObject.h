@@ -4,8 +4,8 @@
 // Filling: InitConstruct, Lock, indices, vertices and SetSubObject, Unlock. Drawing: Draw inside
 // BeginScene / EndScene.
 //
-// C3DObject is the interface with do-nothing defaults; C3DObjectPrivate adds the texture stages
-// (and later normals and procedural shapes); C3DObjectGLES (C3DObjectGLES.h) draws on OpenGL ES.
+// C3DObject is the interface with do-nothing defaults; C3DObjectPrivate adds the texture stages,
+// normals and procedural shapes (engine/shapes); C3DObjectGLES (C3DObjectGLES.h) draws on OpenGL ES.
 #pragma once
 #include <cstdint>
 
@@ -155,7 +155,7 @@ public:
     virtual KRESULT ReleaseTextures(int32_t nCount, uint32_t dwStage);
     virtual KRESULT ReleaseOneTexture(int32_t nSubObject, uint32_t dwStage);
 
-    // Meshes: the mesh formats come with the raw mesh class; until then these fail.
+    // Meshes through the raw mesh (engine/mesh): 3DX from memory or the pack; 3DX, OBJ, 3DS from files.
     virtual KRESULT LoadFromAddress(const void *pData, uint32_t dwSize, const wchar_t *szName);
     virtual KRESULT LoadFromPacker(SPackEntry *pEntry);
     virtual KRESULT LoadFromFile(const wchar_t *szPath, const wchar_t *szTexturePath);
@@ -256,6 +256,22 @@ public:
 protected:
     // The second normal method (type flag 0x800).
     virtual KRESULT ComputeNormalsAveraged();
+    // One more reference on a texture of the engine's list (a copied stage slot releases it).
+    void TakeTextureReference(C3DTexture *pTexture);
+
+    // Procedural shapes (engine/shapes): the cull mode the render flags choose (0x40, else 0x100,
+    // else 0x80), and the common start of a construction (old textures released, sizes checked,
+    // InitConstruct, Lock).
+    uint32_t ShapeCullMode() const;
+    KRESULT BeginShape(uint32_t dwNumSubObj, uint64_t nVertices, uint64_t nIndices);
+    KRESULT ConstructSphere(struct SShapeWords &w, bool bHalf);
+    KRESULT ConstructCone(struct SShapeWords &w);
+    KRESULT ConstructGrid(struct SShapeWords &w);
+    KRESULT ConstructBox(struct SShapeWords &w);
+    KRESULT ConstructAxes(struct SShapeWords &w);
+    KRESULT ConstructFan(struct SShapeWords &w);
+    KRESULT ConstructTerrain(struct SShapeWords &w);
+    KRESULT ConstructBand(struct SShapeWords &w);
 
 private:
     // Puts an obtained texture (one reference) into the first nSlots sub-objects' stage, taking

@@ -37,12 +37,13 @@ KRESULT C3DObjectPrivate::Unlock(bool bApply)
     return K_OK;
 }
 
-// Normals and shapes are built on this class by the procedural-shape code.
-KRESULT C3DObjectPrivate::ComputeNormals() { return K_OK; }
-KRESULT C3DObjectPrivate::ComputeNormalsAveraged() { return K_OK; }
-KRESULT C3DObjectPrivate::Construct(uint32_t, SConstructParams *) { return K_FAIL; }
-KRESULT C3DObjectPrivate::ConstructFromObjects(C3DObject **, uint32_t) { return K_FAIL; }
-KRESULT C3DObjectPrivate::ConstructNormalLines(C3DObject **, uint32_t, float, uint32_t) { return K_FAIL; }
+// Normals and shapes (ComputeNormals, Construct and its companions) live in engine/shapes.
+
+void C3DObjectPrivate::TakeTextureReference(C3DTexture *pTexture)
+{
+    if (pTexture && m_pEngine)
+        AddTextureReference(m_pEngine, pTexture);
+}
 
 uint32_t C3DObjectPrivate::SlotsForCount(int32_t nCount, uint32_t dwStage) const
 {

@@ -27,3 +27,5 @@ int ToolPack(int argc, char **argv);
 int ToolList(int argc, char **argv);
 int ToolExtract(int argc, char **argv);
 int ToolImage(int argc, char **argv);
+int ToolMesh(int argc, char **argv);
+int ToolShape(int argc, char **argv);

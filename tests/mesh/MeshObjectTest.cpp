@@ -1,0 +1,174 @@
+// Objects built from mesh files end to end on Mesa: the stage-0 textures that the mesh names come
+// from a folder, the pack or memory, failures are logged and noted, and an object saves back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/gles/C3DObject.h"
+#include "engine/gles/C3DTexture.h"
+#include "engine/mesh/C3DObjectRaw.h"
+#include "tests/mesh/MeshFixtures.h"
+#include "tests/support/HeadlessTest.h"
+#include "tests/support/TempFiles.h"
+
+namespace
+{
+const auto *g_pHeadless = AddHeadlessEnvironment(64, 64);
+
+// A 2 x 2 24-bit TGA of one colour.
+std::string SolidTga(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = 2, s[14] = 2, s[16] = 24;
+    for (int i = 0; i < 4; ++i)
+        s += std::string{(char)b, (char)g, (char)r};
+    return s;
+}
+
+std::string g_strTga;
+KRESULT AddressLookup(const wchar_t *szName, SAddressEntry *pEntry)
+{
+    if (wcscmp(szName, L"red.tga") != 0)
+        return K_FAIL;
+    pEntry->pData = g_strTga.data();
+    pEntry->dwSize = (uint32_t)g_strTga.size();
+    return K_OK;
+}
+
+std::string g_strPackFile;
+KRESULT PackLookup(const wchar_t *szName, SPackEntry *pEntry)
+{
+    if (wcscmp(szName, L"red.tga") != 0)
+        return K_FAIL;
+    // The pack here holds the picture behind eight bytes of header.
+    fseek(pEntry->pStream, 8, SEEK_SET);
+    pEntry->dwSize = (uint32_t)g_strTga.size();
+    wcscpy(pEntry->szName, szName);
+    return K_OK;
+}
+
+class MeshObjectTest : public ::testing::Test, public SHeadlessEngine
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.Made());
+        ASSERT_TRUE(Prepare(64, 64, "kalto_mesh"));
+        ASSERT_TRUE(LoadEngine());
+        g_strTga = SolidTga(255, 0, 0);
+        ASSERT_TRUE(WriteWholeFile(m_dir.Path("red.tga"), g_strTga));
+        // Sub-object 0 names red.tga, sub-object 1 a texture that exists nowhere.
+        C3DObjectRaw raw(ctx.get());
+        FillTwoPartMesh(&raw);
+        wcscpy(raw.GetMesh()->pszTextureNames[0], L"red.tga");
+        wcscpy(raw.GetMesh()->pszTextureNames[1], L"gone.tga");
+        m_strMesh = m_dir.Path("m.3dx");
+        ASSERT_EQ(raw.SaveToFile(Widen(m_strMesh).c_str()), K_OK);
+        raw.Release();
+        const std::vector<uint8_t> bytes = ReadFileBytes(m_strMesh);
+        m_mesh.assign(bytes.begin(), bytes.end());
+    }
+    void TearDown() override { UnloadEngine(); }
+
+    // The object must have stage 0 of sub-object 0 from red.tga and none on sub-object 1, and the
+    // missing texture must be logged and noted.
+    void ExpectTextures(C3DObject *p, const wchar_t *szMessage)
+    {
+        ASSERT_NE(p, nullptr);
+        C3DTexture *t = p->GetOneTexture(0, 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->m_szName, L"red.tga");
+        EXPECT_EQ(t->m_wWidth, 2);
+        EXPECT_EQ(p->GetOneTexture(1, 0), nullptr);
+        EXPECT_EQ(ctx->m_dwErrorCode, 10u);
+        EXPECT_NE(wcsstr(ctx->m_szErrorText, L"gone.tga"), nullptr);
+        EXPECT_NE(ReadLog().find(PlatformToUtf8Test(szMessage)), std::string::npos) << ReadLog();
+    }
+    static std::string PlatformToUtf8Test(const wchar_t *sz) { return std::string(sz, sz + wcslen(sz)); }
+
+    CTempDir m_dir{"kalto-meshobj-"};
+    std::string m_strMesh;
+    std::string m_mesh;
+};
+
+TEST_F(MeshObjectTest, TexturesFromAFolder)
+{
+    C3DObject *p = engine.CreateObject(OBJECT_MESH, 0);
+    const std::wstring strFolder = Widen(m_dir.Path(""));
+    EXPECT_EQ(p->LoadFromFile(Widen(m_strMesh).c_str(), strFolder.c_str()), K_FAIL) << "one texture is missing";
+    ExpectTextures(p, L"LoadOneTextureFromFile failed!");
+    // The geometry stays: the records as the file has them.
+    EXPECT_EQ(p->m_dwNumVertices, 7u);
+    EXPECT_EQ(p->GetOnePrimitiveType(0), (uint32_t)PRIMITIVE_TRIANGLE_STRIP);
+    EXPECT_EQ(p->GetOneCullMode(1), (uint32_t)CULL_CCW);
+    EXPECT_EQ(p->m_pMaterials[1].afValue[16], 116.0f);
+    engine.DeleteObject(p);
+}
+
+TEST_F(MeshObjectTest, TexturesFromMemoryAndFromThePack)
+{
+    // From memory the names are not read, so the object is built without textures.
+    ctx->m_pfnAddressLookup = AddressLookup;
+    C3DObject *pMem = engine.CreateObject(OBJECT_MESH, 0);
+    EXPECT_EQ(pMem->LoadFromAddress(m_mesh.data(), (uint32_t)m_mesh.size(), L"m.3dx"), K_OK);
+    EXPECT_EQ(pMem->GetOneTexture(0, 0), nullptr);
+    engine.DeleteObject(pMem);
+
+    // The explicit sources take the address look-up first.
+    C3DObject *pAddr = engine.CreateObject(OBJECT_MESH, 0);
+    EXPECT_EQ(pAddr->LoadFromFile(Widen(m_strMesh).c_str(), nullptr, AddressLookup, PackLookup), K_FAIL);
+    ExpectTextures(pAddr, L"MakeOneTextureFromAddress failed!");
+    engine.DeleteObject(pAddr);
+
+    // The pack: the mesh and its texture are both entries of the pack stream.
+    const std::string strPack = m_dir.Path("p.pak");
+    ASSERT_TRUE(WriteWholeFile(strPack, "HEADER..") );
+    FILE *f = fopen(strPack.c_str(), "ab");
+    fwrite(g_strTga.data(), 1, g_strTga.size(), f);
+    fwrite(m_mesh.data(), 1, m_mesh.size(), f);
+    fclose(f);
+    ctx->m_PackEntry.pStream = fopen(strPack.c_str(), "rb");
+    ctx->m_pfnPackLookup = PackLookup;
+    SPackEntry entry{(uint32_t)m_mesh.size(), ctx->m_PackEntry.pStream, {}};
+    wcscpy(entry.szName, L"m.3dx");
+    fseek(entry.pStream, (long)(8 + g_strTga.size()), SEEK_SET);
+    C3DObject *pPack = engine.CreateObject(OBJECT_MESH, RENDER_CULL_NONE);
+    EXPECT_EQ(pPack->LoadFromPacker(&entry), K_FAIL);
+    ExpectTextures(pPack, L"LoadOneTextureFromPacker failed!");
+    EXPECT_EQ(pPack->GetOneCullMode(0), (uint32_t)CULL_NONE) << "render flag 0x40 wins over the file";
+
+    // Saving writes the texture's recorded name back.
+    const std::wstring strOut = Widen(m_dir.Path("back.3dx"));
+    ASSERT_EQ(pPack->SaveToFile(strOut.c_str()), K_OK);
+    C3DObjectRaw back;
+    ASSERT_EQ(back.LoadFromFile(strOut.c_str()), K_OK);
+    EXPECT_STREQ(back.GetMesh()->pszTextureNames[0], L"red.tga");
+    EXPECT_EQ(back.GetMesh()->pszTextureNames[1][0], 0);
+    EXPECT_EQ(back.GetMesh()->pSubObjects[0].dwCullMode, 0u);
+    back.Release();
+    engine.DeleteObject(pPack);
+    fclose(ctx->m_PackEntry.pStream);
+    ctx->m_PackEntry.pStream = nullptr;
+}
+
+TEST_F(MeshObjectTest, ObjectDrawsItsMeshTextured)
+{
+    // A textured quad (two triangles) in front of the camera, from an OBJ file.
+    const std::string strObj = std::string("# WaveFront *.obj file (generated by Cinema4D)\ng q\n") +
+                               "v -1 -1 5\nv 1 -1 5\nv 1 1 5\nv -1 1 5\nvt 0 0 0\nvt 1 0 0\nvt 1 1 0\nvt 0 1 0\n"
+                               "usemtl red.tga\nf 1/1 2/2 3/3 4/4\n";
+    ASSERT_TRUE(WriteWholeFile(m_dir.Path("q.obj"), strObj));
+    C3DObject *p = engine.CreateObject(OBJECT_MESH, RENDER_APPLY_STATES | RENDER_TEXTURE_STAGE0 | RENDER_CULL_NONE);
+    ASSERT_EQ(p->LoadFromFile(Widen(m_dir.Path("q.obj")).c_str(), Widen(m_dir.Path("")).c_str()), K_OK);
+    ctx->m_dwClearColor = 0xFF000000;
+    ASSERT_EQ(engine.BeginScene(), K_OK);
+    p->Draw(-1);
+    EXPECT_TRUE(SameRGB(PixelARGB(32, 32), 0xFFFF0000)) << "the texture's red at the centre";
+    EXPECT_TRUE(SameRGB(PixelARGB(1, 1), 0xFF000000));
+    engine.EndScene();
+    engine.DeleteObject(p);
+}
+} // namespace
