@@ -24,6 +24,8 @@ protected:
     void StopWorld();
 
     void Frames(int n);
+    // Writes the last frame as NAME.png when KALTO_TEST_SHOTS names a folder.
+    void Shot(const std::string &strName);
     // Stylus down at the logical point, one frame, stylus up, one more frame.
     void Tap(float x, float y);
     void Message(uint32_t message, float x, float y);
@@ -59,6 +61,8 @@ protected:
     KWINDOW m_hWnd = nullptr;
     bool m_bLoaded = false;
     int m_nMoves = 0;
+    int m_nWidth = 720, m_nHeight = 480;
+    std::string m_strShots;
 };
 
 // The program's game text with every line that holds the key removed.
