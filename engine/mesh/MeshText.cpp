@@ -54,3 +54,12 @@ void WideToUtf16Le(const wchar_t *sz, uint8_t *pOut, uint32_t nUnits)
         }
     }
 }
+
+bool ReadRestOfStream(FILE *pStream, std::vector<uint8_t> *pBytes)
+{
+    uint8_t aby[65536];
+    size_t n;
+    while ((n = fread(aby, 1, sizeof(aby), pStream)) > 0)
+        pBytes->insert(pBytes->end(), aby, aby + n);
+    return !ferror(pStream);
+}
