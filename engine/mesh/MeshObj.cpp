@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/mesh/C3DObjectRaw.h"
+#include "engine/mesh/MeshText.h"
 
 namespace
 {
@@ -99,10 +100,8 @@ KRESULT C3DObjectRaw::ReadOBJStream(FILE *pStream)
     if (!pStream)
         return K_FAIL;
     std::vector<uint8_t> text;
-    uint8_t aby[65536];
-    size_t n;
-    while ((n = fread(aby, 1, sizeof(aby), pStream)) > 0)
-        text.insert(text.end(), aby, aby + n);
+    if (!ReadRestOfStream(pStream, &text))
+        return K_FAIL;
     return ReadOBJMemory(text.data(), text.size());
 }
 

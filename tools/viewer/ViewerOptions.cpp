@@ -1,6 +1,5 @@
 #include "tools/viewer/ViewerOptions.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,30 +64,6 @@ const std::vector<SShape> &Shapes()
          {{"diameter", "1.2"}, {"diameter2", "2"}, {"height", "1"}, {"segments", "32"}, {"color", "0xFFC0A040"}}},
     };
     return s_a;
-}
-
-bool ParseValue(char cKind, const char *sz, uint32_t *pOut)
-{
-    char *pEnd = nullptr;
-    errno = 0;
-    if (cKind == 'f')
-    {
-        const float f = strtof(sz, &pEnd);
-        if (!*sz || *pEnd || errno == ERANGE)
-            return false;
-        memcpy(pOut, &f, sizeof(f));
-        return true;
-    }
-    if (*sz == '-' || *sz == '+')
-        return false;
-    const bool bHex = strncmp(sz, "0x", 2) == 0 || strncmp(sz, "0X", 2) == 0;
-    if (cKind == 'c' && !bHex)
-        return false;
-    const unsigned long long n = strtoull(sz, &pEnd, bHex ? 16 : 10);
-    if (!*sz || *pEnd || errno == ERANGE || n > 0xFFFFFFFFull)
-        return false;
-    *pOut = (uint32_t)n;
-    return true;
 }
 
 const SParam *FindParam(const SShape &s, const std::string &strName)
@@ -201,13 +176,13 @@ int ParseViewerCommandLine(int argc, char **argv, SViewerOptions *pOptions, std:
     }
     pOptions->dwShapeType = pShape->dwType;
     for (const auto &d : pShape->aDefaults)
-        ParseValue(FindParam(*pShape, d.first)->cKind, d.second, &pOptions->params.adwWord[FindParam(*pShape, d.first)->nWord - 1]);
+        ShapeWordFromText(FindParam(*pShape, d.first)->cKind, d.second, &pOptions->params.adwWord[FindParam(*pShape, d.first)->nWord - 1]);
     for (const auto &a : aShapeArgs)
     {
         const SParam *p = FindParam(*pShape, a.first);
         if (!p)
             return *pError = "The shape " + std::string(pShape->szName) + " has no parameter --" + a.first + ".", 2;
-        if (!ParseValue(p->cKind, a.second.c_str(), &pOptions->params.adwWord[p->nWord - 1]))
+        if (!ShapeWordFromText(p->cKind, a.second.c_str(), &pOptions->params.adwWord[p->nWord - 1]))
             return *pError = "The parameter --" + a.first + " takes " +
                              (p->cKind == 'f' ? "a decimal number" : p->cKind == 'n' ? "a whole number" : "a colour 0xAARRGGBB") +
                              ", not \"" + a.second + "\".",
