@@ -193,7 +193,9 @@ public:
             return false;
         if ((uint64_t)V * dwVertexBytes + (uint64_t)I * 4 > src.m_nLeft)
             return false;
-        if (!ReadVertices(V, dwVertexBytes) || !ReadIndices(V, I))
+        // An index may reach past its own block (objects drawn from a shared vertex run are saved
+        // so), but never past the mesh's vertices.
+        if (!ReadVertices(V, dwVertexBytes) || !ReadIndices(m->dwNbTotalVertex - m_dwBase, I))
             return false;
 
         SSubObjectRecord &r = m->pSubObjects[i];
@@ -308,8 +310,8 @@ private:
             uv[0] = F32(p), uv[1] = F32(p + 4);
     }
 
-    // Every index must name a vertex of its own block.
-    bool ReadIndices(uint32_t V, uint32_t I)
+    // Every index must name a vertex of the mesh: below dwRoom, the vertices from the block's base.
+    bool ReadIndices(uint32_t dwRoom, uint32_t I)
     {
         uint32_t *pOut = m->pIndices + m_dwStart;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -334,7 +336,7 @@ private:
         uint32_t dwMax = 0;
         for (uint32_t x : a)
             dwMax = x > dwMax ? x : dwMax;
-        return I == 0 || dwMax < V;
+        return I == 0 || dwMax < dwRoom;
 #else
         const uint32_t dwPerBatch = (uint32_t)(BATCH_BYTES / 4);
         for (uint32_t dwDone = 0; dwDone < I;)
@@ -349,7 +351,7 @@ private:
         uint32_t dwMax = 0;
         for (uint32_t k = 0; k < I; ++k)
             dwMax = pOut[k] > dwMax ? pOut[k] : dwMax;
-        return I == 0 || dwMax < V;
+        return I == 0 || dwMax < dwRoom;
 #endif
     }
 
