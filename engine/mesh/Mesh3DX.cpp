@@ -54,7 +54,6 @@ class CSource
 public:
     virtual ~CSource() = default;
     virtual bool Read(void *p, size_t n) = 0;
-    virtual bool Skip(size_t n) = 0;
     uint64_t m_nLeft = 0;
     bool m_bNames = false; // texture names are kept from files and streams only
 };
@@ -68,14 +67,6 @@ public:
         if (n > m_nLeft)
             return false;
         memcpy(p, m_p, n);
-        m_p += n;
-        m_nLeft -= n;
-        return true;
-    }
-    bool Skip(size_t n) override
-    {
-        if (n > m_nLeft)
-            return false;
         m_p += n;
         m_nLeft -= n;
         return true;
@@ -96,13 +87,6 @@ public:
     bool Read(void *p, size_t n) override
     {
         if (n > m_nLeft || fread(p, 1, n, m_f) != n)
-            return false;
-        m_nLeft -= n;
-        return true;
-    }
-    bool Skip(size_t n) override
-    {
-        if (n > m_nLeft || fseek(m_f, (long)n, SEEK_CUR) != 0)
             return false;
         m_nLeft -= n;
         return true;
