@@ -97,8 +97,16 @@ const char *ViewerUsage()
             g_strUsage += "\n";
         }
         g_strUsage += "Window and headless options:\n";
+        // The platform's lines after its first, without the game's test scenes.
         const char *szPlatform = strstr(PlatformUsage(), "\n");
-        g_strUsage += szPlatform ? szPlatform + 1 : "";
+        for (const char *p = szPlatform ? szPlatform + 1 : ""; *p;)
+        {
+            const char *pEnd = strchr(p, '\n');
+            const std::string strLine(p, pEnd ? pEnd + 1 : p + strlen(p));
+            if (strLine.find("--demo") == std::string::npos)
+                g_strUsage += strLine;
+            p += strLine.size();
+        }
     }
     return g_strUsage.c_str();
 }
