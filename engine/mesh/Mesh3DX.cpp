@@ -54,7 +54,6 @@ class CSource
 public:
     virtual ~CSource() = default;
     virtual bool Read(void *p, size_t n) = 0;
-    virtual bool Skip(size_t n) = 0;
     uint64_t m_nLeft = 0;
     bool m_bNames = false; // texture names are kept from files and streams only
 };
@@ -68,14 +67,6 @@ public:
         if (n > m_nLeft)
             return false;
         memcpy(p, m_p, n);
-        m_p += n;
-        m_nLeft -= n;
-        return true;
-    }
-    bool Skip(size_t n) override
-    {
-        if (n > m_nLeft)
-            return false;
         m_p += n;
         m_nLeft -= n;
         return true;
@@ -96,13 +87,6 @@ public:
     bool Read(void *p, size_t n) override
     {
         if (n > m_nLeft || fread(p, 1, n, m_f) != n)
-            return false;
-        m_nLeft -= n;
-        return true;
-    }
-    bool Skip(size_t n) override
-    {
-        if (n > m_nLeft || fseek(m_f, (long)n, SEEK_CUR) != 0)
             return false;
         m_nLeft -= n;
         return true;
@@ -193,7 +177,9 @@ public:
             return false;
         if ((uint64_t)V * dwVertexBytes + (uint64_t)I * 4 > src.m_nLeft)
             return false;
-        if (!ReadVertices(V, dwVertexBytes) || !ReadIndices(V, I))
+        // An index may reach past its own block (objects drawn from a shared vertex run are saved
+        // so), but never past the mesh's vertices.
+        if (!ReadVertices(V, dwVertexBytes) || !ReadIndices(m->dwNbTotalVertex - m_dwBase, I))
             return false;
 
         SSubObjectRecord &r = m->pSubObjects[i];
@@ -308,8 +294,8 @@ private:
             uv[0] = F32(p), uv[1] = F32(p + 4);
     }
 
-    // Every index must name a vertex of its own block.
-    bool ReadIndices(uint32_t V, uint32_t I)
+    // Every index must name a vertex of the mesh: below dwRoom, the vertices from the block's base.
+    bool ReadIndices(uint32_t dwRoom, uint32_t I)
     {
         uint32_t *pOut = m->pIndices + m_dwStart;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -334,7 +320,7 @@ private:
         uint32_t dwMax = 0;
         for (uint32_t x : a)
             dwMax = x > dwMax ? x : dwMax;
-        return I == 0 || dwMax < V;
+        return I == 0 || dwMax < dwRoom;
 #else
         const uint32_t dwPerBatch = (uint32_t)(BATCH_BYTES / 4);
         for (uint32_t dwDone = 0; dwDone < I;)
@@ -349,7 +335,7 @@ private:
         uint32_t dwMax = 0;
         for (uint32_t k = 0; k < I; ++k)
             dwMax = pOut[k] > dwMax ? pOut[k] : dwMax;
-        return I == 0 || dwMax < V;
+        return I == 0 || dwMax < dwRoom;
 #endif
     }
 

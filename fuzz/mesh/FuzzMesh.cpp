@@ -1,5 +1,5 @@
 // One mesh reader (chosen by FUZZ_MESH_*) over arbitrary bytes. Whatever it accepts must be a mesh
-// whose records stay inside its arrays and whose indices name vertices of their own run; every
+// whose records stay inside its arrays and whose indices, from their run's base, name vertices of it; every
 // array is read through, so a short one shows up under the sanitizer.
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ void Check(const C3DObjectRaw &raw)
             (uint64_t)r.dwStartIndex + r.dwNumIndices > m->dwNbTotalIndex)
             __builtin_trap();
         for (uint32_t i = 0; i < r.dwNumIndices; ++i)
-            if (m->pIndices[r.dwStartIndex + i] >= r.dwNumVertices)
+            if ((uint64_t)r.dwBaseVertex + m->pIndices[r.dwStartIndex + i] >= m->dwNbTotalVertex)
                 __builtin_trap();
         nSum += wcslen(m->pszTextureNames[s]) + bits(m->pMaterials[s].afValue[16]);
     }

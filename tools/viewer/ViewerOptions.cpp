@@ -55,9 +55,9 @@ const std::vector<SShape> &Shapes()
          {{"segments", "24"}, {"offset", "1"}, {"length", "2"}, {"spread", "1"}, {"apex-color", "0xFFFFFFFF"},
           {"color", "0xFF4080D0"}}},
         {"terrain", SHAPE_TERRAIN,
-         {{"size", 1, 'f'}, {"cells", 2, 'n'}, {"low", 3, 'f'}, {"high", 4, 'f'}, {"keep-border", 5, 'n'},
+         {{"extent", 1, 'f'}, {"cells", 2, 'n'}, {"low", 3, 'f'}, {"high", 4, 'f'}, {"keep-border", 5, 'n'},
           {"u-scale", 8, 'f'}, {"v-scale", 9, 'f'}},
-         {{"size", "3"}, {"cells", "24"}, {"low", "0"}, {"high", "0.8"}}},
+         {{"extent", "3"}, {"cells", "24"}, {"low", "0"}, {"high", "0.8"}}},
         {"band", SHAPE_BAND,
          {{"diameter", 1, 'f'}, {"diameter2", 2, 'f'}, {"height", 3, 'f'}, {"segments", 5, 'n'},
           {"orientation", 6, 'n'}, {"color", 7, 'c'}, {"specular", 8, 'c'}, {"u-scale", 9, 'f'}, {"v-value", 10, 'f'}},
@@ -97,8 +97,16 @@ const char *ViewerUsage()
             g_strUsage += "\n";
         }
         g_strUsage += "Window and headless options:\n";
+        // The platform's lines after its first, without the game's test scenes.
         const char *szPlatform = strstr(PlatformUsage(), "\n");
-        g_strUsage += szPlatform ? szPlatform + 1 : "";
+        for (const char *p = szPlatform ? szPlatform + 1 : ""; *p;)
+        {
+            const char *pEnd = strchr(p, '\n');
+            const std::string strLine(p, pEnd ? pEnd + 1 : p + strlen(p));
+            if (strLine.find("--demo") == std::string::npos)
+                g_strUsage += strLine;
+            p += strLine.size();
+        }
     }
     return g_strUsage.c_str();
 }
