@@ -213,7 +213,8 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
 
 bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
 {
-    m_nMoves = 0;
+    m_moves.seed(12);
+    int nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
         const int32_t nScreen = Rules().m_nScreen;
@@ -233,9 +234,17 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
             for (int h = nFirst; h < nFirst + 6; ++h)
                 if (Rules().m_aHoles[h].bPlayable)
                     anPlayable[n++] = h;
+            // The last few seeds can circle for ever without a capture: a player then ends the
+            // game with the end-game button.
+            if (++nMoves > 300)
+            {
+                Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+                Answer(0);
+                continue;
+            }
             if (n > 0)
             {
-                const int h = anPlayable[(m_nMoves++ * 7 + m_nMoves / 5) % n];
+                const int h = anPlayable[m_moves() % (unsigned)n];
                 Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
             }
             continue;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,9 @@ protected:
     void Answer(int nButton);
     // Menus to a game against the computer at a level on a place (or between two persons).
     void StartGame(bool bOnePlayer, int nLevel, int nPlace);
-    // Plays the person's moves (the first playable hole of the side to move) until the game ends.
-    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 20000);
+    // Plays the person's moves (a random playable hole of the side to move) until the game ends;
+    // after 300 moves the game is ended with the end-game button, as the last seeds may circle.
+    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 40000);
     // The sounds played since the last call, by file name.
     std::vector<std::string> TakeSounds();
     std::string ReadLog() const;
@@ -60,7 +62,7 @@ protected:
     std::unique_ptr<CKaltoWorld> m_pWorld;
     KWINDOW m_hWnd = nullptr;
     bool m_bLoaded = false;
-    int m_nMoves = 0;
+    std::mt19937 m_moves; // the person's choices
     int m_nWidth = 720, m_nHeight = 480;
     std::string m_strShots;
 };
