@@ -195,11 +195,13 @@ int main()
     w.SetStoredFilesFolder(szStored);
     w.SetParameters(&worldText, &gameText, nullptr, szPack, PackLookup, nullptr);
     w.InstallDrivers();
+    Clock::time_point tLoad = Clock::now();
     if (KFailed(w.Load(hWnd, 480, 720, 32, 1, 4, 0, 0x03010020)))
     {
         fprintf(stderr, "the world did not load\n");
         return 1;
     }
+    Clock::time_point tFirst = Clock::now();
     w.Update();
     w.FrameStep();
     const double dStartMs = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
@@ -229,6 +231,11 @@ int main()
     (void)aszSections;
     const double dDecodeMs = std::chrono::duration<double, std::milli>(Clock::now() - tDecode).count();
 
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    printf("  of which: platform %.1f ms, world load %.1f ms, first frame %.1f ms\n", ms(tStart, tLoad),
+           ms(tLoad, tFirst), ms(tFirst, Clock::now()) - dDecodeMs);
     printf("start to first frame   %8.1f ms   decoding the %d pictures alone %8.1f ms   ratio %.2f\n", dStartMs,
            count.nPictures, dDecodeMs, dStartMs / dDecodeMs);
 
