@@ -95,6 +95,9 @@ bool PlatformGetModulePath(wchar_t *szOut, size_t nChars);
 // Wide text to UTF-8, the form every file name is passed to the C library in; false when it does
 // not fit nOut bytes (the output is still terminated).
 bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut);
+// UTF-8 text (a file name, an environment value) to wide text; what is not strict UTF-8 becomes
+// U+FFFD.
+std::wstring PlatformFromUtf8(const char *sz);
 // fopen for a wide path.
 FILE *PlatformFopen(const wchar_t *szPath, const char *szMode);
 
