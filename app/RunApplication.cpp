@@ -1,6 +1,7 @@
 #include "app/RunApplication.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -139,6 +140,13 @@ bool RunApplicationStartFailed()
 
 namespace
 {
+// The end signals are caught for the whole run and given back on every way out of it.
+struct SEndSignals
+{
+    SEndSignals() { PlatformCatchEndSignals(true); }
+    ~SEndSignals() { PlatformCatchEndSignals(false); }
+};
+
 // Made at the first save, which is the world's unload. When it cannot be, the game has still
 // run; the log says why nothing was kept.
 void PrepareStoredFolder()
@@ -154,6 +162,7 @@ void PrepareStoredFolder()
 
 KRESULT RunApplication(void *hInstance)
 {
+    SEndSignals endSignals;
     PlatformBeginWaitCursor();
     g_bStartFailed = false;
     if (!BuildPaths())
@@ -283,6 +292,11 @@ KRESULT RunApplication(void *hInstance)
         return StartFailed(K_OK);
     }
 
+    // The same picture as the desktop's icon. A window without it still works.
+    wchar_t szIcon[K_MAX_PATH] = {};
+    if (!Format(szIcon, L"%ls%ls", g_szDataFolder, L"kalto.png") || !PlatformSetWindowIcon(hWnd, szIcon))
+        LogMessage(g_szLogFile, 1, L"# RunApplication the window icon \"%ls\" cannot be shown\n", szIcon);
+
     bool bLandscape = platform.nOrientation == 3 || platform.nOrientation == 4;
     uint32_t dwLoadFirst = bLandscape ? dwHeight : dwWidth;
     uint32_t dwLoadSecond = bLandscape ? dwWidth : dwHeight;
@@ -333,6 +347,9 @@ KRESULT RunApplication(void *hInstance)
         if (KFailed(pWorld->FrameStep()))
             break;
     }
+    if (int nSignal = PlatformEndSignalReceived())
+        LogMessage(g_szLogFile, 1, L"# RunApplication ending on signal %d (%ls)\n", nSignal,
+                   PlatformFromUtf8(strsignal(nSignal)).c_str());
 
     PlatformRemoveProp(hWnd, L"pWorld");
     PlatformUnregisterClass(APP_NAME);
