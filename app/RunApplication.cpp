@@ -140,13 +140,6 @@ bool RunApplicationStartFailed()
 
 namespace
 {
-// The end signals are caught for the whole run and given back on every way out of it.
-struct SEndSignals
-{
-    SEndSignals() { PlatformCatchEndSignals(true); }
-    ~SEndSignals() { PlatformCatchEndSignals(false); }
-};
-
 // Made at the first save, which is the world's unload. When it cannot be, the game has still
 // run; the log says why nothing was kept.
 void PrepareStoredFolder()
@@ -162,7 +155,6 @@ void PrepareStoredFolder()
 
 KRESULT RunApplication(void *hInstance)
 {
-    SEndSignals endSignals;
     PlatformBeginWaitCursor();
     g_bStartFailed = false;
     if (!BuildPaths())

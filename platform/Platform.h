@@ -136,9 +136,9 @@ void PlatformReleaseCapture();
 // returns the scripted answer (IDOK, or IDYES for a yes/no box, when none is scripted).
 int PlatformMessageBox(KWINDOW hOwner, const wchar_t *szText, const wchar_t *szCaption, uint32_t dwFlags);
 
-// SIGTERM, SIGINT and SIGHUP, while caught, close the main window as the window manager's close
-// button does (the normal shutdown); a second one ends the program at once. Catching stops
-// with false, which puts back what was there before.
+// SIGTERM, SIGINT and SIGHUP, while caught (from PlatformInit to PlatformShutdown), close the
+// main window as the window manager's close button does (the normal shutdown); a second one
+// ends the program at once. Catching stops with false, which puts back what was there before.
 void PlatformCatchEndSignals(bool bCatch);
 // The last such signal received since catching began, 0 for none.
 int PlatformEndSignalReceived();

@@ -463,11 +463,14 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
         g.aPixels.reserve((size_t)nWidth * nHeight * 4);
     g.pBackend = pBackend;
     g.bInitialised = true;
+    // From here on the program can end in order, so a signal asks for that.
+    PlatformCatchEndSignals(true);
     return true;
 }
 
 void PlatformShutdown()
 {
+    PlatformCatchEndSignals(false);
     SPlatformState &g = g_platform;
     for (SWindowRecord *p : g.aWindows)
         if (p->bAlive)
