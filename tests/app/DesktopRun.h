@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,28 @@ inline size_t CountOf(const std::string &s, const std::string &strPart)
     for (size_t i = s.find(strPart); i != std::string::npos; i = s.find(strPart, i + 1))
         ++n;
     return n;
+}
+
+// A build copy of the program (kalto and its Data, as the build lays them out) in a fresh
+// folder, without stored files of earlier runs; its path, or "" when it cannot be made.
+inline std::string MakeBuildCopy(const std::string &strPrefix)
+{
+    namespace fs = std::filesystem;
+    std::string strDir = MakeTempDir(strPrefix);
+    if (strDir.empty())
+        return strDir;
+    std::error_code ec;
+    fs::copy_file(KALTO_EXE, strDir + "/kalto", ec);
+    if (!ec)
+        fs::copy(KALTO_DATA, strDir + "/Data", fs::copy_options::recursive, ec);
+    for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
+        fs::remove(strDir + "/Data/" + sz);
+    if (ec)
+    {
+        RemoveTree(strDir);
+        return std::string();
+    }
+    return strDir;
 }
 
 // A two-player game on the grass, the first hole of the side to move tapped, and the window

@@ -100,12 +100,8 @@ class DesktopWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_strDir = MakeTempDir("kalto-desktop-window-");
+        m_strDir = MakeBuildCopy("kalto-desktop-window-");
         ASSERT_FALSE(m_strDir.empty());
-        fs::copy_file(KALTO_EXE, m_strDir + "/kalto");
-        fs::copy(KALTO_DATA, m_strDir + "/Data", fs::copy_options::recursive);
-        for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
-            fs::remove(m_strDir + "/Data/" + sz);
     }
     void TearDown() override { RemoveTree(m_strDir); }
 

@@ -278,20 +278,17 @@ TEST_F(InstalledGame, VersionAndOptionsThatCannotGoTogether)
 
 TEST(BuildCopy, KeepsEverythingBesideTheProgramWhateverTheXdgFolders)
 {
-    CTempDir dir("kalto-build-copy-");
-    ASSERT_TRUE(dir.Made());
-    fs::copy_file(KALTO_EXE, dir.Path("kalto"));
-    fs::copy(KALTO_DATA, dir.Path("Data"), fs::copy_options::recursive);
-    for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
-        fs::remove(dir.Path("Data/") + sz);
+    const std::string strDir = MakeBuildCopy("kalto-build-copy-");
+    ASSERT_FALSE(strDir.empty());
     SProgramRun run = RunProgram({"./kalto", "--headless", "--frames", "3"},
-                                 {"XDG_DATA_HOME=" + dir.Path("data"), "XDG_STATE_HOME=" + dir.Path("state"),
+                                 {"XDG_DATA_HOME=" + strDir + "/data", "XDG_STATE_HOME=" + strDir + "/state",
                                   "EGL_PLATFORM=surfaceless"},
-                                 dir.Path(), dir.Path());
-    ASSERT_EQ(0, run.nStatus) << run.strErr;
-    EXPECT_FALSE(fs::exists(dir.Path("data")));
-    EXPECT_FALSE(fs::exists(dir.Path("state")));
-    EXPECT_EQ(241u, fs::file_size(dir.Path("Data/Kalto.high.score")));
-    const std::string strLog = ReadWholeFile(dir.Path("Kalto.log"));
-    EXPECT_EQ(1u, CountOf(strLog, "# RunApplication stored files in \"" + dir.Path("Data/") + "\"\n")) << strLog;
+                                 strDir, strDir);
+    EXPECT_EQ(0, run.nStatus) << run.strErr;
+    EXPECT_FALSE(fs::exists(strDir + "/data"));
+    EXPECT_FALSE(fs::exists(strDir + "/state"));
+    EXPECT_EQ(241u, fs::file_size(strDir + "/Data/Kalto.high.score"));
+    const std::string strLog = ReadWholeFile(strDir + "/Kalto.log");
+    EXPECT_EQ(1u, CountOf(strLog, "# RunApplication stored files in \"" + strDir + "/Data/\"\n")) << strLog;
+    RemoveTree(strDir);
 }

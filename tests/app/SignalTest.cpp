@@ -23,12 +23,8 @@ class EndSignal : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_strDir = MakeTempDir("kalto-signal-");
+        m_strDir = MakeBuildCopy("kalto-signal-");
         ASSERT_FALSE(m_strDir.empty());
-        fs::copy_file(KALTO_EXE, m_strDir + "/kalto");
-        fs::copy(KALTO_DATA, m_strDir + "/Data", fs::copy_options::recursive);
-        for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
-            fs::remove(m_strDir + "/Data/" + sz);
     }
     void TearDown() override { RemoveTree(m_strDir); }
 
