@@ -57,11 +57,11 @@ set(CPACK_PACKAGE_NAME kalto)
 set(CPACK_PACKAGE_VENDOR "The Kalto developers")
 set(CPACK_PACKAGE_CONTACT "The Kalto developers <kalto@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-player sowing board game")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "two-player sowing board game
- Kalto is the sowing game of the mancala family: twelve holes of four seeds,
- sowing, captures of two and three, the feeding rule. Play against the
- computer at three levels or share the screen with a friend; the game keeps
- high scores and saves an unfinished game.")
+# The summary is the first line of the package's description; cpack indents the rest.
+set(CPACK_PACKAGE_DESCRIPTION "Kalto is the sowing game of the mancala family: twelve holes of four seeds,
+sowing, captures of two and three, the feeding rule. Play against the
+computer at three levels or share the screen with a friend; the game keeps
+high scores and saves an unfinished game.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
