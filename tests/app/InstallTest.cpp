@@ -292,3 +292,32 @@ TEST(BuildCopy, KeepsEverythingBesideTheProgramWhateverTheXdgFolders)
     EXPECT_EQ(1u, CountOf(strLog, "# RunApplication stored files in \"" + strDir + "/Data/\"\n")) << strLog;
     RemoveTree(strDir);
 }
+
+TEST(BuildCopy, AStartThatFailsLeavesTheStoredFilesAsTheyWere)
+{
+    const std::string strDir = MakeBuildCopy("kalto-failed-start-");
+    ASSERT_FALSE(strDir.empty());
+    // The player's files from earlier games: a record of 77 and a music volume of 0.9.
+    std::string strScores(241, '\0');
+    strScores[0] = 3;
+    strScores[1] = 77;
+    const std::string strOptions("\x01\x66\x66\x66\x3f", 5);
+    ASSERT_TRUE(WriteWholeFile(strDir + "/Data/Kalto.high.score", strScores));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/Data/Kalto.options", strOptions));
+    // A pack that lacks one picture: the installation is incorrect and the world's load fails.
+    std::vector<std::string> aPack = {KALTO_TOOL, "pack", strDir + "/Data/Kalto.res.pak"};
+    for (const auto &e : fs::directory_iterator(KALTO_PICTURES))
+    {
+        const std::string strName = e.path().filename().string();
+        if (strName != "grainset.h12.png" && (EndsWith(strName, ".png") || EndsWith(strName, ".jpg")))
+            aPack.push_back(e.path().string());
+    }
+    ASSERT_EQ(0, RunProgram(aPack, {}, "", strDir).nStatus);
+
+    SProgramRun run = RunProgram({"./kalto", "--headless", "--frames", "3"}, {"EGL_PLATFORM=surfaceless"}, strDir, strDir);
+    EXPECT_EQ(1, run.nStatus) << run.strErr;
+    EXPECT_NE(std::string::npos, run.strErr.find("(\"grainset.h12.png\")")) << run.strErr;
+    EXPECT_EQ(strScores, ReadWholeFile(strDir + "/Data/Kalto.high.score"));
+    EXPECT_EQ(strOptions, ReadWholeFile(strDir + "/Data/Kalto.options"));
+    RemoveTree(strDir);
+}
