@@ -67,7 +67,6 @@ __attribute__((noinline)) double EngineFrame(CKaltoWorld &w)
 {
     Clock::time_point t0 = Clock::now();
     w.FrameStep();
-    glFinish();
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
@@ -107,7 +106,7 @@ double HandFrameImpl(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen, u
         const float x = (float)(i * 37 % 280), y = (float)(i * 53 % 440);
         Quad(x, y, x + 24, y + 24);
     }
-    glFinish();
+    // Presented as the engine presents its frames: the swap is the only wait.
     e->EndScene();
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
@@ -131,10 +130,7 @@ void Compare(const char *szName, CBenchWorld &w, C3DTexture *pBackground, int nF
 {
     const int nFrames = MeasuredFrames();
     for (int i = 0; i < 10; ++i)
-    {
         w.FrameStep();
-        glFinish();
-    }
     const CWorldContext *c = w.GetContext();
     std::vector<double> engine, hand;
     uint32_t dwPrimitives = 0;
