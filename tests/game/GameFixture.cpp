@@ -88,6 +88,8 @@ void CGameFixture::SetUp()
     options.nWidth = WINDOW_WIDTH;
     options.nHeight = WINDOW_HEIGHT;
     options.dStepMs = 50.0; // three times the usual pace: the same steps in fewer frames
+    if (m_bKeepFrames)
+        options.strScreenshot = (m_dir / "unused.png").string();
     std::string strError;
     ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
     ASSERT_TRUE(PlatformRegisterClass(L"KaltoTest", PlatformDefWindowProc));
@@ -166,6 +168,79 @@ void CGameFixture::Tap(float x, float y)
     m_pWorld->FrameStep();
 }
 
+void CGameFixture::KeyMessage(uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    SMessage msg = {m_hWnd, message, wParam, lParam, {0, 0, 0}};
+    m_pWorld->OnMessage(msg);
+}
+
+void CGameFixture::Key(uint32_t dwKey, wchar_t chTyped)
+{
+    KeyMessage(WM_KEYDOWN, dwKey, 1);
+    if (chTyped)
+        KeyMessage(WM_CHAR, (uint32_t)chTyped, 1);
+    m_pWorld->FrameStep();
+    KeyMessage(WM_KEYUP, dwKey, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    m_pWorld->FrameStep();
+}
+
+void CGameFixture::ShiftKey(uint32_t dwKey)
+{
+    KeyMessage(WM_KEYDOWN, VK_SHIFT, 1);
+    Key(dwKey);
+    KeyMessage(WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+}
+
+void CGameFixture::AnswerByKey(uint32_t dwKey)
+{
+    ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+    Frames(2);
+    Key(dwKey);
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_NONE; }, 400));
+}
+
+bool CGameFixture::PlayToEndByKeys(int nMaxFrames)
+{
+    m_nMoves = 0;
+    for (int i = 0; i < nMaxFrames; ++i)
+    {
+        const int32_t nScreen = Rules().m_nScreen;
+        if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
+            return true;
+        if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
+        {
+            AnswerByKey('Y');
+            continue;
+        }
+        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
+        {
+            // Odd moves by a number key, even ones by the ring moved a varied number of holes.
+            const int nMove = m_nMoves++;
+            if (nMove % 2 == 0)
+            {
+                const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+                int nKey = 0;
+                for (int k = 0; k < 6 && !nKey; ++k)
+                    if (Rules().m_aHoles[nFirst + (k + nMove / 2) % 6].bPlayable)
+                        nKey = 1 + (k + nMove / 2) % 6;
+                Key((uint32_t)('0' + nKey));
+            }
+            else
+            {
+                for (int k = 0; k < nMove % 5; ++k)
+                    Key(VK_RIGHT);
+                Key(VK_RETURN);
+            }
+            if (Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
+                return false; // the key did not play
+            continue;
+        }
+        if (KFailed(m_pWorld->FrameStep()))
+            return false;
+    }
+    return false;
+}
+
 void CGameFixture::Answer(int nButton)
 {
     ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
@@ -220,7 +295,8 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
                     anPlayable[n++] = h;
             if (n > 0)
             {
-                const int h = anPlayable[(m_nMoves++ * 7 + m_nMoves / 5) % n];
+                const int nMove = m_nMoves++;
+                const int h = anPlayable[(nMove * 7 + (nMove + 1) / 5) % n];
                 Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
             }
             continue;

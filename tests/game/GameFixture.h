@@ -39,8 +39,17 @@ protected:
         }
         return pred();
     }
+    // A key pressed (with the character it types, if any), one frame, released, one more frame.
+    void Key(uint32_t dwKey, wchar_t chTyped = 0);
+    void ShiftKey(uint32_t dwKey);
+    void KeyMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
     // Waits for the message box to open, then taps its button (0 "YES", 1 "NO").
     void Answer(int nButton);
+    // The same with a key, the dialog then closes.
+    void AnswerByKey(uint32_t dwKey);
+    // Plays the person's moves with keys only (the number keys and the focus ring in turn),
+    // answering the remaining-seeds question with Y, until the game ends.
+    bool PlayToEndByKeys(int nMaxFrames = 20000);
     // Menus to a game against the computer at a level on a place (or between two persons).
     void StartGame(bool bOnePlayer, int nLevel, int nPlace);
     // Plays the person's moves (the first playable hole of the side to move) until the game ends.
@@ -58,6 +67,8 @@ protected:
     std::unique_ptr<CKaltoWorld> m_pWorld;
     KWINDOW m_hWnd = nullptr;
     bool m_bLoaded = false;
+    // Every presented frame is read back (set before SetUp), for PlatformSaveScreenshot.
+    bool m_bKeepFrames = false;
     int m_nMoves = 0;
 };
 
