@@ -5,6 +5,7 @@
 #include "engine/ui/CMessageBox.h"
 #include "platform/Platform.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/HeadlessGL.h"
 
 namespace
 {
@@ -381,4 +382,104 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     EXPECT_STREQ(L"K69", Rules().m_aHighScores[5].szName);
+}
+
+namespace
+{
+// Every frame is kept, so that the picture of the last one can be read.
+class GameFocusPictures : public CGameFixture
+{
+protected:
+    GameFocusPictures() { m_bKeepFrames = true; }
+
+    std::vector<uint8_t> LastFrame()
+    {
+        const std::string strPath = (m_dir / "frame.png").string();
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlatformSaveScreenshot(strPath.c_str()));
+        EXPECT_TRUE(ReadPngRGB(strPath, &w, &h, &rgb));
+        EXPECT_EQ(720, w);
+        EXPECT_EQ(480, h);
+        return rgb;
+    }
+
+    // The window pixels (top row first) where two frames differ, in a box and outside it; the
+    // box is given on the landscape screen around the portrait point (x, y).
+    struct SDiff
+    {
+        int nInside = 0, nOutside = 0;
+    };
+    static SDiff Compare(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float fLeft, float fTop,
+                         float fRight, float fBottom)
+    {
+        SDiff d;
+        if (a.size() != b.size() || a.size() != 720u * 480u * 3u)
+            return d;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 720; ++x)
+            {
+                const size_t i = ((size_t)y * 720 + x) * 3;
+                int nMax = 0;
+                for (int c = 0; c < 3; ++c)
+                    nMax = std::max(nMax, std::abs((int)a[i + c] - (int)b[i + c]));
+                if (nMax <= 24)
+                    continue;
+                // 1.5 window pixels a logical point.
+                const float lx = (float)x / 1.5f, ly = (float)y / 1.5f;
+                (lx >= fLeft && lx < fRight && ly >= fTop && ly < fBottom ? d.nInside : d.nOutside) += 1;
+            }
+        return d;
+    }
+    static SDiff CompareAround(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float x, float y)
+    {
+        // The ring is 60 points wide.
+        return Compare(a, b, 480.0f - y - 32.0f, x - 32.0f, 480.0f - y + 32.0f, x + 32.0f);
+    }
+};
+} // namespace
+
+TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(3);
+    // "Two players" in its brighter colour: only its own text changes.
+    Key(VK_DOWN);
+    const std::vector<uint8_t> shown = LastFrame();
+    Message(WM_MOUSEMOVE, 10, 10);
+    Frames(1);
+    SDiff d = Compare(shown, LastFrame(), 60, 115, 420, 150);
+    EXPECT_GT(d.nInside, 400);
+    EXPECT_EQ(0, d.nOutside);
+
+    // The ring on the stop arrow, round the end from the first button.
+    Key(VK_UP);
+    Key(VK_UP);
+    const std::vector<uint8_t> ring = LastFrame();
+    Frames(20);
+    EXPECT_EQ(0, Compare(ring, LastFrame(), 0, 0, 0, 0).nOutside) << "the ring stays at full opacity";
+    Message(WM_MOUSEMOVE, 10, 10);
+    Frames(1);
+    d = CompareAround(ring, LastFrame(), 280, 35);
+    EXPECT_GT(d.nInside, 400);
+    EXPECT_EQ(0, d.nOutside);
+
+    // The board: the ring on the hole the focus is on; the pulse is held still to compare.
+    StartGame(true, 0, 0);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    auto still = [&] {
+        Rules().m_fHighlightAngle = 1.0f;
+        m_pWorld->FrameStep();
+    };
+    KeyMessage(WM_KEYDOWN, VK_RIGHT, 1);
+    KeyMessage(WM_KEYUP, VK_RIGHT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    still();
+    const int nHole = m_pWorld->GetFocusHole();
+    ASSERT_GE(nHole, 7);
+    const std::vector<uint8_t> board = LastFrame();
+    Message(WM_MOUSEMOVE, 10, 10);
+    still();
+    d = CompareAround(board, LastFrame(), Rules().m_aHoles[nHole].vPos[0], Rules().m_aHoles[nHole].vPos[1]);
+    EXPECT_GT(d.nInside, 400);
+    EXPECT_EQ(0, d.nOutside);
 }
