@@ -210,12 +210,8 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
     }
     if (Rules().IsPlayPhase())
     {
-        Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 40;
-        Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 0;
-        Rules().FinishGame();
+        ASSERT_NO_FATAL_FAILURE(WinAndEnd(40, 0));
     }
-    for (int i = 0; i < 400 && Rules().m_nScreen != KALTO_SCREEN_END; ++i)
-        watch.Frame();
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
     frames(10);
     for (int i = 0; i < 4; ++i)

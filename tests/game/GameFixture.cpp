@@ -199,48 +199,6 @@ void CGameFixture::AnswerByKey(uint32_t dwKey)
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_NONE; }, 400));
 }
 
-bool CGameFixture::PlayToEndByKeys(int nMaxFrames)
-{
-    m_nMoves = 0;
-    for (int i = 0; i < nMaxFrames; ++i)
-    {
-        const int32_t nScreen = Rules().m_nScreen;
-        if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
-            return true;
-        if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
-        {
-            AnswerByKey('Y');
-            continue;
-        }
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
-        {
-            // Odd moves by a number key, even ones by the ring moved a varied number of holes.
-            const int nMove = m_nMoves++;
-            if (nMove % 2 == 0)
-            {
-                const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
-                int nKey = 0;
-                for (int k = 0; k < 6 && !nKey; ++k)
-                    if (Rules().m_aHoles[nFirst + (k + nMove / 2) % 6].bPlayable)
-                        nKey = 1 + (k + nMove / 2) % 6;
-                Key((uint32_t)('0' + nKey));
-            }
-            else
-            {
-                for (int k = 0; k < nMove % 5; ++k)
-                    Key(VK_RIGHT);
-                Key(VK_RETURN);
-            }
-            if (Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
-                return false; // the key did not play
-            continue;
-        }
-        if (KFailed(m_pWorld->FrameStep()))
-            return false;
-    }
-    return false;
-}
-
 void CGameFixture::Answer(int nButton)
 {
     ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
@@ -271,7 +229,7 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
     ASSERT_EQ(nPlace, Rules().m_nPlace);
 }
 
-bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
+bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
 {
     m_nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
@@ -281,30 +239,71 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
             return true;
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
         {
-            Answer(bAnswerYes ? 0 : 1);
+            if (bByKeys)
+                AnswerByKey(bAnswerYes ? 'Y' : 'N');
+            else
+                Answer(bAnswerYes ? 0 : 1);
             continue;
         }
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
-            // A playable hole of the side to move, varied from move to move so that the two
-            // sides cannot circle for ever.
-            const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
-            int anPlayable[6], n = 0;
-            for (int h = nFirst; h < nFirst + 6; ++h)
-                if (Rules().m_aHoles[h].bPlayable)
-                    anPlayable[n++] = h;
-            if (n > 0)
-            {
-                const int nMove = m_nMoves++;
-                const int h = anPlayable[(nMove * 7 + (nMove + 1) / 5) % n];
-                Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-            }
+            if (bByKeys ? !KeyMove() : !TapMove())
+                return false;
             continue;
         }
         if (KFailed(m_pWorld->FrameStep()))
             return false;
     }
     return false;
+}
+
+bool CGameFixture::TapMove()
+{
+    // A playable hole of the side to move, varied from move to move so that the two sides
+    // cannot circle for ever.
+    const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+    int anPlayable[6], n = 0;
+    for (int h = nFirst; h < nFirst + 6; ++h)
+        if (Rules().m_aHoles[h].bPlayable)
+            anPlayable[n++] = h;
+    if (n > 0)
+    {
+        const int nMove = m_nMoves++;
+        const int h = anPlayable[(nMove * 7 + (nMove + 1) / 5) % n];
+        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+    }
+    return true;
+}
+
+bool CGameFixture::KeyMove()
+{
+    // Odd moves by a number key, even ones by the ring moved a varied number of holes.
+    const int nMove = m_nMoves++;
+    if (nMove % 2 == 0)
+    {
+        const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+        int nKey = 0;
+        for (int k = 0; k < 6 && !nKey; ++k)
+            if (Rules().m_aHoles[nFirst + (k + nMove / 2) % 6].bPlayable)
+                nKey = 1 + (k + nMove / 2) % 6;
+        Key((uint32_t)('0' + nKey));
+    }
+    else
+    {
+        for (int k = 0; k < nMove % 5; ++k)
+            Key(VK_RIGHT);
+        Key(VK_RETURN);
+    }
+    // A key that did not play leaves the person to move.
+    return !(Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
+}
+
+void CGameFixture::WinAndEnd(int nOne, int nTwo)
+{
+    Rules().m_aStores[KALTO_STORE_ONE].nSeeds = nOne;
+    Rules().m_aStores[KALTO_STORE_TWO].nSeeds = nTwo;
+    Rules().FinishGame();
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
 }
 
 std::vector<std::string> CGameFixture::TakeSounds()

@@ -47,13 +47,17 @@ protected:
     void Answer(int nButton);
     // The same with a key, the dialog then closes.
     void AnswerByKey(uint32_t dwKey);
-    // Plays the person's moves with keys only (the number keys and the focus ring in turn),
-    // answering the remaining-seeds question with Y, until the game ends.
-    bool PlayToEndByKeys(int nMaxFrames = 20000);
+
     // Menus to a game against the computer at a level on a place (or between two persons).
     void StartGame(bool bOnePlayer, int nLevel, int nPlace);
-    // Plays the person's moves (the first playable hole of the side to move) until the game ends.
-    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 20000);
+    // Plays the person's moves until the game ends: by taps on a playable hole of the side to
+    // move, or by keys only (the number keys and the focus ring in turn); the remaining-seeds
+    // question is answered likewise.
+    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 20000, bool bByKeys = false);
+    bool TapMove();
+    bool KeyMove();
+    // Ends the game with these scores and waits for the end screen.
+    void WinAndEnd(int nOne, int nTwo);
     // The sounds played since the last call, by file name.
     std::vector<std::string> TakeSounds();
     std::string ReadLog() const;

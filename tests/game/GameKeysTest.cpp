@@ -40,7 +40,7 @@ TEST_F(CGameFixture, AOnePlayerGameIsPlayedWithKeysOnly)
     ASSERT_TRUE(Rules().IsPlayPhase());
     EXPECT_EQ(0, Rules().m_nPlace);
 
-    ASSERT_TRUE(PlayToEndByKeys());
+    ASSERT_TRUE(PlayToEnd(true, 20000, true));
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
     EXPECT_GT(m_nMoves, 3);
     Frames(1);
@@ -96,7 +96,7 @@ TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
             EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
         }
     }
-    ASSERT_TRUE(PlayToEndByKeys());
+    ASSERT_TRUE(PlayToEnd(true, 20000, true));
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
     Key(VK_RETURN);
     EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
@@ -347,10 +347,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     Key(VK_RETURN); // medium
     Key(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
-    Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 30;
-    Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
-    Rules().FinishGame();
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
+    ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(2);
     ASSERT_EQ(1 * 16 + 0, Rules().m_nNewRecord);
     const SHighScore &entry = Rules().m_aHighScores[5];
