@@ -233,6 +233,13 @@ public:
                     return true;
                 break;
             case SDL_WINDOWEVENT:
+                // A shift held while the window loses the keyboard is released elsewhere.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    if (SWindowRecord *p = WindowFromId(e.window.windowID))
+                    {
+                        *pMsg = SPlatformMessage{p, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED};
+                        return true;
+                    }
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                     if (SWindowRecord *p = WindowFromId(e.window.windowID))
                     {
