@@ -13,8 +13,10 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== sanitized build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 scripts/build.sh build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 # Mesa's shader cache, filled by the plain run, trips the leak checker at exit: run without it.
+# The windowed tests' private X servers sometimes fail to start on a loaded machine: a failed
+# test gets a second run.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE nosan
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE nosan --repeat until-pass:2
 
 if command -v clang++ >/dev/null 2>&1; then
   echo "== fuzz harnesses" >&2

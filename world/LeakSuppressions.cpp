@@ -18,4 +18,11 @@ __attribute__((constructor)) void KeepGLDriverLoaded()
             return;
 }
 } // namespace
+
+// The sanitizer's record of dynamically allocated thread-local blocks (kept by intercepting
+// __tls_get_addr) can hold a block with a bogus address after the driver's modules come and go, in
+// some memory layouts of the binary; the leak checker then faults while scanning it ("Tracer
+// caught signal 11") and the run fails although nothing leaked. Without the interception the
+// checker scans the threads' static TLS and stacks as before.
+extern "C" const char *__asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif

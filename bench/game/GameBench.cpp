@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/C3DEngine.h"
@@ -105,14 +106,22 @@ double HandFrame(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen, uint3
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
+// KALTO_BENCH_FRAMES sets the frames measured per scene (a few for a run under callgrind).
+int MeasuredFrames()
+{
+    const char *sz = getenv("KALTO_BENCH_FRAMES");
+    return sz && atoi(sz) > 0 ? atoi(sz) : 300;
+}
+
 void Compare(const char *szName, CBenchWorld &w, C3DTexture *pBackground, int nFullScreen)
 {
+    const int nFrames = MeasuredFrames();
     for (int i = 0; i < 10; ++i)
         EngineFrame(w);
     const CWorldContext *c = w.GetContext();
     std::vector<double> engine, hand;
     uint32_t dwPrimitives = 0;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < nFrames; ++i)
     {
         engine.push_back(EngineFrame(w));
         dwPrimitives = c->m_dwPrimitivesDrawn;
@@ -120,7 +129,7 @@ void Compare(const char *szName, CBenchWorld &w, C3DTexture *pBackground, int nF
     const uint32_t dwSmall = dwPrimitives > 2u * nFullScreen ? (dwPrimitives - 2u * nFullScreen) / 2 : 0;
     for (int i = 0; i < 10; ++i)
         HandFrame(w, pBackground, nFullScreen, dwSmall);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < nFrames; ++i)
         hand.push_back(HandFrame(w, pBackground, nFullScreen, dwSmall));
     const double e = Median(engine), h = Median(hand);
     printf("%-22s engine %8.1f us   hand-written %8.1f us   ratio %.2f   (%u triangles)\n", szName, e, h, e / h,

@@ -20,6 +20,16 @@ C3DObjectRaw::~C3DObjectRaw() = default;
 
 KRESULT C3DObjectRaw::Create(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices)
 {
+    return Allocate(dwNumSubObj, dwNumVertices, dwNumIndices, true);
+}
+
+KRESULT C3DObjectRaw::CreateForReading(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices)
+{
+    return Allocate(dwNumSubObj, dwNumVertices, dwNumIndices, false);
+}
+
+KRESULT C3DObjectRaw::Allocate(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices, bool bZero)
+{
     if (!dwNumSubObj || !dwNumVertices || !dwNumIndices)
         return K_FAIL;
     if (dwNumSubObj > MESH_MAX_SUBOBJECTS || dwNumVertices > MESH_MAX_VERTICES || dwNumIndices > MESH_MAX_INDICES)
@@ -33,12 +43,14 @@ KRESULT C3DObjectRaw::Create(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint3
     m->dwNbTotalVertex = dwNumVertices;
     m->dwNumSubObj = dwNumSubObj;
     C3DMath().MatrixIdentity(m->matTransform);
-    m->pIndices = static_cast<uint32_t *>(calloc(dwNumIndices, sizeof(uint32_t)));
-    m->pPositions = static_cast<float *>(calloc((size_t)dwNumVertices * 3, sizeof(float)));
-    m->pColors = static_cast<uint32_t *>(calloc(dwNumVertices, sizeof(uint32_t)));
-    m->pSpeculars = static_cast<uint32_t *>(calloc(dwNumVertices, sizeof(uint32_t)));
-    m->pTexCoords = static_cast<float *>(calloc((size_t)dwNumVertices * 2, sizeof(float)));
-    m->pNormals = static_cast<float *>(calloc((size_t)dwNumVertices * 3, sizeof(float)));
+    // A reader that writes every element itself spares the zeroing of large arrays.
+    auto alloc = [bZero](size_t nCount, size_t nSize) { return bZero ? calloc(nCount, nSize) : malloc(nCount * nSize); };
+    m->pIndices = static_cast<uint32_t *>(alloc(dwNumIndices, sizeof(uint32_t)));
+    m->pPositions = static_cast<float *>(alloc((size_t)dwNumVertices * 3, sizeof(float)));
+    m->pColors = static_cast<uint32_t *>(alloc(dwNumVertices, sizeof(uint32_t)));
+    m->pSpeculars = static_cast<uint32_t *>(alloc(dwNumVertices, sizeof(uint32_t)));
+    m->pTexCoords = static_cast<float *>(alloc((size_t)dwNumVertices * 2, sizeof(float)));
+    m->pNormals = static_cast<float *>(alloc((size_t)dwNumVertices * 3, sizeof(float)));
     m->pSubObjects = static_cast<SSubObjectRecord *>(calloc(dwNumSubObj, sizeof(SSubObjectRecord)));
     m->pMaterials = static_cast<SMaterial *>(malloc((size_t)dwNumSubObj * sizeof(SMaterial)));
     m->pszTextureNames = static_cast<wchar_t(*)[K_MAX_PATH]>(calloc(dwNumSubObj, sizeof(wchar_t[K_MAX_PATH])));

@@ -61,6 +61,9 @@ public:
     // Fails when any count is 0 or past the bounds above, or when memory runs out.
     virtual KRESULT Create(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices);
     virtual KRESULT Release();
+    // As Create, but the index and vertex arrays are not zeroed: the caller writes (or zeroes)
+    // every element before anyone reads the mesh, and releases it on failure.
+    KRESULT CreateForReading(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices);
     // 3DX only (name with ".3dx" or ".3DX"); texture names are not read from memory.
     virtual KRESULT LoadFromAddress(const void *pData, uint32_t dwSize, const wchar_t *szName);
     // 3DX only (".3dx", ".3DX", ".3dX", ".3Dx"), from the entry's stream, at most its size.
@@ -89,6 +92,7 @@ public:
     C3DObjectRaw &operator=(const C3DObjectRaw &) = delete;
 
 protected:
+    KRESULT Allocate(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices, bool bZero);
     SRawMesh *m_pMesh;
 };
 

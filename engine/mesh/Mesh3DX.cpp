@@ -19,8 +19,9 @@ constexpr uint32_t V2_NAME_UNITS = 512;
 constexpr uint32_t V2_FIXED_BYTES = 1136;
 constexpr uint32_t V2_VERTEX_BYTES = 72;
 constexpr uint32_t MATERIAL_FLOATS = 17;
+constexpr uint32_t VERTEX_PARTS = 0x001F0000;
 // Vertices are decoded a batch at a time through one buffer.
-constexpr size_t BATCH_BYTES = 1 << 16;
+constexpr size_t BATCH_BYTES = 1 << 17;
 
 inline uint32_t U32(const uint8_t *p)
 {
@@ -53,7 +54,6 @@ class CSource
 public:
     virtual ~CSource() = default;
     virtual bool Read(void *p, size_t n) = 0;
-    virtual bool Skip(size_t n) = 0;
     uint64_t m_nLeft = 0;
     bool m_bNames = false; // texture names are kept from files and streams only
 };
@@ -67,14 +67,6 @@ public:
         if (n > m_nLeft)
             return false;
         memcpy(p, m_p, n);
-        m_p += n;
-        m_nLeft -= n;
-        return true;
-    }
-    bool Skip(size_t n) override
-    {
-        if (n > m_nLeft)
-            return false;
         m_p += n;
         m_nLeft -= n;
         return true;
@@ -95,13 +87,6 @@ public:
     bool Read(void *p, size_t n) override
     {
         if (n > m_nLeft || fread(p, 1, n, m_f) != n)
-            return false;
-        m_nLeft -= n;
-        return true;
-    }
-    bool Skip(size_t n) override
-    {
-        if (n > m_nLeft || fseek(m_f, (long)n, SEEK_CUR) != 0)
             return false;
         m_nLeft -= n;
         return true;
@@ -192,7 +177,9 @@ public:
             return false;
         if ((uint64_t)V * dwVertexBytes + (uint64_t)I * 4 > src.m_nLeft)
             return false;
-        if (!ReadVertices(V, dwVertexBytes) || !ReadIndices(V, I))
+        // An index may reach past its own block (objects drawn from a shared vertex run are saved
+        // so), but never past the mesh's vertices.
+        if (!ReadVertices(V, dwVertexBytes) || !ReadIndices(m->dwNbTotalVertex - m_dwBase, I))
             return false;
 
         SSubObjectRecord &r = m->pSubObjects[i];
@@ -209,11 +196,29 @@ public:
         return true;
     }
 
+    // What no block wrote (the header may announce more than the blocks hold) reads as zero.
+    void ZeroTails()
+    {
+        const size_t nV = m->dwNbTotalVertex - m_dwBase;
+        memset(m->pPositions + 3 * (size_t)m_dwBase, 0, nV * 12);
+        memset(m->pNormals + 3 * (size_t)m_dwBase, 0, nV * 12);
+        memset(m->pColors + m_dwBase, 0, nV * 4);
+        memset(m->pSpeculars + m_dwBase, 0, nV * 4);
+        memset(m->pTexCoords + 2 * (size_t)m_dwBase, 0, nV * 8);
+        memset(m->pIndices + m_dwStart, 0, (size_t)(m->dwNbTotalIndex - m_dwStart) * 4);
+    }
+
 private:
     bool ReadVertices(uint32_t V, uint32_t dwVertexBytes)
     {
-        if (!dwVertexBytes || !V)
+        if (!V)
             return true;
+        if (!dwVertexBytes)
+        {
+            for (uint32_t k = 0; k < V; ++k)
+                DecodeVertex(m_dwBase + k, nullptr);
+            return true;
+        }
         const uint32_t dwPerBatch = (uint32_t)(BATCH_BYTES / dwVertexBytes);
         for (uint32_t dwDone = 0; dwDone < V;)
         {
@@ -221,8 +226,28 @@ private:
             if (!src.Read(m_buffer.data(), (size_t)n * dwVertexBytes))
                 return false;
             const uint8_t *p = m_buffer.data();
+            const size_t v0 = (size_t)m_dwBase + dwDone;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            if (m_dwVersion == 3 && (m_dwFlags & VERTEX_PARTS) == VERTEX_PARTS)
+            {
+                // The writer's layout in the machine's order: one pass of plain copies.
+                float *__restrict pos = m->pPositions + 3 * v0, *__restrict nrm = m->pNormals + 3 * v0;
+                float *__restrict uv = m->pTexCoords + 2 * v0;
+                uint32_t *__restrict col = m->pColors + v0, *__restrict spe = m->pSpeculars + v0;
+                for (uint32_t k = 0; k < n; ++k, p += 40)
+                {
+                    memcpy(pos + 3 * k, p, 12);
+                    memcpy(nrm + 3 * k, p + 12, 12);
+                    memcpy(col + k, p + 24, 4);
+                    memcpy(spe + k, p + 28, 4);
+                    memcpy(uv + 2 * k, p + 32, 8);
+                }
+                dwDone += n;
+                continue;
+            }
+#endif
             for (uint32_t k = 0; k < n; ++k, p += dwVertexBytes)
-                DecodeVertex(m_dwBase + dwDone + k, p);
+                DecodeVertex((uint32_t)(v0 + k), p);
             dwDone += n;
         }
         return true;
@@ -242,6 +267,9 @@ private:
             uv[0] = F32(p + 64), uv[1] = F32(p + 68);
             return;
         }
+        // The parts the block does not hold are zero.
+        pos[0] = pos[1] = pos[2] = nrm[0] = nrm[1] = nrm[2] = uv[0] = uv[1] = 0.0f;
+        m->pColors[v] = m->pSpeculars[v] = 0;
         if (m_dwFlags & MESH_3DX_POSITIONS)
         {
             pos[0] = F32(p), pos[1] = F32(p + 4), pos[2] = F32(p + 8);
@@ -266,29 +294,49 @@ private:
             uv[0] = F32(p), uv[1] = F32(p + 4);
     }
 
-    // Every index must name a vertex of its own block.
-    bool ReadIndices(uint32_t V, uint32_t I)
+    // Every index must name a vertex of the mesh: below dwRoom, the vertices from the block's base.
+    bool ReadIndices(uint32_t dwRoom, uint32_t I)
     {
+        uint32_t *pOut = m->pIndices + m_dwStart;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The file's order is the machine's: the indices go straight into place, a batch at a
+        // time, each checked while it is still in the cache.
+        uint32_t a[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const uint32_t dwPerBatch = (uint32_t)(BATCH_BYTES / 4);
+        for (uint32_t dwDone = 0; dwDone < I;)
+        {
+            const uint32_t n = (I - dwDone < dwPerBatch) ? I - dwDone : dwPerBatch;
+            const uint32_t *q = pOut + dwDone;
+            if (!src.Read(pOut + dwDone, (size_t)n * 4))
+                return false;
+            uint32_t k = 0;
+            for (; k + 8 <= n; k += 8)
+                for (int j = 0; j < 8; ++j)
+                    a[j] = q[k + j] > a[j] ? q[k + j] : a[j];
+            for (; k < n; ++k)
+                a[0] = q[k] > a[0] ? q[k] : a[0];
+            dwDone += n;
+        }
+        uint32_t dwMax = 0;
+        for (uint32_t x : a)
+            dwMax = x > dwMax ? x : dwMax;
+        return I == 0 || dwMax < dwRoom;
+#else
         const uint32_t dwPerBatch = (uint32_t)(BATCH_BYTES / 4);
         for (uint32_t dwDone = 0; dwDone < I;)
         {
             const uint32_t n = (I - dwDone < dwPerBatch) ? I - dwDone : dwPerBatch;
             if (!src.Read(m_buffer.data(), (size_t)n * 4))
                 return false;
-            uint32_t *pOut = m->pIndices + m_dwStart + dwDone;
-            const uint8_t *p = m_buffer.data();
-            uint32_t dwMax = 0;
-            for (uint32_t k = 0; k < n; ++k, p += 4)
-            {
-                const uint32_t x = U32(p);
-                pOut[k] = x;
-                dwMax = x > dwMax ? x : dwMax;
-            }
-            if (dwMax >= V)
-                return false;
+            for (uint32_t k = 0; k < n; ++k)
+                pOut[dwDone + k] = U32(m_buffer.data() + 4 * (size_t)k);
             dwDone += n;
         }
-        return true;
+        uint32_t dwMax = 0;
+        for (uint32_t k = 0; k < I; ++k)
+            dwMax = pOut[k] > dwMax ? pOut[k] : dwMax;
+        return I == 0 || dwMax < dwRoom;
+#endif
     }
 
     SRawMesh *m;
@@ -320,12 +368,17 @@ KRESULT Read3DX(C3DObjectRaw *pRaw, CSource &src)
         return K_FAIL;
 
     pRaw->Release();
-    if (KFailed(pRaw->Create(dwNumSubObj, dwVertices, dwIndices)))
+    if (KFailed(pRaw->CreateForReading(dwNumSubObj, dwVertices, dwIndices)))
         return K_FAIL;
     C3DXReader reader(pRaw->GetMesh(), src, dwVersion, dwFlags);
     for (uint32_t i = 0; i < dwNumSubObj; ++i)
         if (!reader.ReadBlock(i))
+        {
+            // The arrays hold unwritten memory: nothing of a failed read is kept.
+            pRaw->Release();
             return K_FAIL;
+        }
+    reader.ZeroTails();
     return K_OK;
 }
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "engine/mesh/C3DObjectRaw.h"
 #include "engine/mesh/Mesh3dsCheck.h"
+#include "engine/mesh/MeshText.h"
 #include "world/CWorldContext.h"
 #include "world/Log.h"
 
@@ -243,12 +244,9 @@ KRESULT C3DObjectRaw::Read3DSPath(const char *szPath)
     if (!f)
         return K_FAIL;
     std::vector<uint8_t> bytes;
-    uint8_t aby[65536];
-    size_t n;
-    while ((n = fread(aby, 1, sizeof(aby), f)) > 0)
-        bytes.insert(bytes.end(), aby, aby + n);
+    const bool bRead = ReadRestOfStream(f, &bytes);
     fclose(f);
-    if (!Check3dsFile(bytes.data(), bytes.size()))
+    if (!bRead || !Check3dsFile(bytes.data(), bytes.size()))
         return K_FAIL;
     Lib3dsFile *pFile = lib3ds_file_load(szPath);
     if (!pFile)

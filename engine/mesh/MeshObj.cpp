@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/mesh/C3DObjectRaw.h"
+#include "engine/mesh/MeshText.h"
 
 namespace
 {
@@ -99,10 +100,8 @@ KRESULT C3DObjectRaw::ReadOBJStream(FILE *pStream)
     if (!pStream)
         return K_FAIL;
     std::vector<uint8_t> text;
-    uint8_t aby[65536];
-    size_t n;
-    while ((n = fread(aby, 1, sizeof(aby), pStream)) > 0)
-        text.insert(text.end(), aby, aby + n);
+    if (!ReadRestOfStream(pStream, &text))
+        return K_FAIL;
     return ReadOBJMemory(text.data(), text.size());
 }
 
@@ -206,8 +205,8 @@ KRESULT C3DObjectRaw::ReadOBJMemory(const void *pData, size_t nSize)
         for (uint32_t j = m0.dwCorners; j < m1.dwCorners; ++j)
         {
             const uint32_t k = aCornerPair[j];
-            // The index counts from the group's first position and must stay among its own.
-            if (k < m0.dwPositions || k >= m1.dwPositions)
+            // The index counts from the group's first position: a vertex before it has none.
+            if (k < m0.dwPositions)
                 return K_FAIL;
             m->pIndices[j] = k - m0.dwPositions;
             const float *p = &aPositions[3 * (size_t)(aPairs[k].first - 1)];

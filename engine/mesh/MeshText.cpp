@@ -54,3 +54,31 @@ void WideToUtf16Le(const wchar_t *sz, uint8_t *pOut, uint32_t nUnits)
         }
     }
 }
+
+bool ReadRestOfStream(FILE *pStream, std::vector<uint8_t> *pBytes)
+{
+    uint8_t aby[65536];
+    size_t n;
+    while ((n = fread(aby, 1, sizeof(aby), pStream)) > 0)
+        pBytes->insert(pBytes->end(), aby, aby + n);
+    return !ferror(pStream);
+}
+
+std::wstring Utf8ToWide(const char *sz)
+{
+    std::wstring str;
+    const unsigned char *p = (const unsigned char *)sz;
+    while (p && *p)
+    {
+        const uint32_t c = *p;
+        const int nMore = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        uint32_t dwCode = c & (0x3F >> nMore);
+        int i = 1;
+        for (; i <= nMore && (p[i] & 0xC0) == 0x80; ++i)
+            dwCode = dwCode << 6 | (p[i] & 0x3F);
+        const bool bDecoded = nMore > 0 && i > nMore;
+        str.push_back((wchar_t)(bDecoded ? dwCode : c));
+        p += bDecoded ? nMore + 1 : 1;
+    }
+    return str;
+}

@@ -49,11 +49,13 @@ KRESULT C3DObjectPrivate::ComputeNormals()
         return K_OK;
     C3DMath local;
     C3DMath *pMath = MathFor(m_pContext, &local);
-    const float zero[3] = {0, 0, 0};
-    for (uint32_t v = 0; v < m_dwNumVertices; ++v)
-        SetVertexNormal(v, zero);
     m_pIndexBuffer->Lock();
+    // Positions in, normals out, through local arrays: the same sums in the same order, without
+    // going through the vertex accessors for every corner.
     const uint32_t nVertices = m_dwNumVertices;
+    std::vector<float> aPos(3 * (size_t)nVertices), aNrm(3 * (size_t)nVertices, 0.0f);
+    for (uint32_t v = 0; v < nVertices; ++v)
+        GetVertexPosition(&aPos[3 * (size_t)v], v);
     for (uint32_t s = 0; s < m_dwNumSubObj; ++s)
     {
         const SSubObjectRecord *r = m_pIndexBuffer->GetSubObjectRecord(s);
@@ -62,17 +64,18 @@ KRESULT C3DObjectPrivate::ComputeNormals()
         ForEachTriangle(this, *r, [&](uint32_t i0, uint32_t i1, uint32_t i2) {
             if (i0 >= nVertices || i1 >= nVertices || i2 >= nVertices)
                 return;
-            float p0[3], p1[3], p2[3], f[3], n[3];
-            FaceNormal(pMath, GetVertexPosition(p0, i0), GetVertexPosition(p1, i1), GetVertexPosition(p2, i2), f);
+            float f[3];
+            FaceNormal(pMath, &aPos[3 * (size_t)i0], &aPos[3 * (size_t)i1], &aPos[3 * (size_t)i2], f);
             for (uint32_t v : {i0, i1, i2})
             {
-                GetVertexNormal(n, v);
+                float *n = &aNrm[3 * (size_t)v];
                 n[0] += f[0], n[1] += f[1], n[2] += f[2];
                 pMath->Vec3Normalize(n, n);
-                SetVertexNormal(v, n);
             }
         });
     }
+    for (uint32_t v = 0; v < nVertices; ++v)
+        SetVertexNormal(v, &aNrm[3 * (size_t)v]);
     return K_OK;
 }
 

@@ -41,3 +41,7 @@ struct SShapeWords
 
     SConstructParams *m_p;
 };
+
+// A construction word from text: kind 'f' a decimal float, 'n' a whole number, 'c' a colour
+// 0xAARRGGBB (hexadecimal with its 0x). False when the text is not one whole such word.
+bool ShapeWordFromText(char cKind, const char *szText, uint32_t *pWord);

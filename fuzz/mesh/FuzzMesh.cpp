@@ -1,5 +1,5 @@
 // One mesh reader (chosen by FUZZ_MESH_*) over arbitrary bytes. Whatever it accepts must be a mesh
-// whose records stay inside its arrays and whose indices name vertices of their own run; every
+// whose records stay inside its arrays and whose indices, from their run's base, name vertices of it; every
 // array is read through, so a short one shows up under the sanitizer.
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +18,15 @@ void Check(const C3DObjectRaw &raw)
     uint64_t nSum = 0;
     for (uint32_t i = 0; i < m->dwNbTotalIndex; ++i)
         nSum += m->pIndices[i];
+    // Floats are read as their bits: any value a file holds is fine here.
+    auto bits = [](float f) {
+        uint32_t d;
+        memcpy(&d, &f, sizeof(d));
+        return d;
+    };
     for (uint32_t v = 0; v < m->dwNbTotalVertex; ++v)
-        nSum += m->pColors[v] + m->pSpeculars[v] + (uint32_t)m->pPositions[3 * v + 2] + (uint32_t)m->pNormals[3 * v + 2] +
-                (uint32_t)m->pTexCoords[2 * v + 1];
+        nSum += m->pColors[v] + m->pSpeculars[v] + bits(m->pPositions[3 * v + 2]) + bits(m->pNormals[3 * v + 2]) +
+                bits(m->pTexCoords[2 * v + 1]);
     for (uint32_t s = 0; s < m->dwNumSubObj; ++s)
     {
         const SSubObjectRecord &r = m->pSubObjects[s];
@@ -28,9 +34,9 @@ void Check(const C3DObjectRaw &raw)
             (uint64_t)r.dwStartIndex + r.dwNumIndices > m->dwNbTotalIndex)
             __builtin_trap();
         for (uint32_t i = 0; i < r.dwNumIndices; ++i)
-            if (m->pIndices[r.dwStartIndex + i] >= r.dwNumVertices)
+            if ((uint64_t)r.dwBaseVertex + m->pIndices[r.dwStartIndex + i] >= m->dwNbTotalVertex)
                 __builtin_trap();
-        nSum += wcslen(m->pszTextureNames[s]) + (uint32_t)m->pMaterials[s].afValue[16];
+        nSum += wcslen(m->pszTextureNames[s]) + bits(m->pMaterials[s].afValue[16]);
     }
     volatile uint64_t sink = nSum;
     (void)sink;

@@ -228,6 +228,44 @@ TEST_F(AppRun, ScreensMatchTheirReferencePictures)
     }
 }
 
+// At sizes whose scale does not divide evenly the full-screen picture still covers every pixel,
+// the outermost rows and columns included.
+TEST_F(AppRun, TheMenuCoversEveryPixelAtUnevenSizes)
+{
+    CParameterText world(g_szWorldParams, g_dwWorldParamsSize);
+    const uint8_t abyClear[3] = {(uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_R", 150),
+                                 (uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_G", 150),
+                                 (uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_B", 150)};
+    for (const char *szSize : {"1024x768", "1366x768"})
+    {
+        SCOPED_TRACE(szSize);
+        SRun run = Run(std::string("--headless --size ") + szSize + " --frames 3 --screenshot out.png");
+        ASSERT_EQ(0, run.nStatus) << run.strErr;
+        uint32_t w = 0, h = 0;
+        std::vector<uint8_t> pixels = ReadPng(m_dir / "out.png", &w, &h);
+        ASSERT_FALSE(pixels.empty());
+        auto clear = [&](uint32_t x, uint32_t y) {
+            const uint8_t *p = &pixels[3 * ((size_t)y * w + x)];
+            return p[0] == abyClear[0] && p[1] == abyClear[1] && p[2] == abyClear[2];
+        };
+        // An edge row or column left to the clear colour is a strip the picture did not reach.
+        for (uint32_t x : {0u, w - 1})
+        {
+            size_t n = 0;
+            for (uint32_t y = 0; y < h; ++y)
+                n += clear(x, y);
+            EXPECT_LT(n, h / 10) << "column " << x;
+        }
+        for (uint32_t y : {0u, h - 1})
+        {
+            size_t n = 0;
+            for (uint32_t x = 0; x < w; ++x)
+                n += clear(x, y);
+            EXPECT_LT(n, w / 10) << "row " << y;
+        }
+    }
+}
+
 // Scripted keys into a game, which the end of the run saves; at the next start the restore
 // question declined by N and the quit question confirmed by Y end the program before the script.
 TEST_F(AppRun, ScriptedKeysPlayTheGame)

@@ -1,6 +1,8 @@
 // The game's load and unload: what a missing key or picture does, the logical screen at every
 // device size, damaged stored files, and a clean engine after a normal game.
 #include <filesystem>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "tests/game/GameFixture.h"
@@ -96,6 +98,60 @@ TEST_F(CGameFixture, DamagedStoredFilesGiveTheDefaults)
     // Written back whole.
     EXPECT_EQ(241u, fs::file_size(m_dir / "Kalto.high.score"));
     EXPECT_EQ(5u, fs::file_size(m_dir / "Kalto.options"));
+}
+
+namespace
+{
+// What the world makes of the window pixel (px, py): its context set up as the game's load does
+// for a window of w x h pixels (landscape when wider than high).
+void StylusAt(int w, int h, int px, int py, float *pX, float *pY)
+{
+    CWorld world;
+    CWorldContext *c = world.GetContext();
+    const bool bLandscape = w > h;
+    const uint32_t dwFirst = (uint32_t)(bLandscape ? h : w), dwSecond = (uint32_t)(bLandscape ? w : h);
+    c->m_vDisplayScale[0] = (float)dwFirst / 320.0f;
+    c->m_vDisplayScale[1] = (float)dwSecond / 480.0f;
+    c->m_wWidth = (uint16_t)CKaltoWorld::LogicalSize(dwFirst, c->m_vDisplayScale[0]);
+    c->m_wHeight = (uint16_t)CKaltoWorld::LogicalSize(dwSecond, c->m_vDisplayScale[1]);
+    c->m_nOrientation = bLandscape ? 4 : 1;
+    SMessage msg = {nullptr, 0x200 /* mouse move */, 0, (uint32_t)px | ((uint32_t)py << 16), {0, 0, 0}};
+    world.OnMessage(msg);
+    *pX = c->m_fStylusX;
+    *pY = c->m_fStylusY;
+}
+} // namespace
+
+TEST(LogicalScreen, TheWindowsCornersMapToTheLogicalCorners)
+{
+    const int aSizes[][2] = {{240, 320}, {480, 320},  {720, 480},   {800, 600},  {960, 640},
+                             {1024, 768}, {1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}};
+    for (const auto &size : aSizes)
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const int w = turn ? size[1] : size[0], h = turn ? size[0] : size[1];
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            const bool bLandscape = w > h;
+            for (int cx = 0; cx < 2; ++cx)
+                for (int cy = 0; cy < 2; ++cy)
+                {
+                    float x = 0, y = 0;
+                    StylusAt(w, h, cx ? w - 1 : 0, cy ? h - 1 : 0, &x, &y);
+                    // The landscape window shows the portrait screen turned: its left edge is
+                    // the logical bottom, its top edge the logical left.
+                    const float fExpectedX = bLandscape ? (cy ? 320.0f : 0.0f) : (cx ? 320.0f : 0.0f);
+                    const float fExpectedY = bLandscape ? (cx ? 0.0f : 480.0f) : (cy ? 480.0f : 0.0f);
+                    EXPECT_GE(x, 0.0f);
+                    EXPECT_LE(x, 320.0f);
+                    EXPECT_GE(y, 0.0f);
+                    EXPECT_LE(y, 480.0f);
+                    // Within a point, or within a pixel where one pixel spans more than a point.
+                    const float fPoint = std::ceil(std::max({1.0f, 320.0f / (float)std::min(w, h),
+                                                             480.0f / (float)std::max(w, h)}));
+                    EXPECT_NEAR(fExpectedX, x, fPoint) << cx << cy;
+                    EXPECT_NEAR(fExpectedY, y, fPoint) << cx << cy;
+                }
+        }
 }
 
 TEST(LogicalScreen, IsExactlyThreeHundredTwentyByFourHundredEightyAtEverySize)

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const int WINDOW_WIDTH = 720;
-const int WINDOW_HEIGHT = 480;
 
 // A music object that loads and records what the game asks of it.
 class CTestMusic : public CSoundOS
@@ -85,15 +83,25 @@ void CGameFixture::SetUp()
 
     SPlatformOptions options;
     options.bHeadless = true;
-    options.nWidth = WINDOW_WIDTH;
-    options.nHeight = WINDOW_HEIGHT;
+    options.nWidth = 720;
+    options.nHeight = 480;
     options.dStepMs = 50.0; // three times the usual pace: the same steps in fewer frames
-    if (m_bKeepFrames)
+    // KALTO_TEST_SHOTS=FOLDER keeps the frames, so that Shot() writes pictures to look at.
+    if (const char *szShots = getenv("KALTO_TEST_SHOTS"))
+    {
+        m_strShots = szShots;
+        options.strScreenshot = m_strShots + "/last.png";
+    }
+    if (const char *szSize = getenv("KALTO_TEST_SIZE"))
+        sscanf(szSize, "%dx%d", &options.nWidth, &options.nHeight);
+    m_nWidth = options.nWidth;
+    m_nHeight = options.nHeight;
+    if (m_bKeepFrames && options.strScreenshot.empty())
         options.strScreenshot = (m_dir / "unused.png").string();
     std::string strError;
     ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
     ASSERT_TRUE(PlatformRegisterClass(L"KaltoTest", PlatformDefWindowProc));
-    m_hWnd = PlatformCreateWindow(L"KaltoTest", L"Kalto", WS_VISIBLE, 0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+    m_hWnd = PlatformCreateWindow(L"KaltoTest", L"Kalto", WS_VISIBLE, 0, 0, m_nWidth, m_nHeight);
     ASSERT_NE(nullptr, m_hWnd);
     PlatformClearSoundRequests();
 }
@@ -132,7 +140,7 @@ KRESULT CGameFixture::StartWorld(const std::string &strGameText, bool bMusic)
     if (bMusic)
         m_pWorld->InstallDriver(0x00010000, SDriver{AudioEngineOSDescribe, CreateMusicEngine, DestroyMusicEngine});
     m_bLoaded = true;
-    KRESULT r = m_pWorld->Load(m_hWnd, WINDOW_HEIGHT, WINDOW_WIDTH, 32, 1, 4, 0, 0x03010020);
+    KRESULT r = m_pWorld->Load(m_hWnd, (uint32_t)m_nHeight, (uint32_t)m_nWidth, 32, 1, 4, 0, 0x03010020);
     if (!KFailed(r))
         m_pWorld->Update();
     return r;
@@ -146,6 +154,12 @@ void CGameFixture::StopWorld()
     m_pWorld.reset();
 }
 
+void CGameFixture::Shot(const std::string &strName)
+{
+    if (!m_strShots.empty())
+        PlatformSaveScreenshot((m_strShots + "/" + strName + ".png").c_str());
+}
+
 void CGameFixture::Frames(int n)
 {
     for (int i = 0; i < n; ++i)
@@ -155,7 +169,7 @@ void CGameFixture::Frames(int n)
 void CGameFixture::Message(uint32_t message, float x, float y)
 {
     int px = 0, py = 0;
-    PlatformLogicalToWindow(WINDOW_WIDTH, WINDOW_HEIGHT, (int)x, (int)y, &px, &py);
+    PlatformLogicalToWindow(m_nWidth, m_nHeight, (int)x, (int)y, &px, &py);
     SMessage msg = {m_hWnd, message, 0, (uint32_t)px | ((uint32_t)py << 16), {0, 0, 0}};
     m_pWorld->OnMessage(msg);
 }
@@ -204,6 +218,7 @@ void CGameFixture::Answer(int nButton)
     ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
     CMessageBox *pBox = m_pWorld->GetMessageBox();
     ASSERT_TRUE(RunUntil([&] { return pBox->GetProgress() >= 1.0f; }, 400));
+    Shot("dialog" + std::to_string(m_pWorld->GetDialog()));
     float x = 0, y = 0;
     ASSERT_TRUE(pBox->GetButtonPoint((uint8_t)nButton, &x, &y));
     Tap(x, y);

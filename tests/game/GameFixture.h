@@ -24,6 +24,8 @@ protected:
     void StopWorld();
 
     void Frames(int n);
+    // Writes the last frame as NAME.png when KALTO_TEST_SHOTS names a folder.
+    void Shot(const std::string &strName);
     // Stylus down at the logical point, one frame, stylus up, one more frame.
     void Tap(float x, float y);
     void Message(uint32_t message, float x, float y);
@@ -74,6 +76,8 @@ protected:
     // Every presented frame is read back (set before SetUp), for PlatformSaveScreenshot.
     bool m_bKeepFrames = false;
     int m_nMoves = 0;
+    int m_nWidth = 720, m_nHeight = 480;
+    std::string m_strShots;
 };
 
 // The program's game text with every line that holds the key removed.

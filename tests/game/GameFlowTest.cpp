@@ -40,6 +40,8 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     const int a = Rules().m_aStores[KALTO_STORE_ONE].nSeeds, b = Rules().m_aStores[KALTO_STORE_TWO].nSeeds;
     EXPECT_LE(a + b, 48);
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
+    Frames(1);
+    Shot("end" + std::to_string(nLevel));
     std::vector<std::string> sounds = TakeSounds();
     EXPECT_TRUE(Has(sounds, "drop.one.grain."));
     if (a + b > 0)
@@ -59,7 +61,7 @@ TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
     StartGame(false, 0, 0);
     ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     // Each side plays by a tap on one of its own holes; the other side's holes do nothing.
-    for (int nMove = 0; nMove < 4; ++nMove)
+    for (int nMove = 0; nMove < 8; ++nMove)
     {
         ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         const bool bOne = Rules().m_bTurnPlayerOne != 0;
@@ -74,6 +76,7 @@ TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
         ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         EXPECT_NE(bOne, Rules().m_bTurnPlayerOne != 0);
     }
+    Shot("two-board");
 }
 
 TEST_F(CGameFixture, HighScoreTabsSetTheLevelOfTheNextGame)
@@ -256,11 +259,13 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
     EXPECT_EQ(L'Z', entry.szName[1]);
     Tap(fForward, afSpinnerY[2]);
     EXPECT_STREQ(L"AZB", entry.szName);
+    Shot("record");
     EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0); // the spinners are silent
 
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
     EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
     EXPECT_EQ(KALTO_LEVEL_MEDIUM, Rules().m_nDifficulty);
+    Shot("record-table");
     StopWorld();
 
     ASSERT_EQ(K_OK, StartWorld());
@@ -310,6 +315,7 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
     // 0 to 100 starts the music.
     open();
     drag(1.0f);
+    Shot("volume");
     EXPECT_FLOAT_EQ(100.0f, pSlider->GetValue());
     ok();
     EXPECT_FLOAT_EQ(1.0f, Rules().m_fMusicVolume);
@@ -336,4 +342,37 @@ TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
     Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
     EXPECT_FALSE(m_pWorld->IsVolumeDialogOpen());
     EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+}
+
+TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 3);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    // 25 to 10 with 13 seeds left on the board.
+    auto lead = [&] {
+        for (int h = 0; h < 12; ++h)
+            Rules().m_aHoles[h].nSeeds = h == 0 ? 3 : (h < 11 ? 1 : 0);
+        Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 25;
+        Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
+        Rules().EvaluateBoard();
+    };
+    lead();
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
+    Answer(0);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+    lead();
+    Frames(1);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+
+    Rules().m_bRemainingAsked = 0;
+    lead();
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
+    Answer(1);
+    EXPECT_EQ(KALTO_SCREEN_GAME_OVER, Rules().m_nScreen);
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
+    Frames(1);
+    Shot("end-two");
 }

@@ -396,8 +396,8 @@ protected:
         int w = 0, h = 0;
         EXPECT_TRUE(PlatformSaveScreenshot(strPath.c_str()));
         EXPECT_TRUE(ReadPngRGB(strPath, &w, &h, &rgb));
-        EXPECT_EQ(720, w);
-        EXPECT_EQ(480, h);
+        EXPECT_EQ(m_nWidth, w);
+        EXPECT_EQ(m_nHeight, h);
         return rgb;
     }
 
@@ -407,28 +407,30 @@ protected:
     {
         int nInside = 0, nOutside = 0;
     };
-    static SDiff Compare(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float fLeft, float fTop,
-                         float fRight, float fBottom)
+    SDiff Compare(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float fLeft, float fTop, float fRight,
+                  float fBottom) const
     {
         SDiff d;
-        if (a.size() != b.size() || a.size() != 720u * 480u * 3u)
+        const int w = m_nWidth, h = m_nHeight;
+        if (a.size() != b.size() || a.size() != (size_t)w * h * 3u)
             return d;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 720; ++x)
+        // The landscape window: so many pixels a logical point.
+        const float fScale = (float)w / 480.0f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
             {
-                const size_t i = ((size_t)y * 720 + x) * 3;
+                const size_t i = ((size_t)y * w + x) * 3;
                 int nMax = 0;
                 for (int c = 0; c < 3; ++c)
                     nMax = std::max(nMax, std::abs((int)a[i + c] - (int)b[i + c]));
                 if (nMax <= 24)
                     continue;
-                // 1.5 window pixels a logical point.
-                const float lx = (float)x / 1.5f, ly = (float)y / 1.5f;
+                const float lx = (float)x / fScale, ly = (float)y / fScale;
                 (lx >= fLeft && lx < fRight && ly >= fTop && ly < fBottom ? d.nInside : d.nOutside) += 1;
             }
         return d;
     }
-    static SDiff CompareAround(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float x, float y)
+    SDiff CompareAround(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float x, float y) const
     {
         // The ring is 60 points wide.
         return Compare(a, b, 480.0f - y - 32.0f, x - 32.0f, 480.0f - y + 32.0f, x + 32.0f);

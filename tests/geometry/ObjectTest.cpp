@@ -209,16 +209,15 @@ TEST_F(GeoFixture, SubObjectAccessorsAndUnlockNormalFlags)
     EXPECT_EQ(s->m_dwType, 0xC10u);
 }
 
-TEST_F(GeoFixture, MeshFilesAndShapesFailCleanlyForNow)
+TEST_F(GeoFixture, MeshesThatCannotBeReadLeaveTheObjectAsItWas)
 {
     C3DObject *p = Quad(0, 10, 10, 20, 20, 0xFFFFFFFF);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->LoadFromFile(L"/nonexistent/mesh.3dx", L""), K_FAIL);
     EXPECT_EQ(p->LoadFromAddress("abc", 3, L"mesh.3dx"), K_FAIL);
     EXPECT_EQ(p->LoadFromRaw(nullptr, nullptr, nullptr, nullptr), K_FAIL);
-    EXPECT_EQ(p->SaveToFile(L"/tmp/kalto_never_written.3dx"), K_FAIL);
     SConstructParams params{};
-    EXPECT_EQ(p->Construct(1, &params), K_FAIL);
+    EXPECT_EQ(p->Construct(10, &params), K_FAIL);
     // The object keeps what it had.
     EXPECT_EQ(p->m_dwNumVertices, 4u);
     EXPECT_EQ(p->GetVertexColor(0), 0xFFFFFFFFu);

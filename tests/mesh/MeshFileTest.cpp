@@ -71,6 +71,13 @@ TEST_F(MeshFileTest, ThreeDXRoundTripKeepsGeometryAndCutsLongNames)
     ASSERT_GT(bytes.size(), 20u + 256u);
     EXPECT_EQ(bytes[20 + 254], 'n');
     EXPECT_EQ(LE32(&bytes[16]), 0x00DF0000u);
+
+    // An index may reach into a later block's vertices (an object drawing from one shared run is
+    // saved so): block 0's last index (at 20 + 340 + 4 x 40 + 5 x 4) names vertex 6 of 7.
+    const std::string strShared = Patch32(std::string(bytes.begin(), bytes.end()), 540, 6);
+    SRaw shared;
+    ASSERT_EQ(shared.LoadFromAddress(strShared.data(), (uint32_t)strShared.size(), L"s.3dx"), K_OK);
+    EXPECT_EQ(shared.GetMesh()->pIndices[5], 6u);
 }
 
 TEST_F(MeshFileTest, Version3WithPositionsAndTexCoordsOnly)
@@ -181,7 +188,7 @@ const SBadFile g_aBad3DX[] = {
     {"header claims sub-objects the file cannot hold", [](const std::string &g) { return Patch32(g, 0, 100000); }},
     {"block passes the vertex total", [](const std::string &g) { return Patch32(g, 20 + 256 + 8, 8); }},
     {"block passes the index total", [](const std::string &g) { return Patch32(g, 20 + 256 + 12, 10); }},
-    {"index names a vertex outside its block", [](const std::string &g) { return Patch32(g, g.size() - 4, 3); }},
+    {"index names a vertex past the mesh", [](const std::string &g) { return Patch32(g, g.size() - 4, 3); }},
 };
 
 class Bad3DXTest : public MeshFileTest, public ::testing::WithParamInterface<SBadFile>

@@ -1,43 +1,20 @@
 // kaltotool mesh and shape: the printed geometry, --save, and the one-line failures.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/mesh/C3DObjectRaw.h"
 #include "tests/mesh/MeshFixtures.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDirTest.h"
 
 namespace
 {
-struct SRun
+SProgramRun RunTool(const std::vector<std::string> &aArgs, const std::string &strDir)
 {
-    int nExit;
-    std::string strOut, strErr;
-};
-
-SRun RunTool(const std::vector<std::string> &aArgs, const std::string &strDir)
-{
-    const std::string strOut = strDir + "/.stdout", strErr = strDir + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (!freopen(strOut.c_str(), "wb", stdout) || !freopen(strErr.c_str(), "wb", stderr))
-            _exit(126);
-        std::vector<char *> argv{const_cast<char *>(KALTOTOOL_PATH)};
-        for (const std::string &s : aArgs)
-            argv.push_back(const_cast<char *>(s.c_str()));
-        argv.push_back(nullptr);
-        execv(KALTOTOOL_PATH, argv.data());
-        _exit(127);
-    }
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
-    return {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, ReadWholeFile(strOut), ReadWholeFile(strErr)};
+    return RunProgram(KALTOTOOL_PATH, aArgs, strDir);
 }
 
 using ToolMeshTest = TempDirTest;
@@ -51,7 +28,7 @@ TEST_F(ToolMeshTest, MeshPrintsGeometryAndSaves)
     raw.Release();
     const std::string strExpected = "2 7 9\n0 0 4 0 6 2 0 1 -\n1 4 3 6 3 1 1 2 wood.tga\n";
 
-    SRun run = RunTool({"mesh", m_strDir + "/in.3dx", "--save", m_strDir + "/out.3DX"}, m_strDir);
+    SProgramRun run = RunTool({"mesh", m_strDir + "/in.3dx", "--save", m_strDir + "/out.3DX"}, m_strDir);
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_EQ(run.strOut, strExpected);
     EXPECT_EQ(run.strErr, "");
@@ -76,7 +53,7 @@ TEST_F(ToolMeshTest, ShapePrintsGeometry)
     };
     for (const SCase &c : aCases)
     {
-        SRun run = RunTool(c.aArgs, m_strDir);
+        SProgramRun run = RunTool(c.aArgs, m_strDir);
         EXPECT_EQ(run.nExit, 0) << c.aArgs[1] << ": " << run.strErr;
         EXPECT_EQ(run.strOut, c.szOut) << c.aArgs[1];
         EXPECT_EQ(run.strErr, "") << c.aArgs[1];
@@ -97,7 +74,7 @@ TEST_F(ToolMeshTest, FailuresSayWhyOnOneLine)
     };
     for (const auto &aArgs : aCases)
     {
-        SRun run = RunTool(aArgs, m_strDir);
+        SProgramRun run = RunTool(aArgs, m_strDir);
         EXPECT_EQ(run.nExit, 1) << aArgs[1];
         EXPECT_EQ(run.strOut, "") << aArgs[1];
         ASSERT_FALSE(run.strErr.empty()) << aArgs[1];

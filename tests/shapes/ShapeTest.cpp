@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "engine/gles/C3DIndexBuffer.h"
 #include "engine/gles/C3DObject.h"
@@ -131,6 +133,30 @@ TEST_F(ShapeTest, ClampsAreWrittenBackAndRingsCloseOnThemselves)
     EXPECT_FLOAT_EQ(p->GetVertexTexCoord(uv, 0)[1], 0.0f);
     EXPECT_FLOAT_EQ(p->GetVertexTexCoord(uv, 14)[1], 3.0f);
     engine.DeleteObject(p);
+}
+
+TEST_F(ShapeTest, BoxNormalsPointOutOrInByMode)
+{
+    // Every face's normal is along its plane's axis, away from the centre outside (modes 0, 1) and
+    // towards it inside (mode 2), so that an inside box is lit on its inner faces.
+    for (uint32_t dwMode : {0u, 1u, 2u})
+    {
+        SConstructParams box{{F(1), F(2), F(3), dwMode, 0xFFFFFFFF, 0, F(0), F(1)}};
+        C3DObject *p = Shape(SHAPE_BOX, box);
+        std::set<std::vector<float>> planes;
+        for (uint32_t v = 0; v < 24; ++v)
+        {
+            float pos[3], n[3];
+            p->GetVertexPosition(pos, v);
+            p->GetVertexNormal(n, v);
+            const float fDot = pos[0] * n[0] + pos[1] * n[1] + pos[2] * n[2];
+            const float fHalf = std::fabs(n[0]) * 1 + std::fabs(n[1]) * 2 + std::fabs(n[2]) * 3;
+            EXPECT_FLOAT_EQ(fDot, dwMode == 2 ? -fHalf : fHalf) << "mode " << dwMode << " vertex " << v;
+            planes.insert({n[0], n[1], n[2]});
+        }
+        EXPECT_EQ(planes.size(), 6u);
+        engine.DeleteObject(p);
+    }
 }
 
 TEST_F(ShapeTest, TerrainSeamsMatch)

@@ -2,41 +2,18 @@
 // a model's up pointing up in a landscape window, its help and its failures.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDirTest.h"
 
 namespace
 {
-struct SRun
+SProgramRun RunViewer(const std::vector<std::string> &aArgs, const std::string &strDir)
 {
-    int nExit;
-    std::string strOut, strErr;
-};
-
-SRun RunViewer(const std::vector<std::string> &aArgs, const std::string &strDir)
-{
-    const std::string strOut = strDir + "/.stdout", strErr = strDir + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (!freopen(strOut.c_str(), "wb", stdout) || !freopen(strErr.c_str(), "wb", stderr))
-            _exit(126);
-        std::vector<char *> argv{const_cast<char *>(VIEWER_PATH)};
-        for (const std::string &s : aArgs)
-            argv.push_back(const_cast<char *>(s.c_str()));
-        argv.push_back(nullptr);
-        execv(VIEWER_PATH, argv.data());
-        _exit(127);
-    }
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
-    return {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, ReadWholeFile(strOut), ReadWholeFile(strErr)};
+    return RunProgram(VIEWER_PATH, aArgs, strDir);
 }
 
 using ViewerTest = TempDirTest;
@@ -44,7 +21,7 @@ using ViewerTest = TempDirTest;
 TEST_F(ViewerTest, SphereWithShadowMatchesTheReference)
 {
     const std::string strShot = m_strDir + "/sphere.png";
-    SRun run = RunViewer({"--headless", "--size", "240x160", "--frames", "3", "--screenshot", strShot, "--shape",
+    SProgramRun run = RunViewer({"--headless", "--size", "240x160", "--frames", "3", "--screenshot", strShot, "--shape",
                           "sphere", "--radius", "1", "--segments", "24"},
                          m_strDir);
     ASSERT_EQ(run.nExit, 0) << run.strErr;
@@ -97,7 +74,7 @@ TEST_F(ViewerTest, ModelStandsUprightInLandscapeAndPortrait)
     {
         SCOPED_TRACE(szSize);
         const std::string strShot = m_strDir + "/cone.png";
-        SRun run = RunViewer({"--headless", "--size", szSize, "--frames", "2", "--screenshot", strShot, "--no-shadow",
+        SProgramRun run = RunViewer({"--headless", "--size", szSize, "--frames", "2", "--screenshot", strShot, "--no-shadow",
                               "--shape", "cone", "--axis", "2", "--color", "0xFFFF0000"},
                              m_strDir);
         ASSERT_EQ(run.nExit, 0) << run.strErr;
@@ -127,7 +104,7 @@ TEST_F(ViewerTest, ModelStandsUprightInLandscapeAndPortrait)
 
 TEST_F(ViewerTest, HelpAndFailures)
 {
-    SRun run = RunViewer({"--help"}, m_strDir);
+    SProgramRun run = RunViewer({"--help"}, m_strDir);
     EXPECT_EQ(run.nExit, 0);
     for (const char *sz : {"--shape", "--no-shadow", "--radius", "--segments", "--frames", "--screenshot"})
         EXPECT_NE(run.strOut.find(sz), std::string::npos) << sz;

@@ -299,7 +299,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
             const SKaltoLine &line = aLines[order[k]];
             int v;
             bool bExact = true;
-            int nSince;
+            int nSince = NO_REPEAT;
             if (line.bEnds)
                 v = line.nGain;
             else if (limits.bAllMoves || k == 0)
@@ -313,8 +313,10 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
             }
             if (m_bStop)
                 break;
+            // The root's value is exact even where a line returns to the root; a move's own
+            // value only where it does not lean on that return.
             bAllExact &= bExact;
-            moves.push_back({ line.nHole, v, bExact });
+            moves.push_back({ line.nHole, v, bExact && nSince == NO_REPEAT });
             if (v > nBest)
             {
                 nBest = v;

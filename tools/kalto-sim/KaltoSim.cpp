@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ const char *const g_szUsage =
     "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
     "replays from its seed; equal best moves are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
-    "player to move; a progress bar goes to stderr.\n"
+    "player to move, on T threads (default 4); a progress bar goes to stderr.\n"
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
     "still to capture, scores aside); exact when proven, else an estimate. Default --depth 14.\n"
     "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
@@ -156,8 +156,8 @@ void PrintPosition(FILE *pOut, const SKaltoPosition &pos)
     fprintf(pOut, "%d %d %d\n", pos.aScores[0], pos.aScores[1], pos.bOver ? 0 : (pos.bTurnPlayerOne ? 1 : 2));
 }
 
-// What the expert searches with: loaded once for a whole match.
-struct SExpert
+// The tables and the search: loaded once for a whole match or review.
+struct SEngine
 {
     std::unique_ptr<CKaltoTables> pTables;
     std::unique_ptr<CKaltoSearch> pSearch;
@@ -166,16 +166,16 @@ struct SExpert
 
 // The best of a fixed number of nodes; equal best moves are drawn with one draw, as the
 // levels draw.
-int ChooseExpert(SExpert &expert, const SKaltoPosition &pos, SRandomState &random)
+int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &random)
 {
-    if (!expert.pSearch)
-        expert.pSearch.reset(new CKaltoSearch(expert.pTables.get()));
+    if (!engine.pSearch)
+        engine.pSearch.reset(new CKaltoSearch(engine.pTables.get()));
     uint8_t aView[KALTO_HOLES];
     KaltoViewOf(pos, aView);
     SKaltoSearchLimits limits;
-    limits.nMaxNodes = expert.nNodes;
+    limits.nMaxNodes = engine.nNodes;
     limits.bAllMoves = false;
-    SKaltoSearchResult result = expert.pSearch->Search(aView, limits);
+    SKaltoSearchResult result = engine.pSearch->Search(aView, limits);
     if (result.moves.empty())
         Fail("internal error: the expert found no move");
     int nPick = RandomIndex(random, result.Ties());
@@ -183,10 +183,10 @@ int ChooseExpert(SExpert &expert, const SKaltoPosition &pos, SRandomState &rando
 }
 
 // A level plays holes 0-5; player one's holes are reached through the mirrored board.
-int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SExpert &expert)
+int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
 {
     if (nLevel == LEVEL_EXPERT)
-        return ChooseExpert(expert, pos, random);
+        return ChooseExpert(engine, pos, random);
     SKaltoPosition view = pos;
     bool bPlayerOne = pos.bTurnPlayerOne != 0;
     if (bPlayerOne)
@@ -202,11 +202,11 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SExpe
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
 }
 
-void LoadTables(SExpert &expert, const std::string &strPath)
+void LoadTables(SEngine &engine, const std::string &strPath)
 {
-    expert.pTables.reset(new CKaltoTables());
+    engine.pTables.reset(new CKaltoTables());
     std::string strError;
-    if (!expert.pTables->Read(strPath, strError))
+    if (!engine.pTables->Read(strPath, strError))
         Fail(strError);
 }
 
@@ -352,13 +352,13 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     int nLevel = ParseLevel(tokens[0]);
     uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
     SKaltoPosition pos = ParsePosition(tokens, 2);
-    SExpert expert;
+    SEngine engine;
     for (const auto &option : options.named)
     {
         if (option.first == "--nodes")
-            expert.nNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
+            engine.nNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
         else if (option.first == "--tables")
-            LoadTables(expert, option.second);
+            LoadTables(engine, option.second);
         else
             Fail("unknown option " + option.first);
     }
@@ -366,7 +366,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
         Fail("the game is over: there is no move to choose");
     SRandomState random;
     SeedRandom(random, dwSeed);
-    fprintf(pOut, "%d\n", ChooseFor(nLevel, pos, random, expert));
+    fprintf(pOut, "%d\n", ChooseFor(nLevel, pos, random, engine));
     return 0;
 }
 
@@ -375,7 +375,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     long nGames = -1, nMaxMoves = 1000;
     long long nSeed = -1;
     int anLevel[2] = { -1, -1 };
-    SExpert expert;
+    SEngine engine;
     std::string strTables;
     for (int i = 2; i < argc; i += 2)
     {
@@ -395,8 +395,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
         else if (strOption == "--nodes")
         {
-            expert.nNodes = (uint64_t)ParseNumber(strValue, 1000000000000L, "the number of nodes");
-            if (expert.nNodes < 1)
+            engine.nNodes = (uint64_t)ParseNumber(strValue, 1000000000000L, "the number of nodes");
+            if (engine.nNodes < 1)
                 Fail("the number of nodes must be at least 1");
         }
         else if (strOption == "--tables")
@@ -407,7 +407,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     if (nGames < 0 || nSeed < 0 || anLevel[0] < 0 || anLevel[1] < 0)
         Fail("play needs --games, --seed, --one and --two");
     if (!strTables.empty())
-        LoadTables(expert, strTables);
+        LoadTables(engine, strTables);
 
     SRandomState random;
     SeedRandom(random, (uint32_t)nSeed);
@@ -449,7 +449,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 }
                 pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
-                if (!rules.SelectHole(ChooseFor(nLevel, pos, random, expert)))
+                if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");
                 continue;
@@ -523,12 +523,12 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     SOptions options = SplitOptions(argc, argv, 2);
     SKaltoPosition pos = ParsePosition(options.positional, 0);
     SAnalysisOptions analysis = ParseAnalysisOptions(options, false);
-    SExpert expert;
+    SEngine engine;
     if (!analysis.strTables.empty())
-        LoadTables(expert, analysis.strTables);
+        LoadTables(engine, analysis.strTables);
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
-    CKaltoSearch search(expert.pTables.get());
+    CKaltoSearch search(engine.pTables.get());
     SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
     fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
     for (const SKaltoRootMove &move : result.moves)
@@ -629,10 +629,10 @@ int CmdReview(int argc, char **argv, FILE *pOut)
         KaltoPlayMove(pos, move.second);
     }
 
-    SExpert expert;
+    SEngine engine;
     if (!analysis.strTables.empty())
-        LoadTables(expert, analysis.strTables);
-    CKaltoSearch search(expert.pTables.get());
+        LoadTables(engine, analysis.strTables);
+    CKaltoSearch search(engine.pTables.get());
     pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)

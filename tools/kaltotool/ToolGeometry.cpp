@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/mesh/C3DObjectRaw.h"
+#include "engine/mesh/MeshText.h"
 #include "platform/Platform.h"
 
 void PrintGeometry(const C3DObjectRaw &raw)
@@ -23,24 +24,7 @@ void PrintGeometry(const C3DObjectRaw &raw)
     }
 }
 
-std::wstring WidenArgument(const char *sz)
-{
-    std::wstring str;
-    const unsigned char *p = (const unsigned char *)sz;
-    while (*p)
-    {
-        const uint32_t c = *p;
-        const int nMore = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-        uint32_t dwCode = c & (0x3F >> nMore);
-        int i = 1;
-        for (; i <= nMore && (p[i] & 0xC0) == 0x80; ++i)
-            dwCode = dwCode << 6 | (p[i] & 0x3F);
-        const bool bDecoded = nMore > 0 && i > nMore;
-        str.push_back((wchar_t)(bDecoded ? dwCode : c));
-        p += bDecoded ? nMore + 1 : 1;
-    }
-    return str;
-}
+std::wstring WidenArgument(const char *sz) { return Utf8ToWide(sz); }
 
 bool SaveGeometry(C3DObjectRaw &raw, const char *szOut, std::string *pError)
 {

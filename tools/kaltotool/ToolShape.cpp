@@ -2,7 +2,6 @@
 // engine does, and prints its geometry; --save writes it as 3DX. Words are numbered as in the
 // shape's table: a float as a decimal number, a count as an integer, a colour as 0xAARRGGBB;
 // missing words are 0. No window or GL context is needed: the shape is only built.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,29 +33,6 @@ const SShapeKind g_aShapes[] = {
     {"grid", "ffnnnccff"},    {"box", "fffnccff"},      {"axes", "fccc"},
     {"fan", "nfffcc"},        {"terrain", "fnffnnnff"}, {"band", "fffnnnccff"},
 };
-
-bool ParseWord(char cKind, const char *sz, uint32_t *pOut)
-{
-    char *pEnd = nullptr;
-    errno = 0;
-    if (cKind == 'f')
-    {
-        const float f = strtof(sz, &pEnd);
-        if (!*sz || *pEnd || errno == ERANGE)
-            return false;
-        memcpy(pOut, &f, sizeof(f));
-        return true;
-    }
-    if (cKind == 'c' && (strncmp(sz, "0x", 2) != 0 && strncmp(sz, "0X", 2) != 0))
-        return false;
-    if (*sz == '-' || *sz == '+')
-        return false;
-    const unsigned long long n = strtoull(sz, &pEnd, cKind == 'c' ? 16 : 10);
-    if (!*sz || *pEnd || errno == ERANGE || n > 0xFFFFFFFFull)
-        return false;
-    *pOut = (uint32_t)n;
-    return true;
-}
 
 int TypeOf(const char *sz)
 {
@@ -93,7 +69,7 @@ int ToolShape(int argc, char **argv)
     {
         static const char *const s_aszKinds[] = {"a decimal number", "a whole number", "a colour 0xAARRGGBB"};
         const char c = szKinds[k - 1];
-        if (!ParseWord(c, aWords[k], &params.adwWord[k - 1]))
+        if (!ShapeWordFromText(c, aWords[k], &params.adwWord[k - 1]))
             return ToolError(TOOL, "word %zu \"%s\" is not %s", k, aWords[k],
                              s_aszKinds[c == 'f' ? 0 : c == 'n' ? 1 : 2]);
     }

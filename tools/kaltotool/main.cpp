@@ -14,8 +14,8 @@ const STool g_aTools[] = {
     {"list", ToolList, "PAK", "print \"NAME SIZE\" for every entry, in file order"},
     {"extract", ToolExtract, "PAK NAME OUT", "write the data of the entry that the game would find for NAME (OUT - for stdout)"},
     {"image", ToolImage, "FILE|PAK NAME [--from-memory] [--out FILE.png]", "decode FILE, or the entry the game would find for NAME in PAK, as a texture would receive it; print \"WIDTH HEIGHT BITS CRC32\""},
-    {"mesh", ToolMesh, "FILE [--save OUT.3dx]", "read a 3DX, OBJ or 3DS mesh and print its geometry (see below); --save writes it as 3DX"},
-    {"shape", ToolShape, "TYPE [WORD...]", "build a procedural shape (1-9 or its name) from its construction words and print its geometry"},
+    {"mesh", ToolMesh, "FILE [--save OUT.3dx]", "read a 3DX, OBJ or 3DS mesh and print its geometry: \"SUBOBJECTS VERTICES INDICES\", then per sub-object \"ID BASE VERTICES START INDICES PRIMITIVES TYPE CULL TEXTURE\" (- without texture); --save writes it as 3DX"},
+    {"shape", ToolShape, "TYPE [WORD...]", "build shape 1-9 (sphere, half-sphere, cone, grid, box, axes, fan, terrain, band) from its words, numbered as in its table (floats as decimals, counts as integers, colours as 0xAARRGGBB, missing words 0), and print its geometry as mesh does"},
 };
 
 const STool *FindTool(const char *szName)

@@ -11,6 +11,7 @@
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DEngineGLESDriver.h"
 #include "engine/gles/C3DObject.h"
+#include "engine/mesh/MeshText.h"
 #include "engine/shadow/C3DStencilShadow.h"
 #include "engine/shapes/ShapeWords.h"
 #include "platform/Platform.h"
@@ -37,13 +38,6 @@ void *CreateStencilEngine()
     return static_cast<C3DEngine *>(pEngine);
 }
 
-std::wstring Widen(const std::string &str)
-{
-    std::wstring w;
-    for (unsigned char c : str)
-        w.push_back((wchar_t)c);
-    return w;
-}
 } // namespace
 
 CViewerWorld::CViewerWorld(const SViewerOptions &options)
@@ -151,7 +145,7 @@ KRESULT CViewerWorld::LoadModel()
     {
         // Files rarely carry normals the engine can use: they are computed, welded at seams.
         m_pModel->m_dwType |= OBJECT_NORMALS_AVERAGED;
-        std::wstring strPath = Widen(m_options.strMesh);
+        std::wstring strPath = Utf8ToWide(m_options.strMesh.c_str());
         const size_t nSlash = strPath.rfind(L'/');
         const std::wstring strFolder = nSlash == std::wstring::npos ? L"" : strPath.substr(0, nSlash + 1);
         const KRESULT r = m_pModel->LoadFromFile(strPath.c_str(), strFolder.c_str());

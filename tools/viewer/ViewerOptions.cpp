@@ -1,6 +1,5 @@
 #include "tools/viewer/ViewerOptions.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,39 +55,15 @@ const std::vector<SShape> &Shapes()
          {{"segments", "24"}, {"offset", "1"}, {"length", "2"}, {"spread", "1"}, {"apex-color", "0xFFFFFFFF"},
           {"color", "0xFF4080D0"}}},
         {"terrain", SHAPE_TERRAIN,
-         {{"size", 1, 'f'}, {"cells", 2, 'n'}, {"low", 3, 'f'}, {"high", 4, 'f'}, {"keep-border", 5, 'n'},
+         {{"extent", 1, 'f'}, {"cells", 2, 'n'}, {"low", 3, 'f'}, {"high", 4, 'f'}, {"keep-border", 5, 'n'},
           {"u-scale", 8, 'f'}, {"v-scale", 9, 'f'}},
-         {{"size", "3"}, {"cells", "24"}, {"low", "0"}, {"high", "0.8"}}},
+         {{"extent", "3"}, {"cells", "24"}, {"low", "0"}, {"high", "0.8"}}},
         {"band", SHAPE_BAND,
          {{"diameter", 1, 'f'}, {"diameter2", 2, 'f'}, {"height", 3, 'f'}, {"segments", 5, 'n'},
           {"orientation", 6, 'n'}, {"color", 7, 'c'}, {"specular", 8, 'c'}, {"u-scale", 9, 'f'}, {"v-value", 10, 'f'}},
          {{"diameter", "1.2"}, {"diameter2", "2"}, {"height", "1"}, {"segments", "32"}, {"color", "0xFFC0A040"}}},
     };
     return s_a;
-}
-
-bool ParseValue(char cKind, const char *sz, uint32_t *pOut)
-{
-    char *pEnd = nullptr;
-    errno = 0;
-    if (cKind == 'f')
-    {
-        const float f = strtof(sz, &pEnd);
-        if (!*sz || *pEnd || errno == ERANGE)
-            return false;
-        memcpy(pOut, &f, sizeof(f));
-        return true;
-    }
-    if (*sz == '-' || *sz == '+')
-        return false;
-    const bool bHex = strncmp(sz, "0x", 2) == 0 || strncmp(sz, "0X", 2) == 0;
-    if (cKind == 'c' && !bHex)
-        return false;
-    const unsigned long long n = strtoull(sz, &pEnd, bHex ? 16 : 10);
-    if (!*sz || *pEnd || errno == ERANGE || n > 0xFFFFFFFFull)
-        return false;
-    *pOut = (uint32_t)n;
-    return true;
 }
 
 const SParam *FindParam(const SShape &s, const std::string &strName)
@@ -122,8 +97,16 @@ const char *ViewerUsage()
             g_strUsage += "\n";
         }
         g_strUsage += "Window and headless options:\n";
+        // The platform's lines after its first, without the game's test scenes.
         const char *szPlatform = strstr(PlatformUsage(), "\n");
-        g_strUsage += szPlatform ? szPlatform + 1 : "";
+        for (const char *p = szPlatform ? szPlatform + 1 : ""; *p;)
+        {
+            const char *pEnd = strchr(p, '\n');
+            const std::string strLine(p, pEnd ? pEnd + 1 : p + strlen(p));
+            if (strLine.find("--demo") == std::string::npos)
+                g_strUsage += strLine;
+            p += strLine.size();
+        }
     }
     return g_strUsage.c_str();
 }
@@ -201,13 +184,13 @@ int ParseViewerCommandLine(int argc, char **argv, SViewerOptions *pOptions, std:
     }
     pOptions->dwShapeType = pShape->dwType;
     for (const auto &d : pShape->aDefaults)
-        ParseValue(FindParam(*pShape, d.first)->cKind, d.second, &pOptions->params.adwWord[FindParam(*pShape, d.first)->nWord - 1]);
+        ShapeWordFromText(FindParam(*pShape, d.first)->cKind, d.second, &pOptions->params.adwWord[FindParam(*pShape, d.first)->nWord - 1]);
     for (const auto &a : aShapeArgs)
     {
         const SParam *p = FindParam(*pShape, a.first);
         if (!p)
             return *pError = "The shape " + std::string(pShape->szName) + " has no parameter --" + a.first + ".", 2;
-        if (!ParseValue(p->cKind, a.second.c_str(), &pOptions->params.adwWord[p->nWord - 1]))
+        if (!ShapeWordFromText(p->cKind, a.second.c_str(), &pOptions->params.adwWord[p->nWord - 1]))
             return *pError = "The parameter --" + a.first + " takes " +
                              (p->cKind == 'f' ? "a decimal number" : p->cKind == 'n' ? "a whole number" : "a colour 0xAARRGGBB") +
                              ", not \"" + a.second + "\".",
