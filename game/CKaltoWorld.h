@@ -5,8 +5,8 @@
 //   (CKaltoWorldAssets.cpp); the screen machine, the dialogs and the input routing
 //   (CKaltoWorld.cpp, CKaltoWorldScreens.cpp); the board, piles, stores and sprites
 //   (CKaltoWorldBoard.cpp); play from the keyboard, which acts through the same buttons, holes
-//   and dialog presses as the stylus (CKaltoWorldKeys.cpp). The rules themselves live in CKaltoRules, which reaches this world
-//   only through CKaltoRulesHost.
+//   and dialog presses as the stylus (CKaltoWorldKeys.cpp). The rules themselves live in
+//   CKaltoRules, which reaches this world only through CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
 //   audio driver, which refuses it (the menu then hides "Music volume").
 #pragma once

@@ -270,7 +270,8 @@ TEST_F(AppRun, TheMenuCoversEveryPixelAtUnevenSizes)
 // question declined by N and the quit question confirmed by Y end the program before the script.
 TEST_F(AppRun, ScriptedKeysPlayTheGame)
 {
-    WriteWholeFile((m_dir / "keys.script").string(), "wait 3\nkey return\nkey return\nkey return\nwait 40\nkey 1\nwait 5\n");
+    WriteWholeFile((m_dir / "keys.script").string(),
+                   "wait 3\nkey return\nkey return\nkey return\nwait 40\nkey 1\nwait 5\n");
     SRun run = Run("--headless --script keys.script");
     ASSERT_EQ(0, run.nStatus) << run.strErr;
     const fs::path save = m_dir / "Data" / "Kalto.savegame";

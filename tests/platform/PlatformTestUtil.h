@@ -69,8 +69,8 @@ inline intptr_t RecordingProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, u
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
-        snprintf(sz, sizeof(sz), "%s 0x%02X 0x%08X", message == WM_KEYDOWN ? "keydown" : message == WM_KEYUP ? "keyup" : "char",
-                 wParam, lParam);
+        snprintf(sz, sizeof(sz), "%s 0x%02X 0x%08X",
+                 message == WM_KEYDOWN ? "keydown" : message == WM_KEYUP ? "keyup" : "char", wParam, lParam);
         Trace().push_back(sz);
         return 0;
     case WM_SETTINGCHANGE:

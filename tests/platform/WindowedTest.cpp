@@ -126,8 +126,8 @@ TEST(Windowed, WindowEglInputAndClose)
             if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR)
             {
                 char sz[32];
-                snprintf(sz, sizeof(sz), "%s %02X", msg.message == WM_KEYDOWN ? "down" : msg.message == WM_KEYUP ? "up" : "char",
-                         msg.wParam);
+                snprintf(sz, sizeof(sz), "%s %02X",
+                         msg.message == WM_KEYDOWN ? "down" : msg.message == WM_KEYUP ? "up" : "char", msg.wParam);
                 aKeys.push_back(sz);
                 EXPECT_EQ(msg.hWnd, hWnd);
                 EXPECT_EQ(msg.message == WM_KEYUP, (msg.lParam & KEY_RELEASED) != 0) << sz;
