@@ -170,6 +170,11 @@ void CKaltoWorld::OnScreenKey(uint32_t dwKey, bool bRepeat)
     case VK_RIGHT:
         m_byKeyShortcut = dwKey == VK_LEFT ? KALTO_KEY_LEFT : KALTO_KEY_RIGHT;
         break;
+    case VK_BACK:
+        // In the name, back to the character before, as in any text field.
+        if (IsNameEntry())
+            m_byKeyShortcut = KALTO_KEY_LEFT;
+        break;
     case VK_RETURN:
     case VK_SPACE:
         if (bRepeat)

@@ -370,7 +370,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35));
     Key('Q', L'q');
     EXPECT_STREQ(L"K6 ", entry.szName);
-    Key(VK_LEFT);
+    Key(VK_BACK);
     Key(VK_UP); // back from space is "9"
     EXPECT_STREQ(L"K69", entry.szName);
     EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0) << "the spinners are silent";
