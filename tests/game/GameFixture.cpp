@@ -313,6 +313,17 @@ bool CGameFixture::KeyMove()
     return !(Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
 }
 
+void CGameFixture::RestartWithAGameToRestore()
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 0);
+    Frames(5);
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+}
+
 void CGameFixture::WinAndEnd(int nOne, int nTwo)
 {
     Rules().m_aStores[KALTO_STORE_ONE].nSeeds = nOne;

@@ -58,6 +58,8 @@ protected:
     bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 20000, bool bByKeys = false);
     bool TapMove();
     bool KeyMove();
+    // A game between two persons left in progress, and the next start that asks to restore it.
+    void RestartWithAGameToRestore();
     // Ends the game with these scores and waits for the end screen.
     void WinAndEnd(int nOne, int nTwo);
     // The sounds played since the last call, by file name.

@@ -191,13 +191,7 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
 
 TEST_F(CGameFixture, DecliningTheRestoreEmptiesTheSavedGame)
 {
-    ASSERT_EQ(K_OK, StartWorld());
-    StartGame(false, 0, 0);
-    Frames(5);
-    StopWorld();
-    ASSERT_EQ(K_OK, StartWorld());
-    Frames(1);
-    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    ASSERT_NO_FATAL_FAILURE(RestartWithAGameToRestore());
     Answer(1);
     EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
     EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));

@@ -289,13 +289,7 @@ TEST_F(CGameFixture, TheRestoreQuestionAnswersToKeys)
 {
     for (const uint32_t dwKey : {(uint32_t)'N', (uint32_t)VK_RETURN})
     {
-        ASSERT_EQ(K_OK, StartWorld());
-        StartGame(false, 0, 0);
-        Frames(5);
-        StopWorld();
-        ASSERT_EQ(K_OK, StartWorld());
-        Frames(1);
-        ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+        ASSERT_NO_FATAL_FAILURE(RestartWithAGameToRestore());
         AnswerByKey(dwKey);
         EXPECT_EQ(dwKey == VK_RETURN, Rules().IsPlayPhase());
         StopWorld();
