@@ -175,6 +175,25 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
         EXPECT_TRUE(FocusIs(*m_pWorld, p[0], p[1])) << p[0] << "," << p[1];
         Key(VK_DOWN);
     }
+
+    // The rules: the return arrow, then the page arrows. When the focused right arrow goes away
+    // on the last page, the focus passes to the button now in its place, the left arrow.
+    Key(VK_ESCAPE);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    for (int i = 0; i < 3; ++i)
+        Key(VK_DOWN);
+    Key(VK_RETURN);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    Frames(1);
+    EXPECT_TRUE(FocusIs(*m_pWorld, 280, 440));
+    Key(VK_TAB);
+    EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35)) << "no left arrow on the first page";
+    for (int i = 0; i < 5; ++i)
+        Key(VK_RETURN);
+    EXPECT_EQ(5, m_pWorld->GetRulesPage());
+    EXPECT_TRUE(FocusIs(*m_pWorld, 280, 240));
+    Key(VK_RETURN);
+    EXPECT_EQ(4, m_pWorld->GetRulesPage());
 }
 
 TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
