@@ -41,7 +41,8 @@ void CKaltoFocus::Reset()
 
 void CKaltoFocus::BeginFrame(int32_t nScreen)
 {
-    if (nScreen != m_nScreen)
+    // A screen left in the last frame was forgotten then, keeping the keys pressed since.
+    if (nScreen != m_nScreen && m_nScreen != SCREEN_LEFT)
         Reset();
     m_nScreen = nScreen;
     m_nNext = 0;
@@ -59,7 +60,7 @@ void CKaltoFocus::EndFrame(bool bScreenLeft)
     if (bScreenLeft)
     {
         Reset();
-        m_nScreen = -1;
+        m_nScreen = SCREEN_LEFT;
         return;
     }
     // Top to bottom by the middle; a button whose middle lies within the height of the first

@@ -49,6 +49,7 @@ public:
     const SFocusItem &Item(int nOrder) const { return m_aItems[nOrder]; }
 
 private:
+    static constexpr int32_t SCREEN_LEFT = -2;
     int FocusedOrder() const;
     void Take(int nOrder);
 

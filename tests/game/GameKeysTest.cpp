@@ -188,6 +188,19 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 440));
     Key(VK_TAB);
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35)) << "no left arrow on the first page";
+    // A key pressed before the next screen's first frame waits for it.
+    KeyMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    Frames(1);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    KeyMessage(WM_KEYDOWN, VK_DOWN, 1);
+    Frames(2);
+    EXPECT_TRUE(FocusIs(*m_pWorld, 0, 125));
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    Key(VK_TAB);
+    EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35));
     for (int i = 0; i < 5; ++i)
         Key(VK_RETURN);
     EXPECT_EQ(5, m_pWorld->GetRulesPage());
