@@ -1,5 +1,7 @@
 #include "app/RunApplication.h"
 
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -19,6 +21,8 @@ wchar_t g_szPackFile[K_MAX_PATH];
 wchar_t g_szHighScoreFile[K_MAX_PATH];
 wchar_t g_szSaveGameFile[K_MAX_PATH];
 wchar_t g_szOptionsFile[K_MAX_PATH];
+wchar_t g_szStoredFolder[K_MAX_PATH];
+bool g_bInstalledCopy = false;
 
 namespace
 {
@@ -34,6 +38,8 @@ const uint32_t WINDOWED_STYLE = 0x06C80000;
 CParameterText *g_pWorldParams = nullptr;
 CParameterText *g_pGameParams = nullptr;
 CKaltoWorld *g_pWorld = nullptr;
+// Where the log lies: beside the program, or the user's state folder for an installed copy.
+wchar_t g_szLogFolder[K_MAX_PATH];
 
 bool Format(wchar_t *szOut, const wchar_t *szFormat, const wchar_t *szA, const wchar_t *szB)
 {
@@ -62,12 +68,25 @@ bool BuildPaths()
     if (!GetProgramFolder(szFolder, K_MAX_PATH))
         return false;
     // A path that would not fit its buffer is as unusable as no folder at all.
-    return Format(g_szLogFile, L"%ls/%ls", szFolder, L"Kalto.log") &&
-           Format(g_szDataFolder, L"%ls/%ls/", szFolder, L"Data") &&
-           Format(g_szPackFile, L"%ls%ls", g_szDataFolder, L"Kalto.res.pak") &&
-           Format(g_szHighScoreFile, L"%ls%ls", g_szDataFolder, L"Kalto.high.score") &&
-           Format(g_szSaveGameFile, L"%ls%ls", g_szDataFolder, L"Kalto.savegame") &&
-           Format(g_szOptionsFile, L"%ls%ls", g_szDataFolder, L"Kalto.options");
+    if (!Format(g_szDataFolder, L"%ls/%ls/", szFolder, L"Data") ||
+        !Format(g_szPackFile, L"%ls%ls", g_szDataFolder, L"Kalto.res.pak"))
+        return false;
+    // An installed copy lies in a folder of the system, shared by every user: each keeps the
+    // stored files and the log in their own folders. A build copy keeps everything beside it.
+    g_bInstalledCopy = IsInstalledCopy();
+    if (g_bInstalledCopy)
+    {
+        if (!GetUserFolder("XDG_STATE_HOME", ".local/state", L"kalto", g_szLogFolder, K_MAX_PATH) ||
+            !GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", g_szStoredFolder, K_MAX_PATH))
+            return false;
+    }
+    else if (!Format(g_szLogFolder, L"%ls%ls/", szFolder, L"") ||
+             !Format(g_szStoredFolder, L"%ls%ls", g_szDataFolder, L""))
+        return false;
+    return Format(g_szLogFile, L"%ls%ls", g_szLogFolder, L"Kalto.log") &&
+           Format(g_szHighScoreFile, L"%ls%ls", g_szStoredFolder, L"Kalto.high.score") &&
+           Format(g_szSaveGameFile, L"%ls%ls", g_szStoredFolder, L"Kalto.savegame") &&
+           Format(g_szOptionsFile, L"%ls%ls", g_szStoredFolder, L"Kalto.options");
 }
 
 intptr_t WindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
@@ -119,12 +138,42 @@ bool RunApplicationStartFailed()
     return g_bStartFailed;
 }
 
+namespace
+{
+// Made at the first save, which is the world's unload. When it cannot be, the game has still
+// run; the log says why nothing was kept.
+void PrepareStoredFolder()
+{
+    wchar_t szReason[K_MAX_PATH];
+    if (!MakeWritableFolder(g_szStoredFolder, szReason, K_MAX_PATH))
+        LogMessage(g_szLogFile, 1,
+                   L"# RunApplication the stored files cannot be kept in \"%ls\" (%ls): the options, the game "
+                   L"in progress and the high scores are not saved!\n",
+                   g_szStoredFolder, szReason);
+}
+} // namespace
+
 KRESULT RunApplication(void *hInstance)
 {
     PlatformBeginWaitCursor();
+    g_bStartFailed = false;
     if (!BuildPaths())
+    {
+        fputs("kalto: the program's folder, or a folder for its files, cannot be worked out (no home folder is "
+              "known, or a path is longer than 259 characters).\n",
+              stderr);
         return StartFailed(K_OK);
+    }
 
+    if (g_bInstalledCopy)
+    {
+        wchar_t szReason[K_MAX_PATH];
+        char szFolder[K_MAX_PATH * 4], szWhy[K_MAX_PATH * 4];
+        if (!MakeWritableFolder(g_szLogFolder, szReason, K_MAX_PATH) &&
+            PlatformToUtf8(g_szLogFolder, szFolder, sizeof(szFolder)) && PlatformToUtf8(szReason, szWhy, sizeof(szWhy)))
+            fprintf(stderr, "kalto: the log folder %s cannot be made (%s); the log goes to the error stream only.\n",
+                    szFolder, szWhy);
+    }
     LogCreate(g_szLogFile);
     LogMessage(g_szLogFile, 1, L"# STARTED...\n");
 
@@ -235,6 +284,11 @@ KRESULT RunApplication(void *hInstance)
         return StartFailed(K_OK);
     }
 
+    // The same picture as the desktop's icon. A window without it still works.
+    wchar_t szIcon[K_MAX_PATH] = {};
+    if (!Format(szIcon, L"%ls%ls", g_szDataFolder, L"kalto.png") || !PlatformSetWindowIcon(hWnd, szIcon))
+        LogMessage(g_szLogFile, 1, L"# RunApplication the window icon \"%ls\" cannot be shown\n", szIcon);
+
     bool bLandscape = platform.nOrientation == 3 || platform.nOrientation == 4;
     uint32_t dwLoadFirst = bLandscape ? dwHeight : dwWidth;
     uint32_t dwLoadSecond = bLandscape ? dwWidth : dwHeight;
@@ -242,6 +296,8 @@ KRESULT RunApplication(void *hInstance)
     uint32_t dwFlags = pDevices[platform.wRenderer].dwFlags | pDevices[platform.wAudio].dwFlags |
                        pDevices[platform.wNetwork].dwFlags | pDevices[platform.wInput].dwFlags;
 
+    pWorld->SetStoredFilesFolder(g_szStoredFolder);
+    LogMessage(g_szLogFile, 1, L"# RunApplication stored files in \"%ls\"\n", g_szStoredFolder);
     if (KFailed(pWorld->Load(hWnd, dwLoadFirst, dwLoadSecond, platform.byColorDepth, bFullscreen,
                              platform.nOrientation, platform.bDesktop, dwFlags)))
     {
@@ -283,12 +339,16 @@ KRESULT RunApplication(void *hInstance)
         if (KFailed(pWorld->FrameStep()))
             break;
     }
+    if (int nSignal = PlatformEndSignalReceived())
+        LogMessage(g_szLogFile, 1, L"# RunApplication ending on signal %d (%ls)\n", nSignal,
+                   PlatformFromUtf8(strsignal(nSignal)).c_str());
 
     PlatformRemoveProp(hWnd, L"pWorld");
     PlatformUnregisterClass(APP_NAME);
     PlatformDestroyWindow(hWnd);
     if (bFullscreen)
         PlatformSetFullScreen(hWnd, false);
+    PrepareStoredFolder();
     pWorld->Unload();
     DestroyWorld();
     LogMessage(g_szLogFile, 1, L"# ENDED.\n");

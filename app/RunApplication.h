@@ -24,3 +24,8 @@ extern wchar_t g_szPackFile[K_MAX_PATH];
 extern wchar_t g_szHighScoreFile[K_MAX_PATH];
 extern wchar_t g_szSaveGameFile[K_MAX_PATH];
 extern wchar_t g_szOptionsFile[K_MAX_PATH];
+// Where the options, the saved game and the high scores are kept (ends with '/'): the data
+// folder of a build copy, the user's data folder for an installed copy.
+extern wchar_t g_szStoredFolder[K_MAX_PATH];
+// The program found the install step's mark beside it.
+extern bool g_bInstalledCopy;

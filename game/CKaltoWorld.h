@@ -214,6 +214,9 @@ protected:
     wchar_t m_szLine[K_MAX_PATH];
     wchar_t m_szAddress[K_MAX_PATH];
     wchar_t m_szStoredFolder[K_MAX_PATH];
+    // The stored files were read: only then may the unload write them back. A load that failed
+    // before must not replace the player's files with the defaults.
+    uint8_t m_bStoredFilesRead = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];
     wchar_t m_szSaveGameFile[K_MAX_PATH];
     wchar_t m_szHighScoreFile[K_MAX_PATH];

@@ -301,10 +301,13 @@ void CKaltoWorld::LoadStoredFiles()
     }
     if (m_Rules.HasResumableGame(m_szSaveGameFile))
         m_bAskRestore = 1;
+    m_bStoredFilesRead = 1;
 }
 
 void CKaltoWorld::SaveStoredFiles()
 {
+    if (!m_bStoredFilesRead)
+        return;
     m_Rules.SaveOptions(m_szOptionsFile);
     m_Rules.SaveHighScores(m_szHighScoreFile);
     if (!m_Rules.m_bNoGameInProgress)

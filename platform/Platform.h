@@ -92,6 +92,7 @@ struct SPlatformOptions
     bool bHeadless = false;
     int nWidth = 720;
     int nHeight = 480;
+    bool bFullscreen = false; // --fullscreen: the desktop's size, set when the backend starts
     long nFrames = -1; // -1: no limit
     double dStepMs = 1000.0 / 60.0;
     std::string strScript;     // --script FILE
@@ -99,11 +100,13 @@ struct SPlatformOptions
     std::string strDemo;       // --demo NAME (test scenes)
 };
 
-// Parses the command line. Returns 0 to run, 1 when --help was printed, 2 on an error (the
+// Parses the command line. Returns 0 to run, 1 when --help or --version was printed, 2 on an error (the
 // message, one clear sentence, is in *pError). A script is read and checked here, so a bad line
 // stops the run before anything starts.
 int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, std::string *pError);
 const char *PlatformUsage();
+// "kalto v1,004 (built YYYY-MM-DD)": the version as the menu shows it, and the build date.
+std::string PlatformVersionText();
 
 // Starts the chosen backend; false with *pError when it cannot (for example no display).
 bool PlatformInit(const SPlatformOptions &options, std::string *pError);
@@ -117,10 +120,14 @@ bool PlatformGetModulePath(wchar_t *szOut, size_t nChars);
 // Wide text to UTF-8, the form every file name is passed to the C library in; false when it does
 // not fit nOut bytes (the output is still terminated).
 bool PlatformToUtf8(const wchar_t *sz, char *szOut, size_t nOut);
+// UTF-8 text (a file name, an environment value) to wide text; what is not strict UTF-8 becomes
+// U+FFFD.
+std::wstring PlatformFromUtf8(const char *sz);
 // fopen for a wide path.
 FILE *PlatformFopen(const wchar_t *szPath, const char *szMode);
 
-// System metrics: the screen is the window size chosen by --size (default 720 x 480).
+// System metrics: the screen is the window size chosen by --size (default 720 x 480), or the
+// desktop's size with --fullscreen.
 int PlatformScreenWidth();
 int PlatformScreenHeight();
 
@@ -153,6 +160,17 @@ void PlatformReleaseCapture();
 // Modal message box: windowed an SDL message box; headless prints text and caption to stderr and
 // returns the scripted answer (IDOK, or IDYES for a yes/no box, when none is scripted).
 int PlatformMessageBox(KWINDOW hOwner, const wchar_t *szText, const wchar_t *szCaption, uint32_t dwFlags);
+
+// SIGTERM, SIGINT and SIGHUP, while caught (from PlatformInit to PlatformShutdown), close the
+// main window as the window manager's close button does (the normal shutdown); a second one
+// ends the program at once. Catching stops with false, which puts back what was there before.
+void PlatformCatchEndSignals(bool bCatch);
+// The last such signal received since catching began, 0 for none.
+int PlatformEndSignalReceived();
+
+// The window's icon, from a PNG file (RGBA); false when it cannot be read or shown. Headless
+// windows have no icon and accept any.
+bool PlatformSetWindowIcon(KWINDOW hWnd, const wchar_t *szPngPath);
 
 // Busy cursor during start-up; may do nothing.
 void PlatformBeginWaitCursor();

@@ -442,28 +442,6 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
                       " is out of range.";
         return false;
     }
-    if (!options.strScript.empty())
-    {
-        if (!PlatformReadScript(options.strScript, options.nWidth, options.nHeight, &g.aScript, &strError))
-        {
-            if (pError)
-                *pError = strError;
-            return false;
-        }
-        for (SScriptCommand &cmd : g.aScript)
-            if (cmd.eKind == SCRIPT_TAP || cmd.eKind == SCRIPT_DOWN || cmd.eKind == SCRIPT_MOVE || cmd.eKind == SCRIPT_UP)
-                PlatformLogicalToWindow(options.nWidth, options.nHeight, cmd.nX, cmd.nY, &cmd.nX, &cmd.nY);
-    }
-    // Without a script a headless run plays an empty one: it ends at once unless --frames is given.
-    g.bHasScript = !options.strScript.empty() || options.bHeadless;
-    g.options = options;
-    g.bKeepFrames = !options.strScreenshot.empty();
-    for (const SScriptCommand &cmd : g.aScript)
-        if (cmd.eKind == SCRIPT_SHOT)
-            g.bKeepFrames = true;
-    if (g.bKeepFrames)
-        g.aPixels.reserve((size_t)options.nWidth * options.nHeight * 4);
-
     CPlatformBackend *pBackend = options.bHeadless ? PlatformCreateHeadlessBackend() : PlatformCreateWindowedBackend();
     if (!pBackend || !pBackend->Init(options, &strError))
     {
@@ -473,13 +451,50 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
             *pError = strError.empty() ? "The platform could not be started." : strError;
         return false;
     }
+    g.options = options;
+    // Full screen: the desktop's size is the screen, so the orientation and the display scale
+    // follow it. Without a desktop (headless) the screen keeps its size.
+    int nDesktopWidth = 0, nDesktopHeight = 0;
+    if (options.bFullscreen && pBackend->DesktopSize(&nDesktopWidth, &nDesktopHeight) && nDesktopWidth > 0 &&
+        nDesktopHeight > 0 && nDesktopWidth <= 16384 && nDesktopHeight <= 16384)
+    {
+        g.options.nWidth = nDesktopWidth;
+        g.options.nHeight = nDesktopHeight;
+    }
+    const int nWidth = g.options.nWidth, nHeight = g.options.nHeight;
+    if (!options.strScript.empty())
+    {
+        if (!PlatformReadScript(options.strScript, nWidth, nHeight, &g.aScript, &strError))
+        {
+            pBackend->Shutdown();
+            delete pBackend;
+            ResetState();
+            if (pError)
+                *pError = strError;
+            return false;
+        }
+        for (SScriptCommand &cmd : g.aScript)
+            if (cmd.eKind == SCRIPT_TAP || cmd.eKind == SCRIPT_DOWN || cmd.eKind == SCRIPT_MOVE || cmd.eKind == SCRIPT_UP)
+                PlatformLogicalToWindow(nWidth, nHeight, cmd.nX, cmd.nY, &cmd.nX, &cmd.nY);
+    }
+    // Without a script a headless run plays an empty one: it ends at once unless --frames is given.
+    g.bHasScript = !options.strScript.empty() || options.bHeadless;
+    g.bKeepFrames = !options.strScreenshot.empty();
+    for (const SScriptCommand &cmd : g.aScript)
+        if (cmd.eKind == SCRIPT_SHOT)
+            g.bKeepFrames = true;
+    if (g.bKeepFrames)
+        g.aPixels.reserve((size_t)nWidth * nHeight * 4);
     g.pBackend = pBackend;
     g.bInitialised = true;
+    // From here on the program can end in order, so a signal asks for that.
+    PlatformCatchEndSignals(true);
     return true;
 }
 
 void PlatformShutdown()
 {
+    PlatformCatchEndSignals(false);
     SPlatformState &g = g_platform;
     for (SWindowRecord *p : g.aWindows)
         if (p->bAlive)
@@ -617,6 +632,21 @@ void PlatformToggleFullScreen(KWINDOW hWnd)
         Backend()->ToggleFullScreen(p);
 }
 
+bool PlatformSetWindowIcon(KWINDOW hWnd, const wchar_t *szPngPath)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p)
+        return false;
+    if (Backend()->IsHeadless())
+        return true;
+    char szNarrow[NARROW_PATH_BYTES];
+    std::vector<uint8_t> aRgba;
+    int nWidth = 0, nHeight = 0;
+    return szPngPath && PlatformToUtf8(szPngPath, szNarrow, sizeof(szNarrow)) &&
+           PlatformReadPng(szNarrow, &aRgba, &nWidth, &nHeight) &&
+           Backend()->SetNativeIcon(p, aRgba.data(), nWidth, nHeight);
+}
+
 bool PlatformSetProp(KWINDOW hWnd, const wchar_t *szName, void *pValue)
 {
     SWindowRecord *p = FindLiveWindow(hWnd);
@@ -667,6 +697,9 @@ bool PlatformPeekMessage(SPlatformMessage *pMsg)
         return false;
     if (g.options.nFrames >= 0 && g.nFrames >= g.options.nFrames)
         PostCloseOnce();
+    // Asked to end by a signal: as the close button, so the game is saved.
+    if (PlatformTakeEndSignal())
+        PostClose();
     if (PopMessage(pMsg))
         return true;
     if (g.bQuit)

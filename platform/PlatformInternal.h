@@ -68,6 +68,8 @@ public:
     virtual bool Init(const SPlatformOptions &options, std::string *pError) = 0;
     virtual void Shutdown() = 0;
     virtual bool IsHeadless() const = 0;
+    // The size of the desktop's screen, for --fullscreen; false when there is no desktop.
+    virtual bool DesktopSize(int *pWidth, int *pHeight) { return false; }
 
     virtual bool CreateNativeWindow(SWindowRecord *pWindow) { return true; }
     virtual void DestroyNativeWindow(SWindowRecord *pWindow) {}
@@ -76,6 +78,8 @@ public:
     virtual void SetCapture(bool bCapture) {}
     virtual void SetWaitCursor(bool bWait) {}
     virtual void ToggleFullScreen(SWindowRecord *pWindow) {}
+    // Pixels in RGBA order, top row first.
+    virtual bool SetNativeIcon(SWindowRecord *pWindow, const uint8_t *pRgba, int nWidth, int nHeight) { return true; }
 
     // Takes one message of the window system (input, close button); false when there is none.
     virtual bool PollNative(SPlatformMessage *pMsg) { return false; }
@@ -118,6 +122,23 @@ int PlatformSdlPlaySound(CSdlSoundPlayer *pPlayer, const wchar_t *szPath, const 
 
 // The world's stylus mapping, for one window size: window pixel to logical point.
 void PlatformWindowToLogical(int nWidth, int nHeight, int nPixelX, int nPixelY, float *pX, float *pY);
+
+// A caught end signal not yet turned into a close; taking it clears it.
+bool PlatformTakeEndSignal();
+
+// The X library's error handling for the windowed backend (PlatformX11.cpp): errors about a
+// window that someone else destroyed are noted instead of ending the process.
+void PlatformX11CatchErrors();
+void PlatformX11ReleaseErrors();
+// Whether the X window nWindow was destroyed by someone else (seen through an error or its
+// DestroyNotify event).
+bool PlatformX11WindowGone(unsigned long nWindow);
+void PlatformX11NoteGone(unsigned long nWindow);
+// The DestroyNotify window of an X event of SDL (SDL_SysWMmsg), 0 for any other event.
+unsigned long PlatformX11DestroyedWindow(const void *pSysWmMsg);
+
+// PNG reading (RGBA, top row first) and the frame read-back.
+bool PlatformReadPng(const char *szPath, std::vector<uint8_t> *pRgba, int *pWidth, int *pHeight);
 
 // Frame read-back and PNG writing.
 bool PlatformReadBackFrame(std::vector<uint8_t> *pPixels, int *pWidth, int *pHeight);

@@ -33,8 +33,10 @@ constexpr long MAX_COUNT = 1000000000L;
 const char g_szUsage[] =
     "Usage: kalto [options]\n"
     "  --help              show this text and exit\n"
+    "  --version           show the version and the build date, and exit\n"
     "  --headless          run without a window system (surfaceless EGL, virtual clock)\n"
     "  --size WxH          screen size in pixels (default 720x480; landscape unless W < H)\n"
+    "  --fullscreen        cover the desktop's screen at its own size (not with --size)\n"
     "  --frames N          stop after N frames with the normal shutdown\n"
     "  --step-ms MS        virtual time between two frames, headless (default 16.667)\n"
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
@@ -147,6 +149,23 @@ const SCommandName g_aCommands[] = {
 } // namespace
 
 const char *PlatformUsage() { return g_szUsage; }
+
+std::string PlatformVersionText()
+{
+    // __DATE__ is "Mmm dd yyyy" (the day padded with a space); the compiler takes it from
+    // SOURCE_DATE_EPOCH when that is set, so a package build is reproducible.
+    static const char s_szMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const char *szDate = __DATE__;
+    int nMonth = 1;
+    for (int i = 0; i < 12; ++i)
+        if (strncmp(szDate, s_szMonths + 3 * i, 3) == 0)
+            nMonth = i + 1;
+    int nDay = atoi(szDate + 4);
+    char szText[64];
+    snprintf(szText, sizeof(szText), "kalto v%d,%03d (built %.4s-%02d-%02d)", KALTO_VERSION_MAJOR, KALTO_VERSION_MINOR,
+             szDate + 7, nMonth, nDay);
+    return szText;
+}
 
 bool PlatformParseScript(const std::string &strText, const char *szName, int nWidth, int nHeight,
                          std::vector<SScriptCommand> *pCommands, std::string *pError)
@@ -275,6 +294,7 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
 {
     SPlatformOptions options;
     std::string strError;
+    bool bSizeGiven = false;
     for (int i = 1; i < argc; ++i)
     {
         std::string strArg = argv[i] ? argv[i] : "";
@@ -311,6 +331,11 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             fputs(g_szUsage, stdout);
             return 1;
         }
+        else if (strArg == "--version")
+        {
+            printf("%s\n", PlatformVersionText().c_str());
+            return 1;
+        }
         else if (strArg == "--headless")
         {
             if (bInlineValue)
@@ -320,8 +345,18 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             }
             options.bHeadless = true;
         }
+        else if (strArg == "--fullscreen")
+        {
+            if (bInlineValue)
+            {
+                strError = "The option --fullscreen takes no value.";
+                break;
+            }
+            options.bFullscreen = true;
+        }
         else if (strArg == "--size")
         {
+            bSizeGiven = true;
             if (!TakeValue("WxH"))
                 break;
             if (!ParseSize(strValue, &options.nWidth, &options.nHeight))
@@ -363,16 +398,22 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             break;
         }
     }
+    if (strError.empty() && bSizeGiven && options.bFullscreen)
+        strError = "The options --size and --fullscreen cannot be used together: full screen takes the desktop's "
+                   "size.";
     if (!strError.empty())
     {
         *pError = strError;
         return 2;
     }
-    // The script is checked once the window size is known, whatever the order of the options.
+    // The script is checked once the window size is known, whatever the order of the options;
+    // in full screen the size is known only when the backend starts, which checks it again.
     if (!options.strScript.empty())
     {
         std::vector<SScriptCommand> aCommands;
-        if (!PlatformReadScript(options.strScript, options.nWidth, options.nHeight, &aCommands, pError))
+        int nWidth = options.bFullscreen ? MAX_WINDOW_SIDE : options.nWidth;
+        int nHeight = options.bFullscreen ? MAX_WINDOW_SIDE : options.nHeight;
+        if (!PlatformReadScript(options.strScript, nWidth, nHeight, &aCommands, pError))
             return 2;
     }
     *pOptions = options;

@@ -100,3 +100,27 @@ bool PlatformWritePng(const char *szPath, const uint8_t *pRgba, int nWidth, int 
     }
     return bOk;
 }
+
+bool PlatformReadPng(const char *szPath, std::vector<uint8_t> *pRgba, int *pWidth, int *pHeight)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!szPath || !png_image_begin_read_from_file(&image, szPath))
+        return false;
+    // An icon, not a photograph: anything large is not what the caller meant to read.
+    if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)
+    {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    pRgba->resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pRgba->data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    *pWidth = (int)image.width;
+    *pHeight = (int)image.height;
+    return true;
+}

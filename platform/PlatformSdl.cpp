@@ -2,15 +2,18 @@
 // Implements: a real window of the requested size (no SDL GL context: the renderer creates EGL
 //   on SDL's native X11 or Wayland window); mouse motion and left button as WM_MOUSEMOVE,
 //   WM_LBUTTONDOWN and WM_LBUTTONUP (window pixels, clamped to the window while captured); the
-//   window's close button and SDL_QUIT (also Ctrl+C) as WM_CLOSE; mouse capture; the wait
-//   cursor; SDL message boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the
-//   open verb through xdg-open, started with posix_spawnp and the address as its own argument;
-//   keys as WM_KEYDOWN and WM_KEYUP with the handheld's virtual keys (auto-repeat marked in
-//   lParam) and typed text as WM_CHAR; full screen on the desktop's mode, toggled.
+//   window's close button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full
+//   screen at the desktop's size (--fullscreen; the desktop's mode is never changed), also
+//   switched on and off (F11); the window icon; mouse capture; the wait cursor; SDL message
+//   boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the open verb through
+//   xdg-open, started with posix_spawnp and the address as its own argument; keys as WM_KEYDOWN
+//   and WM_KEYUP with the handheld's virtual keys (auto-repeat marked in lParam) and typed text
+//   as WM_CHAR.
 // Does not implement: other mouse buttons, resizing, high-DPI scaling, keys the game does not
-//   use (they are not delivered), video drivers other than x11 and wayland. In full screen the
-//   frame keeps its window size in the lower-left corner of the screen (the renderer's viewport
-//   is the first surface's), and the mouse is mapped onto it there.
+//   use (they are not delivered), video drivers other than x11 and wayland. Signals are the
+//   platform's (PlatformSignals.cpp), not SDL's. A window switched to full screen after its
+//   start keeps its frame at the window's size in the lower-left corner of the screen (the
+//   renderer's viewport is the first surface's), and the mouse is mapped onto it there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include "platform/PlatformInternal.h"
 
@@ -85,6 +89,8 @@ public:
         // address; without either the probe only adds a line of noise to the sentence.
         SDL_SetHint(SDL_HINT_VIDEODRIVER,
                     getenv("WAYLAND_DISPLAY") || getenv("XDG_RUNTIME_DIR") ? "x11,wayland" : "x11");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        m_bFullscreen = options.bFullscreen;
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
         {
             *pError = std::string("No display could be opened (") + SDL_GetError() +
@@ -106,6 +112,35 @@ public:
         if (!szPlatform || strcmp(szPlatform, "surfaceless") == 0)
             setenv("EGL_PLATFORM", m_bWayland ? "wayland" : "x11", 1);
         m_pSound = PlatformCreateSdlSoundPlayer();
+        if (!m_bWayland)
+        {
+            PlatformX11CatchErrors();
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        }
+        return true;
+    }
+
+    bool DesktopSize(int *pWidth, int *pHeight) override
+    {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            return false;
+        *pWidth = mode.w;
+        *pHeight = mode.h;
+        return true;
+    }
+
+    bool SetNativeIcon(SWindowRecord *pWindow, const uint8_t *pRgba, int nWidth, int nHeight) override
+    {
+        SDL_Surface *pIcon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t *>(pRgba), nWidth, nHeight, 32,
+                                                                nWidth * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!pIcon || !pWindow->pNative)
+        {
+            SDL_FreeSurface(pIcon);
+            return false;
+        }
+        SDL_SetWindowIcon((SDL_Window *)pWindow->pNative, pIcon);
+        SDL_FreeSurface(pIcon);
         return true;
     }
 
@@ -117,6 +152,12 @@ public:
             SDL_FreeCursor(m_pWaitCursor);
         m_pWaitCursor = nullptr;
         ReapChildren();
+        // Errors still on their way about a window destroyed from outside arrive here, while
+        // they are still only noted.
+        if (m_pDisplay)
+            XSync((Display *)m_pDisplay, False);
+        m_pDisplay = nullptr;
+        PlatformX11ReleaseErrors();
         if (m_bVideo)
             SDL_Quit();
         m_bVideo = false;
@@ -129,6 +170,8 @@ public:
         Uint32 dwFlags = (pWindow->dwStyle & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (m_bWayland)
             dwFlags |= SDL_WINDOW_OPENGL; // SDL makes the wl_egl_window only for such windows
+        if (m_bFullscreen)
+            dwFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_Window *pNative =
             SDL_CreateWindow(PlatformToUtf8(pWindow->strTitle.c_str()).c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, pWindow->nWidth, pWindow->nHeight, dwFlags);
@@ -140,6 +183,14 @@ public:
         SDL_SetWindowData(pNative, g_szWindowKey, pWindow);
         pWindow->pNative = pNative;
         m_aWindows.push_back(pWindow);
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        if (WindowInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+        {
+            m_pDisplay = info.info.x11.display;
+            m_aXWindows.push_back(SXWindow{pWindow, (unsigned long)info.info.x11.window, false});
+        }
+#endif
         return true;
     }
 
@@ -148,6 +199,9 @@ public:
         for (size_t i = 0; i < m_aWindows.size(); ++i)
             if (m_aWindows[i] == pWindow)
                 m_aWindows.erase(m_aWindows.begin() + (long)i);
+        for (size_t i = 0; i < m_aXWindows.size(); ++i)
+            if (m_aXWindows[i].pWindow == pWindow)
+                m_aXWindows.erase(m_aXWindows.begin() + (long)i);
         if (pWindow->pNative)
             SDL_DestroyWindow((SDL_Window *)pWindow->pNative);
         pWindow->pNative = nullptr;
@@ -179,6 +233,8 @@ public:
 
     bool PollNative(SPlatformMessage *pMsg) override
     {
+        if (CloseGoneWindow(pMsg))
+            return true;
         // Typed text may hold several characters: one WM_CHAR each, in order.
         if (m_nTypedNext < m_strTyped.size())
         {
@@ -218,6 +274,11 @@ public:
                         return true;
                     }
                 }
+                break;
+            case SDL_SYSWMEVENT:
+                PlatformX11NoteGone(PlatformX11DestroyedWindow(e.syswm.msg));
+                if (CloseGoneWindow(pMsg))
+                    return true;
                 break;
             case SDL_MOUSEMOTION:
                 if (Mouse(e.motion.windowID, WM_MOUSEMOVE, (e.motion.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0,
@@ -400,6 +461,20 @@ private:
         return pNative ? (SWindowRecord *)SDL_GetWindowData(pNative, g_szWindowKey) : nullptr;
     }
 
+    // A window destroyed from outside is closed once, as by its close button, so the game ends
+    // through its normal shutdown.
+    bool CloseGoneWindow(SPlatformMessage *pMsg)
+    {
+        for (SXWindow &x : m_aXWindows)
+            if (!x.bClosed && PlatformX11WindowGone(x.nWindow))
+            {
+                x.bClosed = true;
+                *pMsg = SPlatformMessage{x.pWindow, WM_CLOSE, 0, 0};
+                return true;
+            }
+        return false;
+    }
+
     // Outside the window (while captured) a position is pinned to its edge: the world reads the
     // coordinates unsigned.
     bool Mouse(Uint32 nWindowId, uint32_t message, uint32_t wParam, int x, int y, SPlatformMessage *pMsg)
@@ -430,8 +505,18 @@ private:
         }
     }
 
+    struct SXWindow
+    {
+        SWindowRecord *pWindow;
+        unsigned long nWindow;
+        bool bClosed;
+    };
+
     bool m_bVideo = false;
     bool m_bWayland = false;
+    bool m_bFullscreen = false;
+    void *m_pDisplay = nullptr; // the X display of the windows, while one was made
+    std::vector<SXWindow> m_aXWindows;
     std::vector<SWindowRecord *> m_aWindows;
     CSdlSoundPlayer *m_pSound = nullptr;
     SDL_Cursor *m_pWaitCursor = nullptr;

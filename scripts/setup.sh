@@ -9,6 +9,8 @@ packages=(
   libcairo2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libx11-dev xvfb xdotool mingw-w64 wine64 wine imagemagick
+  # The install and package tests: the desktop's validators and the Debian package tools.
+  desktop-file-utils appstream dpkg-dev
   # desktop-setup is a 32-bit Windows program: its test runs in a 32-bit Wine prefix.
   wine32:i386
 )

@@ -500,7 +500,13 @@ KRESULT CWorld::FrameStep()
 
 void CWorld::SeedRandom(uint32_t dwSeed)
 {
-    if (m_pContext)
+    if (!m_pContext)
+        return;
+    // Seed 0 comes from the platform's tick count: the virtual clock of a headless run, so a
+    // scripted run replays.
+    if (dwSeed == 0)
+        ::SeedRandomFromTicks(m_pContext->m_Random, PlatformGetTickCount());
+    else
         ::SeedRandom(m_pContext->m_Random, dwSeed);
 }
 

@@ -1,14 +1,24 @@
 #include "world/Random.h"
 
 #include <cstdlib>
-
-#include "platform/Platform.h"
+#include <ctime>
 
 namespace
 {
-// The platform's tick count: the virtual clock of a headless run, so a scripted run replays.
-uint32_t TickCount() { return PlatformGetTickCount(); }
+uint32_t TickCount()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint32_t)(ts.tv_sec * 1000u + ts.tv_nsec / 1000000);
+}
 } // namespace
+
+void SeedRandomFromTicks(SRandomState &state, uint32_t dwTicks)
+{
+    srand(dwTicks);
+    const uint32_t dwSeed = (uint32_t)rand();
+    SeedRandom(state, dwSeed ? dwSeed : 1u);
+}
 
 void SeedRandom(SRandomState &state, uint32_t dwSeed)
 {

@@ -10,6 +10,8 @@ struct SRandomState
 
 // Seed 0 takes a seed from the tick count through the C library generator.
 void SeedRandom(SRandomState &state, uint32_t dwSeed);
+// The seed that seed 0 takes, from a given tick count.
+void SeedRandomFromTicks(SRandomState &state, uint32_t dwTicks);
 uint32_t Random(SRandomState &state);
 // Random index below n: trunc(r * n * 2^-32).
 inline uint32_t RandomBelow(SRandomState &state, uint32_t n)

@@ -5,6 +5,12 @@
 // world to its first presented frame against decoding the same pictures with the image loaders
 // alone; and the peak resident memory. The scenes are held still (no pacing) while measured.
 #include <GLES/gl.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(x)
+#endif
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -57,7 +63,7 @@ void Tap(CKaltoWorld &w, KWINDOW hWnd, int x, int y)
 }
 
 // The engine's frame: update, scene, draw, present.
-double EngineFrame(CKaltoWorld &w)
+__attribute__((noinline)) double EngineFrame(CKaltoWorld &w)
 {
     Clock::time_point t0 = Clock::now();
     w.FrameStep();
@@ -75,7 +81,7 @@ void Quad(float x0, float y0, float x1, float y1)
 }
 
 // The same scene by hand, in the engine's context (its clear and present included).
-double HandFrame(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen, uint32_t dwSmallQuads)
+double HandFrameImpl(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen, uint32_t dwSmallQuads)
 {
     C3DEngine *e = w.Get3DEngine();
     Clock::time_point t0 = Clock::now();
@@ -113,11 +119,22 @@ int MeasuredFrames()
     return sz && atoi(sz) > 0 ? atoi(sz) : 300;
 }
 
+// The measured frames go through these two, so that callgrind can count them alone
+// (--toggle-collect on EngineFrame and HandFrame).
+__attribute__((noinline)) double HandFrame(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen,
+                                           uint32_t dwSmallQuads)
+{
+    return HandFrameImpl(w, pBackground, nFullScreen, dwSmallQuads);
+}
+
 void Compare(const char *szName, CBenchWorld &w, C3DTexture *pBackground, int nFullScreen)
 {
     const int nFrames = MeasuredFrames();
     for (int i = 0; i < 10; ++i)
-        EngineFrame(w);
+    {
+        w.FrameStep();
+        glFinish();
+    }
     const CWorldContext *c = w.GetContext();
     std::vector<double> engine, hand;
     uint32_t dwPrimitives = 0;
@@ -128,12 +145,20 @@ void Compare(const char *szName, CBenchWorld &w, C3DTexture *pBackground, int nF
     }
     const uint32_t dwSmall = dwPrimitives > 2u * nFullScreen ? (dwPrimitives - 2u * nFullScreen) / 2 : 0;
     for (int i = 0; i < 10; ++i)
-        HandFrame(w, pBackground, nFullScreen, dwSmall);
+        HandFrameImpl(w, pBackground, nFullScreen, dwSmall);
     for (int i = 0; i < nFrames; ++i)
         hand.push_back(HandFrame(w, pBackground, nFullScreen, dwSmall));
+    // Under callgrind, one more frame of each is counted on its own (a dump per frame).
+    CALLGRIND_ZERO_STATS;
+    EngineFrame(w);
+    CALLGRIND_DUMP_STATS_AT(szName);
+    HandFrame(w, pBackground, nFullScreen, dwSmall);
+    CALLGRIND_DUMP_STATS_AT("hand-written");
     const double e = Median(engine), h = Median(hand);
+    fflush(stdout);
     printf("%-22s engine %8.1f us   hand-written %8.1f us   ratio %.2f   (%u triangles)\n", szName, e, h, e / h,
            dwPrimitives);
+    fflush(stdout);
 }
 
 struct SDecodeCount
@@ -170,11 +195,13 @@ int main()
     w.SetStoredFilesFolder(szStored);
     w.SetParameters(&worldText, &gameText, nullptr, szPack, PackLookup, nullptr);
     w.InstallDrivers();
+    Clock::time_point tLoad = Clock::now();
     if (KFailed(w.Load(hWnd, 480, 720, 32, 1, 4, 0, 0x03010020)))
     {
         fprintf(stderr, "the world did not load\n");
         return 1;
     }
+    Clock::time_point tFirst = Clock::now();
     w.Update();
     w.FrameStep();
     const double dStartMs = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
@@ -204,6 +231,11 @@ int main()
     (void)aszSections;
     const double dDecodeMs = std::chrono::duration<double, std::milli>(Clock::now() - tDecode).count();
 
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    printf("  of which: platform %.1f ms, world load %.1f ms, first frame %.1f ms\n", ms(tStart, tLoad),
+           ms(tLoad, tFirst), ms(tFirst, Clock::now()) - dDecodeMs);
     printf("start to first frame   %8.1f ms   decoding the %d pictures alone %8.1f ms   ratio %.2f\n", dStartMs,
            count.nPictures, dDecodeMs, dStartMs / dDecodeMs);
 

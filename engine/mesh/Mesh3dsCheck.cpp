@@ -187,6 +187,8 @@ private:
             }
             case C_VIEWPORT_LAYOUT:
                 return Viewport(a, e);
+            case 0x3000: // default view: lib3ds walks its views and never leaves a chunk of length 0
+                return Plain(a, e);
             case 0x2100: // ambient light, solid background, fog, layered fog, distance cue
             case 0x1200:
                 return Plain(a, e);

@@ -246,7 +246,8 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
 
 bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
 {
-    m_nMoves = 0;
+    m_moves.seed(12);
+    int nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
         const int32_t nScreen = Rules().m_nScreen;
@@ -262,7 +263,23 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
         }
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
-            if (bByKeys ? !KeyMove() : !TapMove())
+            // The last few seeds can circle for ever without a capture: a player then ends the
+            // game with the end-game button.
+            if (++nMoves > 300)
+            {
+                if (bByKeys)
+                {
+                    Key(VK_ESCAPE);
+                    AnswerByKey('Y');
+                }
+                else
+                {
+                    Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+                    Answer(0);
+                }
+                continue;
+            }
+            if (bByKeys ? !KeyMove(nMoves) : !TapMove())
                 return false;
             continue;
         }
@@ -272,40 +289,36 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
     return false;
 }
 
-bool CGameFixture::TapMove()
+int CGameFixture::RandomPlayableHole()
 {
-    // A playable hole of the side to move, varied from move to move so that the two sides
-    // cannot circle for ever.
     const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
     int anPlayable[6], n = 0;
     for (int h = nFirst; h < nFirst + 6; ++h)
         if (Rules().m_aHoles[h].bPlayable)
             anPlayable[n++] = h;
-    if (n > 0)
-    {
-        const int nMove = m_nMoves++;
-        const int h = anPlayable[(nMove * 7 + (nMove + 1) / 5) % n];
+    return n > 0 ? anPlayable[m_moves() % (unsigned)n] : -1;
+}
+
+bool CGameFixture::TapMove()
+{
+    const int h = RandomPlayableHole();
+    if (h >= 0)
         Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-    }
     return true;
 }
 
-bool CGameFixture::KeyMove()
+bool CGameFixture::KeyMove(int nMove)
 {
-    // Odd moves by a number key, even ones by the ring moved a varied number of holes.
-    const int nMove = m_nMoves++;
-    if (nMove % 2 == 0)
+    // Odd moves by the number key of a random playable hole, even ones by the ring moved a
+    // random number of holes.
+    if (nMove % 2 == 1)
     {
-        const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
-        int nKey = 0;
-        for (int k = 0; k < 6 && !nKey; ++k)
-            if (Rules().m_aHoles[nFirst + (k + nMove / 2) % 6].bPlayable)
-                nKey = 1 + (k + nMove / 2) % 6;
-        Key((uint32_t)('0' + nKey));
+        const int h = RandomPlayableHole();
+        Key((uint32_t)('1' + h % 6));
     }
     else
     {
-        for (int k = 0; k < nMove % 5; ++k)
+        for (unsigned k = m_moves() % 5; k > 0; --k)
             Key(VK_RIGHT);
         Key(VK_RETURN);
     }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,14 @@ protected:
 
     // Menus to a game against the computer at a level on a place (or between two persons).
     void StartGame(bool bOnePlayer, int nLevel, int nPlace);
-    // Plays the person's moves until the game ends: by taps on a playable hole of the side to
-    // move, or by keys only (the number keys and the focus ring in turn); the remaining-seeds
-    // question is answered likewise.
-    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 20000, bool bByKeys = false);
+    // Plays the person's moves until the game ends: by taps on a random playable hole of the
+    // side to move, or by keys only (its number key and the focus ring in turn); the
+    // remaining-seeds question is answered likewise. After 300 moves the game is ended with the
+    // end-game button, as the last seeds may circle.
+    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 40000, bool bByKeys = false);
+    int RandomPlayableHole();
     bool TapMove();
-    bool KeyMove();
+    bool KeyMove(int nMove);
     // A game between two persons left in progress, and the next start that asks to restore it.
     void RestartWithAGameToRestore();
     // Ends the game with these scores and waits for the end screen.
@@ -77,7 +80,7 @@ protected:
     bool m_bLoaded = false;
     // Every presented frame is read back (set before SetUp), for PlatformSaveScreenshot.
     bool m_bKeepFrames = false;
-    int m_nMoves = 0;
+    std::mt19937 m_moves; // the person's choices
     int m_nWidth = 720, m_nHeight = 480;
     std::string m_strShots;
 };

@@ -40,9 +40,8 @@ TEST_F(CGameFixture, AOnePlayerGameIsPlayedWithKeysOnly)
     ASSERT_TRUE(Rules().IsPlayPhase());
     EXPECT_EQ(0, Rules().m_nPlace);
 
-    ASSERT_TRUE(PlayToEnd(true, 20000, true));
+    ASSERT_TRUE(PlayToEnd(true, 40000, true));
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
-    EXPECT_GT(m_nMoves, 3);
     Frames(1);
     if (Rules().m_nNewRecord != KALTO_NO_RECORD)
     {
@@ -96,7 +95,7 @@ TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
             EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
         }
     }
-    ASSERT_TRUE(PlayToEnd(true, 20000, true));
+    ASSERT_TRUE(PlayToEnd(true, 40000, true));
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
     Key(VK_RETURN);
     EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);

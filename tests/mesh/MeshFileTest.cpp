@@ -396,5 +396,10 @@ TEST_F(MeshFileTest, ThreeDSFilesThatLib3dsWouldMishandleAreRefused)
     ASSERT_TRUE(lib3ds_file_save(f, NPath("loop.3ds").c_str()));
     lib3ds_file_free(f);
     EXPECT_EQ(raw.LoadFromFile(Path("loop.3ds").c_str()), K_FAIL);
+
+    // A default view whose view chunk has length 0 (lib3ds would read it for ever).
+    const uint8_t aView[] = {0x3d, 0x3d, 0x26, 0, 0, 0, 0x00, 0x30, 0x20, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0x41,
+                             0x06, 0, 0, 0, 0, 0, 0, 0, 0x41, 0x06, 0, 0, 0, 0, 0x41, 0x06, 0, 0, 0};
+    EXPECT_EQ(raw.Read3DSMemory(aView, sizeof(aView)), K_FAIL);
 }
 } // namespace

@@ -104,3 +104,5 @@ bool MakePhotos(const std::string& szDir, const std::vector<SImage>& aBackground
 bool MakeMarks(const std::string& szDir);
 bool MakeDialogPieces(const std::string& szDir);
 bool MakeSounds(const std::string& szDir);
+// The application icon, kalto.N.png for N = 16, 32, 48, 64, 128 and 256.
+bool MakeIcons(const std::string& szDir);

@@ -1,5 +1,6 @@
 // kalto-assetgen: draws every picture and synthesises every sound of the game.
 // Usage: kalto-assetgen <picture folder> <sound folder>
+//        kalto-assetgen --icons <folder>    (the application icon at every size)
 // The same build always writes the same bytes: no clock, fixed seeds.
 #include "AssetGen.h"
 
@@ -10,9 +11,16 @@
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--icons")
+    {
+        if (MakeIcons(argv[2]))
+            return 0;
+        std::fprintf(stderr, "kalto-assetgen: could not write the icons into %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s <picture folder> <sound folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <picture folder> <sound folder>\n       %s --icons <folder>\n", argv[0], argv[0]);
         return 2;
     }
     const std::string szPictures = argv[1], szSounds = argv[2];
