@@ -43,17 +43,10 @@ TEST_F(CGameFixture, AOnePlayerGameIsPlayedWithKeysOnly)
     ASSERT_TRUE(PlayToEnd(true, 40000, true));
     ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
     Frames(1);
-    if (Rules().m_nNewRecord != KALTO_NO_RECORD)
-    {
-        // Enter on the name entry keeps the name and shows the table.
-        Key(VK_RETURN);
-        EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
-    }
-    else
-    {
-        Key(VK_RETURN);
-        EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
-    }
+    // Enter on the name entry keeps the name and shows the table; on a plain result, the menu.
+    const bool bRecord = Rules().m_nNewRecord != KALTO_NO_RECORD;
+    Key(VK_RETURN);
+    EXPECT_EQ(bRecord ? KALTO_SCREEN_HIGH_SCORE : KALTO_SCREEN_MENU, Rules().m_nScreen);
 }
 
 TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
