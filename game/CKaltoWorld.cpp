@@ -33,7 +33,8 @@ CKaltoWorld::CKaltoWorld()
       m_pVolumeDialog(nullptr), m_pFullScreen(nullptr), m_pTouch(nullptr), m_pSprite(nullptr),
       m_pGameBackground(nullptr), m_pMenuBackground(nullptr), m_apSeeds{}, m_apSeedsHighlighted{}, m_apPhotos{},
       m_apPictures{}, m_apDialogPictures{}, m_pMusic(nullptr), m_apDropOne{}, m_apDropMany{}, m_apTake{},
-      m_pLose(nullptr), m_pWin(nullptr), m_afShadowOffset{}, m_dwShadowAlpha(0)
+      m_pLose(nullptr), m_pWin(nullptr), m_bShowFocus(0), m_bKeyActivate(0), m_byKeyShortcut(KALTO_KEY_NONE),
+      m_bShiftDown(0), m_bKeyPress(0), m_chKeyTyped(0), m_nFocusHole(-1), m_afShadowOffset{}, m_dwShadowAlpha(0)
 {
     // The rules core keeps the board, the scores and the tables; the world's own start differs
     // from the core's in the place, the pulse phase and the first player.
@@ -166,10 +167,22 @@ KRESULT CKaltoWorld::OnMessage(const SMessage &msg)
     switch (msg.message)
     {
     case WM_MOUSEMOVE:
+        m_bShowFocus = 0;
         if (c->m_abButtonDown[0] && !bDialogOpen)
             MoveTouchMarker();
         break;
+    case WM_KEYDOWN:
+        OnKeyDown(msg);
+        break;
+    case WM_KEYUP:
+        if (msg.wParam == VK_SHIFT)
+            m_bShiftDown = 0;
+        break;
+    case WM_CHAR:
+        OnCharacter((wchar_t)msg.wParam);
+        break;
     case WM_LBUTTONDOWN:
+        m_bShowFocus = 0;
         if (!bDialogOpen)
         {
             MoveTouchMarker();
@@ -254,6 +267,7 @@ KRESULT CKaltoWorld::Draw()
             if (HasTap() && m_pMessageBox->GetPressed() != MSGBOX_NONE_PRESSED)
                 m_pMessageBox->Close();
         }
+        ReleaseKeyPress();
         return K_OK;
     }
     if (m_bVolumeDialog)
@@ -265,17 +279,32 @@ KRESULT CKaltoWorld::Draw()
             if (HasTap() && pBox->GetPressed() == 1)
                 pBox->Close();
         }
+        ReleaseKeyPress();
         return K_OK;
     }
+    const int32_t nScreen = m_Rules.m_nScreen;
+    m_Focus.BeginFrame(nScreen);
+    // A key that came before the screen's first frame waits for its focus.
+    const bool bFocusReady = m_Focus.IsReady();
     DrawScreen();
+    const bool bLeft = m_Rules.m_nScreen != nScreen;
+    m_Focus.EndFrame(bLeft);
+    if (bFocusReady || bLeft)
+        m_bKeyActivate = 0;
+    m_byKeyShortcut = KALTO_KEY_NONE;
+    m_chKeyTyped = 0;
     if (m_bAskRestore)
     {
         m_bAskRestore = 0;
         AskDialog(KALTO_DIALOG_RESTORE, L"Do you want to restore", L"the old unfinished game?");
     }
     OpenPendingDialog();
-    if (m_fTouchAlpha != 0.0f && m_pTouch && m_nDialog == KALTO_DIALOG_NONE)
+    if (m_nDialog == KALTO_DIALOG_NONE && !m_bVolumeDialog && m_bShowFocus)
+        DrawFocusRing();
+    else if (m_fTouchAlpha != 0.0f && m_pTouch && m_nDialog == KALTO_DIALOG_NONE)
         m_pTouch->Draw(-1);
+    // A box may have closed in the update since a key pressed one of its buttons.
+    ReleaseKeyPress();
     (void)c;
     return K_OK;
 }

@@ -4,14 +4,16 @@
 // Implements: construction, Load and Unload of every picture, object, font, dialog and sound
 //   (CKaltoWorldAssets.cpp); the screen machine, the dialogs and the input routing
 //   (CKaltoWorld.cpp, CKaltoWorldScreens.cpp); the board, piles, stores and sprites
-//   (CKaltoWorldBoard.cpp). The rules themselves live in CKaltoRules, which reaches this world
-//   only through CKaltoRulesHost.
+//   (CKaltoWorldBoard.cpp); play from the keyboard, which acts through the same buttons, holes
+//   and dialog presses as the stylus (CKaltoWorldKeys.cpp). The rules themselves live in
+//   CKaltoRules, which reaches this world only through CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
 //   audio driver, which refuses it (the menu then hides "Music volume").
 #pragma once
 #include <cstdint>
 
 #include "game/CKaltoRules.h"
+#include "game/KaltoFocus.h"
 #include "world/CWorld.h"
 
 class C3DObject;
@@ -56,6 +58,17 @@ enum
     KALTO_PIC_COUNT
 };
 
+// What a key asks of the buttons of the screen shown, besides the focused one acting.
+enum
+{
+    KALTO_KEY_NONE = 0,
+    KALTO_KEY_BACK,  // Escape: the screen's return arrow (or its stop or forward arrow)
+    KALTO_KEY_LEFT,  // the rules pages, the high-score tabs, the name characters
+    KALTO_KEY_RIGHT, //
+    KALTO_KEY_UP,    // the name character's spinner
+    KALTO_KEY_DOWN   //
+};
+
 // The code an engine leaves in the context when a load failed for lack of memory.
 constexpr uint32_t KALTO_ERROR_OUT_OF_MEMORY = 0x8007000E;
 
@@ -92,6 +105,11 @@ public:
     bool IsVolumeDialogOpen() const { return m_bVolumeDialog != 0; }
     bool IsMusicAvailable() const { return m_bMusicAvailable != 0; }
     float GetTouchAlpha() const { return m_fTouchAlpha; }
+    const CKaltoFocus &GetFocus() const { return m_Focus; }
+    // Whether the keyboard focus is drawn (a key was used after the mouse).
+    bool IsFocusShown() const { return m_bShowFocus != 0; }
+    // The hole the board's focus ring is on, -1 when no hole may be played by a key now.
+    int GetFocusHole() const;
     uint8_t GetRulesPage() const { return m_nRulesPage; }
 
 protected:
@@ -122,16 +140,38 @@ protected:
     void DrawRules();
     void DrawHighScore();
     void DrawEndScreen();
-    // Draws a text button; true when this frame's tap lies on it (the tap is then consumed).
-    bool TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize);
+    // Draws a text button; true when this frame's tap lies on it, or when a key activates it (it
+    // holds the focus, or byShortcut is the key's); the tap is then consumed.
+    bool TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize,
+                    uint8_t byShortcut = KALTO_KEY_NONE);
     void Text(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize);
-    // Draws a sprite button at (x, y); true when this frame's tap lies within 27 of it.
-    bool SpriteButton(C3DTexture *pTexture, float x, float y);
+    // Draws a sprite button at (x, y); true when this frame's tap lies within 27 of it, or when a
+    // key activates it as above.
+    bool SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t byShortcut = KALTO_KEY_NONE);
     bool TapWithin(float x, float y, float fHalf) const;
     bool HasTap() const;
     void ConsumeTap();
     void PlayTapSound();
     void StepSpinner(uint32_t dwEntry, int nChar, bool bForward);
+
+    // Keys (CKaltoWorldKeys.cpp).
+    void OnKeyDown(const SMessage &msg);
+    void OnDialogKey(uint32_t dwKey, bool bRepeat);
+    void OnBoardKey(uint32_t dwKey, bool bRepeat);
+    void OnScreenKey(uint32_t dwKey, bool bRepeat);
+    void OnCharacter(wchar_t ch);
+    // Whether a key makes this button act now; spends the key when it does.
+    bool TakeKey(bool bFocused, uint8_t byShortcut);
+    // The landscape box of a text as DrawText lays it out.
+    void TextBox(const wchar_t *szText, float x, float y, uint8_t byFlags, float fSize, SFocusItem *pItem) const;
+    // Presses the stylus at a screen point for one frame, as a tap there would.
+    void PressAt(float x, float y);
+    void ReleaseKeyPress();
+    void MoveHoleFocus(int nStep);
+    // The name entry's keys on spinner k of the entry (called while the spinner is drawn).
+    void SpinnerKeys(uint32_t dwEntry, int nChar, const float *pSpinnerX);
+    void DrawFocusRing();
+    bool IsNameEntry() const;
 
     // Dialogs.
     void AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond);
@@ -201,6 +241,15 @@ protected:
     CSound *m_apTake[3];
     CSound *m_pLose;
     CSound *m_pWin;
+    // Keyboard state: the focus, and what the last keys ask of the next frame.
+    CKaltoFocus m_Focus;
+    uint8_t m_bShowFocus;
+    uint8_t m_bKeyActivate;
+    uint8_t m_byKeyShortcut;
+    uint8_t m_bShiftDown;
+    uint8_t m_bKeyPress;
+    wchar_t m_chKeyTyped;
+    int32_t m_nFocusHole;
     // Shadow of the piles on the place being played.
     float m_afShadowOffset[2];
     uint32_t m_dwShadowAlpha;

@@ -173,6 +173,7 @@ void CKaltoWorld::DrawBoard(bool bCollect)
         DrawPile(i, x, y);
     }
 
-    if (m_Rules.m_nScreen != KALTO_SCREEN_GAME_OVER && SpriteButton(m_apPictures[KALTO_PIC_STOP], STOP_X, STOP_Y))
+    if (m_Rules.m_nScreen != KALTO_SCREEN_GAME_OVER &&
+        SpriteButton(m_apPictures[KALTO_PIC_STOP], STOP_X, STOP_Y, KALTO_KEY_BACK))
         AskDialog(KALTO_DIALOG_END_GAME, L"Are you sure you want", L"to end the game?");
 }

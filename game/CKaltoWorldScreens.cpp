@@ -116,25 +116,36 @@ void CKaltoWorld::Text(const wchar_t *szText, float x, float y, uint8_t byFlags,
     m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, nullptr, nullptr, 0);
 }
 
-bool CKaltoWorld::TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize)
+bool CKaltoWorld::TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize,
+                             uint8_t byShortcut)
 {
     if (!m_pFont)
         return false;
     CWorldContext *c = GetContext();
+    SFocusItem item;
+    TextBox(szText, x, y, byFlags, fSize, &item);
+    const bool bFocused = m_Focus.Add(item);
+    // The focused text shows as a touched one does.
+    if (bFocused && m_bShowFocus)
+        dwColor = CFontTTF::HighlightColor(dwColor);
     float afPen[3] = {0, 0, 0};
     const float afPos[3] = {x, y, 0.0f};
     const float afTouch[2] = {c->m_fStylusX, c->m_fStylusY};
     m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, afTouch, nullptr, 0);
-    if (!HasTap() || afPen[2] == 0.0f)
+    if (!TakeKey(bFocused, byShortcut) && (!HasTap() || afPen[2] == 0.0f))
         return false;
     ConsumeTap();
     return true;
 }
 
-bool CKaltoWorld::SpriteButton(C3DTexture *pTexture, float x, float y)
+bool CKaltoWorld::SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t byShortcut)
 {
     DrawSprite(pTexture, x, y, KALTO_QUAD_PLAIN, 255);
-    if (!TapWithin(x, y, 27.0f))
+    // Sprites are squares: the landscape box of a point (x, y) is centred on (480 - y, x).
+    const float fAlong = KALTO_LOGICAL_HEIGHT - y;
+    const bool bFocused =
+        m_Focus.Add(SFocusItem{fAlong - 27.0f, x - 27.0f, fAlong + 27.0f, x + 27.0f, x, y, KALTO_FOCUS_SPRITE});
+    if (!TakeKey(bFocused, byShortcut) && !TapWithin(x, y, 27.0f))
         return false;
     ConsumeTap();
     return true;
@@ -218,7 +229,7 @@ void CKaltoWorld::DrawMenu()
         PlatformShellOpen(m_szAddress);
         PlatformPostQuitMessage(0);
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_STOP], ARROW_X, ARROW_FORWARD_Y))
+    if (SpriteButton(m_apPictures[KALTO_PIC_STOP], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
         AskDialog(KALTO_DIALOG_QUIT, L"Are you sure you want", L"to quit the game?");
 }
 
@@ -235,7 +246,7 @@ void CKaltoWorld::DrawDifficulty()
             m_Rules.m_bNoGameInProgress = 0;
             m_Rules.m_nScreen = KALTO_SCREEN_PLACE;
         }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y))
+    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
         m_Rules.m_nScreen = KALTO_SCREEN_MENU;
@@ -265,7 +276,7 @@ void CKaltoWorld::DrawPlace()
         m_Rules.NewGame();
         return;
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y))
+    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
         m_Rules.m_nScreen = m_Rules.m_bOnePlayer ? KALTO_SCREEN_DIFFICULTY : KALTO_SCREEN_MENU;
@@ -280,17 +291,18 @@ void CKaltoWorld::DrawRules()
     Text(g_aszRules[m_nRulesPage], 0.0f, -30.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
     swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, RULES_PAGES);
     Text(m_szLine, 105.0f, 115.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-    if (m_nRulesPage > 0 && SpriteButton(m_apPictures[KALTO_PIC_LEFT], ARROW_X, 240.0f))
+    if (m_nRulesPage > 0 && SpriteButton(m_apPictures[KALTO_PIC_LEFT], ARROW_X, 240.0f, KALTO_KEY_LEFT))
     {
         PlayTapSound();
         --m_nRulesPage;
     }
-    if (m_nRulesPage < RULES_PAGES - 1 && SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y))
+    if (m_nRulesPage < RULES_PAGES - 1 &&
+        SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_RIGHT))
     {
         PlayTapSound();
         ++m_nRulesPage;
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y))
+    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
         m_Rules.m_nScreen = KALTO_SCREEN_MENU;
@@ -306,11 +318,16 @@ void CKaltoWorld::DrawHighScore()
         d = KALTO_LEVEL_EASY;
     const float afTabX[3] = {-150.0f, 0.0f, 150.0f};
     for (int t = 0; t < 3; ++t)
-        if (TextButton(g_aszLevels[t], afTabX[t], 90.0f, FLAGS_TAB, t == d ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE))
+    {
+        // Left and Right choose the tab beside the level shown.
+        const uint8_t byShortcut = t == d - 1 ? KALTO_KEY_LEFT : t == d + 1 ? KALTO_KEY_RIGHT : KALTO_KEY_NONE;
+        if (TextButton(g_aszLevels[t], afTabX[t], 90.0f, FLAGS_TAB, t == d ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE,
+                       byShortcut))
         {
             PlayTapSound();
             m_Rules.m_nDifficulty = t;
         }
+    }
     d = m_Rules.m_nDifficulty;
     if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
         d = KALTO_LEVEL_EASY;
@@ -321,7 +338,7 @@ void CKaltoWorld::DrawHighScore()
         const bool bNew = m_Rules.m_nNewRecord == (uint16_t)(d * 16 + i);
         Text(m_szLine, 0.0f, 155.0f + 30.0f * (float)i, FLAGS_LINE, bNew ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE);
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y))
+    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
         m_Rules.m_nScreen = KALTO_SCREEN_MENU;
@@ -354,10 +371,17 @@ void CKaltoWorld::DrawEndScreen()
             const float fTapX = GetContext()->m_fStylusX;
             if (TextButton(m_szLine, afSpinnerX[k], 20.0f, FLAGS_SPINNER, BUTTON_COLOR, 40.0f))
                 StepSpinner(dwEntry, k, !(fTapX < KALTO_LOGICAL_WIDTH * 0.5f + 20.0f));
+            SpinnerKeys(dwEntry, k, afSpinnerX);
         }
         if (dwPosition == 0)
             Text(L"NEW RECORD!!!", 0.0f, 130.0f, FLAGS_LINE_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-        if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y))
+        // The arrow takes Left to the last character (the spinners take it themselves).
+        if (m_byKeyShortcut == KALTO_KEY_LEFT && m_Focus.IsFocused(ARROW_X, ARROW_FORWARD_Y, KALTO_FOCUS_SPRITE))
+        {
+            m_byKeyShortcut = KALTO_KEY_NONE;
+            m_Focus.Set(afSpinnerX[2], 20.0f, KALTO_FOCUS_TEXT);
+        }
+        if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
         {
             PlayTapSound();
             m_Rules.m_nScreen = KALTO_SCREEN_HIGH_SCORE;
@@ -367,7 +391,7 @@ void CKaltoWorld::DrawEndScreen()
     Text(ResultText(m_Rules.m_bOnePlayer != 0, a, b), 0.0f, -100.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
     swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
     Text(m_szLine, 0.0f, 20.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-    if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y))
+    if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
         m_Rules.m_nScreen = KALTO_SCREEN_MENU;

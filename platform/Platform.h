@@ -17,6 +17,9 @@ constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102; // wParam: the character the key typed
 constexpr uint32_t WM_TIMER = 0x0113;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -24,6 +27,25 @@ constexpr uint32_t WM_LBUTTONUP = 0x0202;
 
 // wParam of mouse messages: the left button is held.
 constexpr uint32_t MK_LBUTTON = 0x0001;
+
+// Virtual keys, the wParam of WM_KEYDOWN and WM_KEYUP; letters and digits are their upper-case
+// characters 'A'-'Z' and '0'-'9'.
+constexpr uint32_t VK_BACK = 0x08;
+constexpr uint32_t VK_TAB = 0x09;
+constexpr uint32_t VK_RETURN = 0x0D;
+constexpr uint32_t VK_SHIFT = 0x10;
+constexpr uint32_t VK_ESCAPE = 0x1B;
+constexpr uint32_t VK_SPACE = 0x20;
+constexpr uint32_t VK_LEFT = 0x25;
+constexpr uint32_t VK_UP = 0x26;
+constexpr uint32_t VK_RIGHT = 0x27;
+constexpr uint32_t VK_DOWN = 0x28;
+constexpr uint32_t VK_NUMPAD0 = 0x60; // to VK_NUMPAD9 0x69
+constexpr uint32_t VK_F11 = 0x7A;
+// lParam of key messages: the repeat count in the low 16 bits; bit 30 set when the key was
+// already down (an auto-repeated press, and every release); bit 31 set for a release.
+constexpr uint32_t KEY_WAS_DOWN = 1u << 30;
+constexpr uint32_t KEY_RELEASED = 1u << 31;
 
 // Message box flags and answers (the values of the handheld's API).
 constexpr uint32_t MB_OK = 0x0;
@@ -118,6 +140,9 @@ void PlatformDestroyWindow(KWINDOW hWnd); // sends WM_DESTROY to the window proc
 void PlatformShowWindow(KWINDOW hWnd);
 void PlatformSetForegroundWindow(KWINDOW hWnd);
 void PlatformSetFullScreen(KWINDOW hWnd, bool bHideShell); // the task bar stand-in; may do nothing
+// Switches the window between full screen (on the desktop's own mode) and its window; headless
+// does nothing.
+void PlatformToggleFullScreen(KWINDOW hWnd);
 bool PlatformSetProp(KWINDOW hWnd, const wchar_t *szName, void *pValue);
 void *PlatformGetProp(KWINDOW hWnd, const wchar_t *szName);
 void *PlatformRemoveProp(KWINDOW hWnd, const wchar_t *szName);

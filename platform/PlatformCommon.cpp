@@ -44,7 +44,7 @@ struct SPlatformState
     std::vector<SScriptCommand> aScript;
     bool bHasScript = false;
     size_t nScriptNext = 0;
-    int nScriptPhase = 0; // tap and click: 0 before the press, 1 before the release
+    int nScriptPhase = 0; // tap, click and key: 0 before the press, 1 before the release
     long nScriptWait = 0; // frames to run before the script goes on
     bool bScriptEnded = false;
     bool bButtonDown = false;
@@ -143,6 +143,26 @@ void PostMouse(uint32_t message, int x, int y)
     PushMessage(MainWindow(), message, wParam, ((uint32_t)x & 0xFFFF) | ((uint32_t)y & 0xFFFF) << 16);
 }
 
+// A scripted key: shift (when held) and the key go down, with the character typed after them as
+// TranslateMessage would make it; at the release they come up in the reverse order.
+void PostKey(const SScriptCommand &cmd, bool bPress)
+{
+    KWINDOW hWnd = MainWindow();
+    const uint32_t dwKey = (uint32_t)cmd.nValue;
+    if (bPress)
+    {
+        if (cmd.nY)
+            PushMessage(hWnd, WM_KEYDOWN, VK_SHIFT, 1);
+        PushMessage(hWnd, WM_KEYDOWN, dwKey, 1);
+        if (cmd.nX)
+            PushMessage(hWnd, WM_CHAR, (uint32_t)cmd.nX, 1);
+        return;
+    }
+    PushMessage(hWnd, WM_KEYUP, dwKey, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    if (cmd.nY)
+        PushMessage(hWnd, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+}
+
 void SaveScriptShot(const SScriptCommand &cmd)
 {
     std::string strError;
@@ -181,7 +201,11 @@ bool ScriptStep()
             break;
         case SCRIPT_TAP:
         case SCRIPT_CLICK:
-            PostMouse(g.nScriptPhase == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP, cmd.nX, cmd.nY);
+        case SCRIPT_KEY:
+            if (cmd.eKind == SCRIPT_KEY)
+                PostKey(cmd, g.nScriptPhase == 0);
+            else
+                PostMouse(g.nScriptPhase == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP, cmd.nX, cmd.nY);
             if (g.nScriptPhase == 0)
                 g.nScriptPhase = 1;
             else
@@ -601,6 +625,12 @@ void PlatformSetForegroundWindow(KWINDOW hWnd)
 }
 
 void PlatformSetFullScreen(KWINDOW hWnd, bool bHideShell) {}
+
+void PlatformToggleFullScreen(KWINDOW hWnd)
+{
+    if (SWindowRecord *p = FindLiveWindow(hWnd))
+        Backend()->ToggleFullScreen(p);
+}
 
 bool PlatformSetWindowIcon(KWINDOW hWnd, const wchar_t *szPngPath)
 {

@@ -21,13 +21,15 @@ enum EScriptKind
     SCRIPT_CLOSE,
     SCRIPT_ROTATE,
     SCRIPT_ANSWER,
+    SCRIPT_KEY,
 };
 
 struct SScriptCommand
 {
     EScriptKind eKind;
-    long nValue; // wait: frames; answer: the button
-    int nX, nY;  // logical points (tap, down, move, up) or window pixels (click)
+    long nValue; // wait: frames; answer: the button; key: the virtual key
+    int nX, nY;  // logical points (tap, down, move, up) or window pixels (click); key: the
+                 // character typed (0 none) and 1 when shift is held
     std::string strFile;
     int nLine;
 };
@@ -38,6 +40,12 @@ bool PlatformParseScript(const std::string &strText, const char *szName, int nWi
                          std::vector<SScriptCommand> *pCommands, std::string *pError);
 bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std::vector<SScriptCommand> *pCommands,
                         std::string *pError);
+
+// A key as a script names it ("return", "shift+tab", "a", "7"): its virtual key, the character
+// it types (0 none) and whether shift is held. False for a name that is no key.
+bool PlatformKeyFromName(const std::string &strName, uint32_t *pVirtualKey, wchar_t *pChar, bool *pShift);
+// The names the script knows, for the usage text.
+const char *PlatformKeyNames();
 
 // A window of the layer; KWINDOW points to one. Destroyed windows stay allocated (marked dead)
 // until PlatformShutdown, so a stale handle is recognised instead of read after free.
@@ -69,6 +77,7 @@ public:
     virtual void RaiseNativeWindow(SWindowRecord *pWindow) {}
     virtual void SetCapture(bool bCapture) {}
     virtual void SetWaitCursor(bool bWait) {}
+    virtual void ToggleFullScreen(SWindowRecord *pWindow) {}
     // Pixels in RGBA order, top row first.
     virtual bool SetNativeIcon(SWindowRecord *pWindow, const uint8_t *pRgba, int nWidth, int nHeight) { return true; }
 

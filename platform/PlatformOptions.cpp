@@ -54,6 +54,9 @@ const char g_szUsage[] =
     "  close               close the window (normal shutdown)\n"
     "  rotate              send the screen-settings change (the program ends)\n"
     "  answer N            the next system message box returns N (1 OK, 2 Cancel, 6 Yes, 7 No)\n"
+    "  key NAME            press a key, one frame, release, one frame; NAME is return, escape,\n"
+    "                      space, tab, backspace, left, right, up, down, f11, a-z or 0-9, with\n"
+    "                      shift+ in front for shift held (shift+tab)\n"
     "When the script ends the run goes on until --frames is used up, or ends at once without it;\n"
     "a headless run without a script plays an empty one.\n";
 
@@ -141,7 +144,7 @@ struct SCommandName
 const SCommandName g_aCommands[] = {
     {"wait", SCRIPT_WAIT},   {"tap", SCRIPT_TAP},     {"down", SCRIPT_DOWN},     {"move", SCRIPT_MOVE},
     {"up", SCRIPT_UP},       {"click", SCRIPT_CLICK}, {"shot", SCRIPT_SHOT},     {"close", SCRIPT_CLOSE},
-    {"rotate", SCRIPT_ROTATE}, {"answer", SCRIPT_ANSWER},
+    {"rotate", SCRIPT_ROTATE}, {"answer", SCRIPT_ANSWER}, {"key", SCRIPT_KEY},
 };
 } // namespace
 
@@ -238,6 +241,19 @@ bool PlatformParseScript(const std::string &strText, const char *szName, int nWi
             if (cmd.strFile.empty())
                 return Fail("shot takes a file name");
             break;
+        case SCRIPT_KEY:
+        {
+            uint32_t dwKey = 0;
+            wchar_t chTyped = 0;
+            bool bShift = false;
+            if (aWords.size() != 2 || !PlatformKeyFromName(aWords[1], &dwKey, &chTyped, &bShift))
+                return Fail("key takes one key name (" + std::string(PlatformKeyNames()) + "), not \"" +
+                            Trim(strLine.substr(3)) + "\"");
+            cmd.nValue = (long)dwKey;
+            cmd.nX = (int)chTyped;
+            cmd.nY = bShift ? 1 : 0;
+            break;
+        }
         case SCRIPT_CLOSE:
         case SCRIPT_ROTATE:
             if (aWords.size() != 1)

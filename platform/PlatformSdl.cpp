@@ -3,12 +3,17 @@
 //   on SDL's native X11 or Wayland window); mouse motion and left button as WM_MOUSEMOVE,
 //   WM_LBUTTONDOWN and WM_LBUTTONUP (window pixels, clamped to the window while captured); the
 //   window's close button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full
-//   screen at the desktop's size (--fullscreen; the desktop's mode is never changed); the
-//   window icon; mouse capture; the wait cursor; SDL message boxes; the real monotonic clock;
-//   SDL2 audio (PlatformSdlAudio.cpp); the open verb through xdg-open, started with
-//   posix_spawnp and the address as its own argument.
-// Does not implement: keyboard, other mouse buttons, resizing, high-DPI scaling, video drivers
-//   other than x11 and wayland. Signals are the platform's (PlatformSignals.cpp), not SDL's.
+//   screen at the desktop's size (--fullscreen; the desktop's mode is never changed), also
+//   switched on and off (F11); the window icon; mouse capture; the wait cursor; SDL message
+//   boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the open verb through
+//   xdg-open, started with posix_spawnp and the address as its own argument; keys as WM_KEYDOWN
+//   and WM_KEYUP with the handheld's virtual keys (auto-repeat marked in lParam) and typed text
+//   as WM_CHAR.
+// Does not implement: other mouse buttons, resizing, high-DPI scaling, keys the game does not
+//   use (they are not delivered), video drivers other than x11 and wayland. Signals are the
+//   platform's (PlatformSignals.cpp), not SDL's. A window switched to full screen after its
+//   start keeps its frame at the window's size in the lower-left corner of the screen (the
+//   renderer's viewport is the first surface's), and the mouse is mapped onto it there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +32,51 @@ extern char **environ;
 namespace
 {
 const char g_szWindowKey[] = "kalto.window";
+
+// The handheld's virtual key of an SDL key, 0 for a key the game does not use. Digits by their
+// place on the keyboard, as the virtual keys are; letters by what they are labelled.
+uint32_t VirtualKey(const SDL_Keysym &key)
+{
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9)
+        return '1' + (uint32_t)(key.scancode - SDL_SCANCODE_1);
+    if (key.scancode == SDL_SCANCODE_0)
+        return '0';
+    if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9)
+        return VK_NUMPAD0 + 1 + (uint32_t)(key.scancode - SDL_SCANCODE_KP_1);
+    if (key.scancode == SDL_SCANCODE_KP_0)
+        return VK_NUMPAD0;
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+        return 'A' + (uint32_t)(key.sym - SDLK_a);
+    switch (key.sym)
+    {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_F11:
+        return VK_F11;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    default:
+        return 0;
+    }
+}
 
 class CSdlBackend : public CPlatformBackend
 {
@@ -171,15 +221,60 @@ public:
             SDL_SetCursor(SDL_GetDefaultCursor());
     }
 
+    void ToggleFullScreen(SWindowRecord *pWindow) override
+    {
+        SDL_Window *pNative = (SDL_Window *)pWindow->pNative;
+        if (!pNative)
+            return;
+        const bool bFull = (SDL_GetWindowFlags(pNative) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (SDL_SetWindowFullscreen(pNative, bFull ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            fprintf(stderr, "kalto: full screen could not be switched (%s).\n", SDL_GetError());
+    }
+
     bool PollNative(SPlatformMessage *pMsg) override
     {
         if (CloseGoneWindow(pMsg))
             return true;
+        // Typed text may hold several characters: one WM_CHAR each, in order.
+        if (m_nTypedNext < m_strTyped.size())
+        {
+            *pMsg = SPlatformMessage{m_pTypedWindow, WM_CHAR, (uint32_t)m_strTyped[m_nTypedNext++], 1};
+            return true;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e))
         {
             switch (e.type)
             {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            {
+                SWindowRecord *p = WindowFromId(e.key.windowID);
+                const uint32_t dwKey = VirtualKey(e.key.keysym);
+                if (!p || !dwKey)
+                    break;
+                const bool bDown = e.type == SDL_KEYDOWN;
+                uint32_t lParam = 1;
+                if (!bDown)
+                    lParam |= KEY_WAS_DOWN | KEY_RELEASED;
+                else if (e.key.repeat)
+                    lParam |= KEY_WAS_DOWN;
+                *pMsg = SPlatformMessage{p, bDown ? WM_KEYDOWN : WM_KEYUP, dwKey, lParam};
+                return true;
+            }
+            case SDL_TEXTINPUT:
+                if (SWindowRecord *p = WindowFromId(e.text.windowID))
+                {
+                    m_strTyped = PlatformFromUtf8(e.text.text);
+                    m_nTypedNext = 0;
+                    m_pTypedWindow = p;
+                    if (m_nTypedNext < m_strTyped.size())
+                    {
+                        *pMsg = SPlatformMessage{p, WM_CHAR, (uint32_t)m_strTyped[m_nTypedNext++], 1};
+                        return true;
+                    }
+                }
+                break;
             case SDL_SYSWMEVENT:
                 PlatformX11NoteGone(PlatformX11DestroyedWindow(e.syswm.msg));
                 if (CloseGoneWindow(pMsg))
@@ -199,6 +294,13 @@ public:
                     return true;
                 break;
             case SDL_WINDOWEVENT:
+                // A shift held while the window loses the keyboard is released elsewhere.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    if (SWindowRecord *p = WindowFromId(e.window.windowID))
+                    {
+                        *pMsg = SPlatformMessage{p, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED};
+                        return true;
+                    }
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                     if (SWindowRecord *p = WindowFromId(e.window.windowID))
                     {
@@ -380,6 +482,11 @@ private:
         SWindowRecord *p = WindowFromId(nWindowId);
         if (!p)
             return false;
+        // A full-screen window is taller than the frame, which stays at its lower-left corner.
+        int nNativeWidth = 0, nNativeHeight = 0;
+        SDL_GetWindowSize((SDL_Window *)p->pNative, &nNativeWidth, &nNativeHeight);
+        if (nNativeHeight > p->nHeight)
+            y -= nNativeHeight - p->nHeight;
         x = x < 0 ? 0 : x >= p->nWidth ? p->nWidth - 1 : x;
         y = y < 0 ? 0 : y >= p->nHeight ? p->nHeight - 1 : y;
         *pMsg = SPlatformMessage{p, message, wParam, ((uint32_t)x & 0xFFFF) | ((uint32_t)y & 0xFFFF) << 16};
@@ -414,6 +521,9 @@ private:
     CSdlSoundPlayer *m_pSound = nullptr;
     SDL_Cursor *m_pWaitCursor = nullptr;
     std::vector<pid_t> m_aChildren;
+    std::wstring m_strTyped;
+    size_t m_nTypedNext = 0;
+    SWindowRecord *m_pTypedWindow = nullptr;
 };
 } // namespace
 

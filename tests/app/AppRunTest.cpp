@@ -265,3 +265,24 @@ TEST_F(AppRun, TheMenuCoversEveryPixelAtUnevenSizes)
         }
     }
 }
+
+// Scripted keys into a game, which the end of the run saves; at the next start the restore
+// question declined by N and the quit question confirmed by Y end the program before the script.
+TEST_F(AppRun, ScriptedKeysPlayTheGame)
+{
+    WriteWholeFile((m_dir / "keys.script").string(),
+                   "wait 3\nkey return\nkey return\nkey return\nwait 40\nkey 1\nwait 5\n");
+    SRun run = Run("--headless --script keys.script");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    const fs::path save = m_dir / "Data" / "Kalto.savegame";
+    ASSERT_TRUE(fs::exists(save));
+    EXPECT_EQ(138u, fs::file_size(save));
+
+    WriteWholeFile((m_dir / "quit.script").string(),
+                   "wait 30\nkey n\nwait 40\nkey escape\nwait 30\nkey y\nwait 200\nshot never.png\n");
+    run = Run("--headless --script quit.script");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    EXPECT_EQ(0u, fs::file_size(save));
+    EXPECT_FALSE(fs::exists(m_dir / "never.png")) << "the quit came before the script's end";
+    EXPECT_TRUE(EndsWith(run.strLog, "# ENDED.\n")) << run.strLog;
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,56 +61,61 @@ std::string Output(const std::string &strCommand)
         out.pop_back();
     return out;
 }
-} // namespace
 
-TEST(WindowedGame, ClicksIntoAGameAndTheWindowManagersCloseSavesIt)
+// The program in a fresh folder of its own, in a window: its folder, process and window id.
+struct SGameWindow
+{
+    fs::path dir;
+    pid_t pid = -1;
+    std::string strWindow;
+};
+
+void StartGame(SGameWindow *p)
 {
     std::string strTemplate = (fs::temp_directory_path() / "kalto-window-XXXXXX").string();
     std::vector<char> buf(strTemplate.begin(), strTemplate.end());
     buf.push_back(0);
     ASSERT_NE(nullptr, mkdtemp(buf.data()));
-    const fs::path dir = buf.data();
-    fs::copy_file(KALTO_EXE, dir / "kalto");
-    fs::copy(KALTO_DATA, dir / "Data", fs::copy_options::recursive);
-    fs::remove(dir / "Data" / "Kalto.savegame");
+    p->dir = buf.data();
+    fs::copy_file(KALTO_EXE, p->dir / "kalto");
+    fs::copy(KALTO_DATA, p->dir / "Data", fs::copy_options::recursive);
+    fs::remove(p->dir / "Data" / "Kalto.savegame");
 
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
+    p->pid = fork();
+    ASSERT_GE(p->pid, 0);
+    if (p->pid == 0)
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (chdir(dir.c_str()) != 0)
+        if (chdir(p->dir.c_str()) != 0)
             _exit(127);
         execl("./kalto", "kalto", (char *)nullptr);
         _exit(127);
     }
-    const std::string strWindow = Output("xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
-    ASSERT_FALSE(strWindow.empty());
+    p->strWindow = Output("xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
+    ASSERT_FALSE(p->strWindow.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(Click(strWindow, 85, 240)); // "One player"
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(Click(strWindow, 100, 240)); // "easy"
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(Click(strWindow, 90, 200)); // "grass"
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(SendDelete(std::stoul(strWindow)));
+}
 
+// Closes the window as a window manager does; the game in progress must have been saved.
+void CloseAndCheckSaved(SGameWindow *p)
+{
+    ASSERT_TRUE(SendDelete(std::stoul(p->strWindow)));
     int nStatus = -1;
     for (int i = 0; i < 200; ++i)
     {
-        if (waitpid(pid, &nStatus, WNOHANG) == pid)
+        if (waitpid(p->pid, &nStatus, WNOHANG) == p->pid)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!WIFEXITED(nStatus))
     {
-        kill(pid, SIGKILL);
-        waitpid(pid, &nStatus, 0);
+        kill(p->pid, SIGKILL);
+        waitpid(p->pid, &nStatus, 0);
         FAIL() << "the program did not end on the close message";
     }
     EXPECT_EQ(0, WEXITSTATUS(nStatus));
     // The game in progress was saved: version 1, a game in progress, a play phase.
-    std::ifstream in(dir / "Data" / "Kalto.savegame", std::ios::binary);
+    std::ifstream in(p->dir / "Data" / "Kalto.savegame", std::ios::binary);
     std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(138u, data.size());
     EXPECT_EQ(1, data[0]);
@@ -117,5 +123,45 @@ TEST(WindowedGame, ClicksIntoAGameAndTheWindowManagersCloseSavesIt)
     EXPECT_GE(data[5], 5);
     EXPECT_LE(data[5], 8);
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    fs::remove_all(p->dir, ec);
+}
+
+bool PressKey(const std::string &strKey)
+{
+    std::string strCommand = "xdotool key --delay 50 " + strKey;
+    bool bOk = system(strCommand.c_str()) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return bOk;
+}
+} // namespace
+
+TEST(WindowedGame, ClicksIntoAGameAndTheWindowManagersCloseSavesIt)
+{
+    SGameWindow game;
+    ASSERT_NO_FATAL_FAILURE(StartGame(&game));
+    ASSERT_TRUE(Click(game.strWindow, 85, 240)); // "One player"
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Click(game.strWindow, 100, 240)); // "easy"
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Click(game.strWindow, 90, 200)); // "grass"
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    CloseAndCheckSaved(&game);
+}
+
+// Real key presses (through the X server's test extension) reach the game: Down and Enter into
+// a game between two persons, F11 twice, a number key.
+TEST(WindowedGame, KeyPressesReachTheGame)
+{
+    SGameWindow game;
+    ASSERT_NO_FATAL_FAILURE(StartGame(&game));
+    ASSERT_EQ(0, system(("xdotool windowfocus --sync " + game.strWindow).c_str()));
+    ASSERT_TRUE(PressKey("Down Return")); // "Two players"
+    ASSERT_TRUE(PressKey("Return"));      // "grass"
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Without a window manager the desktop's full screen is only asked for: the window keeps
+    // its size, and the game goes on.
+    ASSERT_TRUE(PressKey("F11"));
+    ASSERT_TRUE(PressKey("F11"));
+    ASSERT_TRUE(PressKey("1"));
+    CloseAndCheckSaved(&game);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ui/CMessageBox.h"
+#include "platform/Platform.h"
 #include "tests/game/GameFixture.h"
 #include "tests/support/AllocCounter.h"
 
@@ -34,7 +35,32 @@ public:
     {
         const CKaltoRules &r = m_pWorld->Rules();
         return "screen " + std::to_string(r.m_nScreen) + " dialog " + std::to_string(m_pWorld->GetDialog()) +
-               (m_pWorld->IsVolumeDialogOpen() ? " volume" : "") + (r.IsPersonTurn() ? "" : " computer");
+               (m_pWorld->IsVolumeDialogOpen() ? " volume" : "") + (r.IsPersonTurn() ? "" : " computer") +
+               (m_pWorld->IsFocusShown() ? " focus" : "");
+    }
+    // A key pressed, one frame, released, one frame: the messages counted with the frames once
+    // the same key has led from the same state to the same state often enough.
+    void Press(KWINDOW hWnd, uint32_t dwKey, wchar_t chTyped = 0)
+    {
+        const std::string strFrom = Key();
+        const long nBefore = ProcessAllocations();
+        const SMessage down = {hWnd, WM_KEYDOWN, dwKey, 1, {0, 0, 0}};
+        m_pWorld->OnMessage(down);
+        if (chTyped)
+            m_pWorld->OnMessage(SMessage{hWnd, WM_CHAR, (uint32_t)chTyped, 1, {0, 0, 0}});
+        m_pWorld->FrameStep();
+        m_pWorld->OnMessage(SMessage{hWnd, WM_KEYUP, dwKey, 1 | KEY_WAS_DOWN | KEY_RELEASED, {0, 0, 0}});
+        m_pWorld->FrameStep();
+        const long nDuring = ProcessAllocations() - nBefore;
+        const std::string strKey = strFrom + " key " + std::to_string(dwKey) + " to " + Key();
+        int &nSeen = m_seen[strKey];
+        if (nSeen >= WARM_FRAMES)
+        {
+            m_nCounted += 2;
+            if (nDuring)
+                m_failures[strKey] += nDuring;
+        }
+        ++nSeen;
     }
     std::map<std::string, int> m_seen;
     std::map<std::string, long> m_failures;
@@ -103,6 +129,101 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
     }
     frames(100);
     EXPECT_GT(watch.m_nCounted, 1000);
+    for (const auto &entry : watch.m_failures)
+        ADD_FAILURE() << entry.first << ": " << entry.second << " allocations";
+}
+
+TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
+{
+    ASSERT_EQ(K_OK, StartWorld("", true));
+    CAllocWatch watch(m_pWorld.get());
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            watch.Frame();
+    };
+    auto press = [&](uint32_t dwKey, int nTimes = 1) {
+        for (int i = 0; i < nTimes; ++i)
+            watch.Press(m_hWnd, dwKey);
+    };
+    frames(10);
+    // Round the menu with the focus shown, the rules pages and the high-score tabs.
+    press(VK_TAB, 16);
+    press(VK_UP, 16);
+    press(VK_DOWN, 3);
+    press(VK_RETURN);
+    press(VK_RIGHT, 8);
+    press(VK_LEFT, 8);
+    press(VK_ESCAPE);
+    press(VK_DOWN, 2);
+    press(VK_RETURN);
+    press(VK_RIGHT, 6);
+    press(VK_LEFT, 6);
+    press(VK_ESCAPE);
+    // The volume slider, the quit question declined by N and by Escape.
+    press(VK_UP, 2);
+    press(VK_RETURN);
+    frames(30);
+    press(VK_RIGHT, 6);
+    press(VK_LEFT, 6);
+    press(VK_RETURN);
+    frames(40);
+    for (uint32_t dwKey : {(uint32_t)'N', (uint32_t)VK_ESCAPE, (uint32_t)'N', (uint32_t)VK_ESCAPE})
+    {
+        press(VK_ESCAPE);
+        frames(30);
+        press(dwKey);
+        frames(30);
+    }
+    // A game by keys: the ring, the end-game question declined, moves by the ring and by
+    // number keys, then a won game's name typed.
+    ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
+    press(VK_RETURN, 2);
+    int nMoves = 0;
+    for (int i = 0; i < 20000 && Rules().m_nScreen != KALTO_SCREEN_END && nMoves < 12; ++i)
+    {
+        if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
+        {
+            frames(30);
+            press('Y');
+            continue;
+        }
+        if (Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
+        {
+            if (nMoves == 0)
+            {
+                press(VK_RIGHT, 8);
+                press(VK_LEFT, 8);
+                press(VK_ESCAPE);
+                frames(30);
+                press('N');
+                frames(30);
+            }
+            ++nMoves;
+            press(VK_RIGHT, nMoves % 3);
+            press(VK_RETURN);
+            for (uint32_t k = '1'; k <= '6' && Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; ++k)
+                press(k);
+            continue;
+        }
+        watch.Frame();
+    }
+    if (Rules().IsPlayPhase())
+    {
+        ASSERT_NO_FATAL_FAILURE(WinAndEnd(40, 0));
+    }
+    ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
+    frames(10);
+    for (int i = 0; i < 4; ++i)
+    {
+        watch.Press(m_hWnd, 'B', L'b');
+        press(VK_LEFT, 3);
+        press(VK_UP, 2);
+        press(VK_DOWN, 2);
+        press(VK_RIGHT, 3);
+    }
+    frames(20);
+    EXPECT_GT(watch.m_nCounted, 300);
     for (const auto &entry : watch.m_failures)
         ADD_FAILURE() << entry.first << ": " << entry.second << " allocations";
 }

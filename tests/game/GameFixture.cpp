@@ -96,6 +96,8 @@ void CGameFixture::SetUp()
         sscanf(szSize, "%dx%d", &options.nWidth, &options.nHeight);
     m_nWidth = options.nWidth;
     m_nHeight = options.nHeight;
+    if (m_bKeepFrames && options.strScreenshot.empty())
+        options.strScreenshot = (m_dir / "unused.png").string();
     std::string strError;
     ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
     ASSERT_TRUE(PlatformRegisterClass(L"KaltoTest", PlatformDefWindowProc));
@@ -180,6 +182,37 @@ void CGameFixture::Tap(float x, float y)
     m_pWorld->FrameStep();
 }
 
+void CGameFixture::KeyMessage(uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    SMessage msg = {m_hWnd, message, wParam, lParam, {0, 0, 0}};
+    m_pWorld->OnMessage(msg);
+}
+
+void CGameFixture::Key(uint32_t dwKey, wchar_t chTyped)
+{
+    KeyMessage(WM_KEYDOWN, dwKey, 1);
+    if (chTyped)
+        KeyMessage(WM_CHAR, (uint32_t)chTyped, 1);
+    m_pWorld->FrameStep();
+    KeyMessage(WM_KEYUP, dwKey, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    m_pWorld->FrameStep();
+}
+
+void CGameFixture::ShiftKey(uint32_t dwKey)
+{
+    KeyMessage(WM_KEYDOWN, VK_SHIFT, 1);
+    Key(dwKey);
+    KeyMessage(WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+}
+
+void CGameFixture::AnswerByKey(uint32_t dwKey)
+{
+    ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+    Frames(2);
+    Key(dwKey);
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_NONE; }, 400));
+}
+
 void CGameFixture::Answer(int nButton)
 {
     ASSERT_NE(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
@@ -211,7 +244,7 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
     ASSERT_EQ(nPlace, Rules().m_nPlace);
 }
 
-bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
+bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
 {
     m_moves.seed(12);
     int nMoves = 0;
@@ -222,37 +255,94 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames)
             return true;
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
         {
-            Answer(bAnswerYes ? 0 : 1);
+            if (bByKeys)
+                AnswerByKey(bAnswerYes ? 'Y' : 'N');
+            else
+                Answer(bAnswerYes ? 0 : 1);
             continue;
         }
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
-            // A playable hole of the side to move, varied from move to move so that the two
-            // sides cannot circle for ever.
-            const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
-            int anPlayable[6], n = 0;
-            for (int h = nFirst; h < nFirst + 6; ++h)
-                if (Rules().m_aHoles[h].bPlayable)
-                    anPlayable[n++] = h;
             // The last few seeds can circle for ever without a capture: a player then ends the
             // game with the end-game button.
             if (++nMoves > 300)
             {
-                Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
-                Answer(0);
+                if (bByKeys)
+                {
+                    Key(VK_ESCAPE);
+                    AnswerByKey('Y');
+                }
+                else
+                {
+                    Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+                    Answer(0);
+                }
                 continue;
             }
-            if (n > 0)
-            {
-                const int h = anPlayable[m_moves() % (unsigned)n];
-                Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-            }
+            if (bByKeys ? !KeyMove(nMoves) : !TapMove())
+                return false;
             continue;
         }
         if (KFailed(m_pWorld->FrameStep()))
             return false;
     }
     return false;
+}
+
+int CGameFixture::RandomPlayableHole()
+{
+    const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+    int anPlayable[6], n = 0;
+    for (int h = nFirst; h < nFirst + 6; ++h)
+        if (Rules().m_aHoles[h].bPlayable)
+            anPlayable[n++] = h;
+    return n > 0 ? anPlayable[m_moves() % (unsigned)n] : -1;
+}
+
+bool CGameFixture::TapMove()
+{
+    const int h = RandomPlayableHole();
+    if (h >= 0)
+        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+    return true;
+}
+
+bool CGameFixture::KeyMove(int nMove)
+{
+    // Odd moves by the number key of a random playable hole, even ones by the ring moved a
+    // random number of holes.
+    if (nMove % 2 == 1)
+    {
+        const int h = RandomPlayableHole();
+        Key((uint32_t)('1' + h % 6));
+    }
+    else
+    {
+        for (unsigned k = m_moves() % 5; k > 0; --k)
+            Key(VK_RIGHT);
+        Key(VK_RETURN);
+    }
+    // A key that did not play leaves the person to move.
+    return !(Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
+}
+
+void CGameFixture::RestartWithAGameToRestore()
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 0);
+    Frames(5);
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+}
+
+void CGameFixture::WinAndEnd(int nOne, int nTwo)
+{
+    Rules().m_aStores[KALTO_STORE_ONE].nSeeds = nOne;
+    Rules().m_aStores[KALTO_STORE_TWO].nSeeds = nTwo;
+    Rules().FinishGame();
+    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
 }
 
 std::vector<std::string> CGameFixture::TakeSounds()

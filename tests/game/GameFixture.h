@@ -42,13 +42,29 @@ protected:
         }
         return pred();
     }
+    // A key pressed (with the character it types, if any), one frame, released, one more frame.
+    void Key(uint32_t dwKey, wchar_t chTyped = 0);
+    void ShiftKey(uint32_t dwKey);
+    void KeyMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
     // Waits for the message box to open, then taps its button (0 "YES", 1 "NO").
     void Answer(int nButton);
+    // The same with a key, the dialog then closes.
+    void AnswerByKey(uint32_t dwKey);
+
     // Menus to a game against the computer at a level on a place (or between two persons).
     void StartGame(bool bOnePlayer, int nLevel, int nPlace);
-    // Plays the person's moves (a random playable hole of the side to move) until the game ends;
-    // after 300 moves the game is ended with the end-game button, as the last seeds may circle.
-    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 40000);
+    // Plays the person's moves until the game ends: by taps on a random playable hole of the
+    // side to move, or by keys only (its number key and the focus ring in turn); the
+    // remaining-seeds question is answered likewise. After 300 moves the game is ended with the
+    // end-game button, as the last seeds may circle.
+    bool PlayToEnd(bool bAnswerYes = true, int nMaxFrames = 40000, bool bByKeys = false);
+    int RandomPlayableHole();
+    bool TapMove();
+    bool KeyMove(int nMove);
+    // A game between two persons left in progress, and the next start that asks to restore it.
+    void RestartWithAGameToRestore();
+    // Ends the game with these scores and waits for the end screen.
+    void WinAndEnd(int nOne, int nTwo);
     // The sounds played since the last call, by file name.
     std::vector<std::string> TakeSounds();
     std::string ReadLog() const;
@@ -62,6 +78,8 @@ protected:
     std::unique_ptr<CKaltoWorld> m_pWorld;
     KWINDOW m_hWnd = nullptr;
     bool m_bLoaded = false;
+    // Every presented frame is read back (set before SetUp), for PlatformSaveScreenshot.
+    bool m_bKeepFrames = false;
     std::mt19937 m_moves; // the person's choices
     int m_nWidth = 720, m_nHeight = 480;
     std::string m_strShots;

@@ -45,7 +45,9 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     std::vector<std::string> sounds = TakeSounds();
     EXPECT_TRUE(Has(sounds, "drop.one.grain."));
     if (a + b > 0)
+    {
         EXPECT_TRUE(Has(sounds, "take.grains."));
+    }
     EXPECT_EQ(b > a ? "lose.wav" : "win.wav", sounds.back());
     EXPECT_STREQ(b > a ? L"YOU LOST..." : (a > b ? L"YOU WON!" : L"DRAW..."), CKaltoWorld::ResultText(true, a, b));
     // The finished game is not saved.
@@ -189,13 +191,7 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
 
 TEST_F(CGameFixture, DecliningTheRestoreEmptiesTheSavedGame)
 {
-    ASSERT_EQ(K_OK, StartWorld());
-    StartGame(false, 0, 0);
-    Frames(5);
-    StopWorld();
-    ASSERT_EQ(K_OK, StartWorld());
-    Frames(1);
-    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    ASSERT_NO_FATAL_FAILURE(RestartWithAGameToRestore());
     Answer(1);
     EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
     EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
@@ -233,10 +229,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
     StartGame(true, 1, 0);
     ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     // A finished game that player one won by 30 to 10.
-    Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 30;
-    Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
-    Rules().FinishGame();
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
+    ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(1);
     ASSERT_EQ(1 * 16 + 0, Rules().m_nNewRecord);
     const SHighScore &entry = Rules().m_aHighScores[5];

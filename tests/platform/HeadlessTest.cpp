@@ -104,6 +104,27 @@ TEST_F(Headless, ScriptPlaysInputBetweenFrames)
     EXPECT_EQ(Trace(), aExpected);
 }
 
+TEST_F(Headless, ScriptKeysArriveAsKeyMessages)
+{
+    Start({}, "key return\nkey shift+tab\nkey a\nkey shift+z\nkey 7\nkey space\nkey f11\n");
+    RunLoop();
+    const std::vector<std::string> aExpected = {
+        "keydown 0x0D 0x00000001", "F", "keyup 0x0D 0xC0000001", "F",
+        // shift comes down first and up last
+        "keydown 0x10 0x00000001", "keydown 0x09 0x00000001", "F", "keyup 0x09 0xC0000001",
+        "keyup 0x10 0xC0000001", "F",
+        // letters and digits type their character after the key
+        "keydown 0x41 0x00000001", "char 0x61 0x00000001", "F", "keyup 0x41 0xC0000001", "F",
+        "keydown 0x10 0x00000001", "keydown 0x5A 0x00000001", "char 0x5A 0x00000001", "F", "keyup 0x5A 0xC0000001",
+        "keyup 0x10 0xC0000001", "F",
+        "keydown 0x37 0x00000001", "char 0x37 0x00000001", "F", "keyup 0x37 0xC0000001", "F",
+        "keydown 0x20 0x00000001", "char 0x20 0x00000001", "F", "keyup 0x20 0xC0000001", "F",
+        "keydown 0x7A 0x00000001", "F", "keyup 0x7A 0xC0000001", "F",
+        "close", "destroy", "quit",
+    };
+    EXPECT_EQ(Trace(), aExpected);
+}
+
 TEST_F(Headless, FrameLimitAndScriptEnd)
 {
     struct SCase

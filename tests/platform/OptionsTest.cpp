@@ -98,6 +98,11 @@ TEST(CommandLine, ScriptErrorsNameFileAndLine)
         {"shot   # no file\n", ":1:", "shot takes a file name"},
         {"close now\n", ":1:", "close takes nothing"},
         {"wait 1\r\nrotate 2\r\n", ":2:", "rotate takes nothing"},
+        {"key\n", ":1:", "key takes one key name"},
+        {"key enter x\n", ":1:", "not \"enter x\""},
+        {"key A\n", ":1:", "not \"A\""}, // names are lower case; shift+a is the capital
+        {"key ctrl+c\n", ":1:", "not \"ctrl+c\""},
+        {"key f12\n", ":1:", "not \"f12\""},
     };
     for (const SCase &c : aCases)
     {

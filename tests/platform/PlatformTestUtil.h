@@ -66,6 +66,13 @@ inline intptr_t RecordingProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, u
                  lParam >> 16, wParam);
         Trace().push_back(sz);
         return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        snprintf(sz, sizeof(sz), "%s 0x%02X 0x%08X",
+                 message == WM_KEYDOWN ? "keydown" : message == WM_KEYUP ? "keyup" : "char", wParam, lParam);
+        Trace().push_back(sz);
+        return 0;
     case WM_SETTINGCHANGE:
         Trace().push_back("setting");
         return 0;

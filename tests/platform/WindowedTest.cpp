@@ -115,6 +115,31 @@ TEST(Windowed, WindowEglInputAndClose)
     ASSERT_TRUE(WaitFor(WM_LBUTTONUP, &msg));
     EXPECT_EQ(msg.lParam, 30u | 40u << 16);
 
+    // Real keys: the handheld's virtual keys, shift around its key, typed text after its key.
+    ASSERT_EQ(system("xdotool search --sync --name 'Kalto windowed test' windowfocus --sync %1 "
+                     "key --delay 20 shift+Tab a KP_1 F11 Escape"),
+              0);
+    std::vector<std::string> aKeys;
+    for (int i = 0; i < 500 && (aKeys.empty() || aKeys.back() != "up 1B"); ++i)
+    {
+        while (PlatformPeekMessage(&msg))
+            if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR)
+            {
+                char sz[32];
+                snprintf(sz, sizeof(sz), "%s %02X",
+                         msg.message == WM_KEYDOWN ? "down" : msg.message == WM_KEYUP ? "up" : "char", msg.wParam);
+                aKeys.push_back(sz);
+                EXPECT_EQ(msg.hWnd, hWnd);
+                EXPECT_EQ(msg.message == WM_KEYUP, (msg.lParam & KEY_RELEASED) != 0) << sz;
+            }
+            else
+                PlatformDispatchMessage(&msg);
+        SDL_Delay(10);
+    }
+    // (xdotool lets shift go before the key it held.)
+    EXPECT_EQ(aKeys, (std::vector<std::string>{"down 10", "down 09", "up 10", "up 09", "down 41", "char 61", "up 41",
+                                               "down 61", "char 31", "up 61", "down 7A", "up 7A", "down 1B", "up 1B"}));
+
     // Ctrl+C closes the window as its close button does, so the program shuts down in order.
     Trace().clear();
     raise(SIGINT);

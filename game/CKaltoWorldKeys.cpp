@@ -1,0 +1,316 @@
+// Play from the keyboard. A key never decides anything of its own: on the menu screens it moves
+// the focus or makes a button act through the same call a tap goes through (TextButton,
+// SpriteButton), on the board it chooses a hole through the rules' own selection, and in a
+// dialog it presses the box's button by holding the stylus on it for a frame, as a tap does.
+#include <cwchar>
+
+#include "engine/C3DMath.h"
+#include "engine/gles/C3DObject.h"
+#include "engine/text/CFontTTF.h"
+#include "engine/ui/CMessageBox.h"
+#include "game/CKaltoWorld.h"
+#include "game/KaltoBoard.h"
+#include "platform/Platform.h"
+
+namespace
+{
+const float VOLUME_STEP = 10.0f;
+const float VOLUME_MAXIMUM = 100.0f;
+
+bool IsDigitKey(uint32_t dwKey, int *pDigit)
+{
+    if (dwKey >= '0' && dwKey <= '9')
+        *pDigit = (int)(dwKey - '0');
+    else if (dwKey >= VK_NUMPAD0 && dwKey <= VK_NUMPAD0 + 9)
+        *pDigit = (int)(dwKey - VK_NUMPAD0);
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+bool CKaltoWorld::IsNameEntry() const
+{
+    return m_Rules.m_nScreen == KALTO_SCREEN_END && m_Rules.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
+}
+
+void CKaltoWorld::OnKeyDown(const SMessage &msg)
+{
+    const uint32_t dwKey = msg.wParam;
+    const bool bRepeat = (msg.lParam & KEY_WAS_DOWN) != 0;
+    if (dwKey == VK_SHIFT)
+    {
+        m_bShiftDown = 1;
+        return;
+    }
+    if (dwKey == VK_F11)
+    {
+        if (!bRepeat)
+            PlatformToggleFullScreen(msg.hWnd);
+        return;
+    }
+    // From now on the keyboard leads: the focus shows and the fading touch marker goes.
+    m_bShowFocus = 1;
+    m_fTouchAlpha = 0.0f;
+    if (m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog)
+        OnDialogKey(dwKey, bRepeat);
+    else if (m_Rules.IsPlayPhase())
+        OnBoardKey(dwKey, bRepeat);
+    else
+        OnScreenKey(dwKey, bRepeat);
+}
+
+void CKaltoWorld::OnDialogKey(uint32_t dwKey, bool bRepeat)
+{
+    if (m_nDialog != KALTO_DIALOG_NONE)
+    {
+        // A held key must not answer the next question as well.
+        if (bRepeat || !m_pMessageBox)
+            return;
+        float x = 0.0f, y = 0.0f;
+        const bool bYes = dwKey == 'Y' || dwKey == VK_RETURN;
+        const bool bNo = dwKey == 'N' || dwKey == VK_ESCAPE;
+        if ((bYes || bNo) && m_pMessageBox->GetButtonPoint(bYes ? 0 : 1, &x, &y))
+            PressAt(x, y);
+        return;
+    }
+    if (!m_pVolumeDialog)
+        return;
+    CMessageBoxSlider *pSlider = m_pVolumeDialog;
+    float x = 0.0f, y = 0.0f;
+    if (dwKey == VK_LEFT || dwKey == VK_RIGHT)
+    {
+        // Held on the track where the knob stands one step further, the knob goes there.
+        float fValue = pSlider->GetValue() + (dwKey == VK_RIGHT ? VOLUME_STEP : -VOLUME_STEP);
+        fValue = fValue < 0.0f ? 0.0f : fValue > VOLUME_MAXIMUM ? VOLUME_MAXIMUM : fValue;
+        const float fTravel = pSlider->GetTravel();
+        const float fAcross = fTravel * (2.0f * fValue / VOLUME_MAXIMUM - 1.0f);
+        // The box is laid out landscape: across its lines runs up the portrait screen.
+        if (pSlider->GetButtonPoint(0, &x, &y))
+            PressAt(x, y - fAcross);
+    }
+    else if ((dwKey == VK_RETURN || dwKey == VK_SPACE || dwKey == VK_ESCAPE) && !bRepeat &&
+             pSlider->GetButtonPoint(1, &x, &y))
+        PressAt(x, y);
+}
+
+void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
+{
+    int nDigit = 0;
+    if (dwKey == VK_ESCAPE)
+    {
+        if (!bRepeat)
+            m_byKeyShortcut = KALTO_KEY_BACK;
+        return;
+    }
+    if (dwKey == VK_LEFT || dwKey == VK_RIGHT)
+    {
+        MoveHoleFocus(dwKey == VK_RIGHT ? 1 : -1);
+        return;
+    }
+    if (bRepeat)
+        return;
+    int nHole = -1;
+    if (IsDigitKey(dwKey, &nDigit) && nDigit >= 1 && nDigit <= KALTO_SIDE_HOLES)
+        // The mover's holes from the left as the mover sees them: player one's 6 to 11 along the
+        // near side, player two's 0 to 5 along the far side.
+        nHole = (m_Rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0) + nDigit - 1;
+    else if (dwKey == VK_RETURN || dwKey == VK_SPACE)
+        nHole = GetFocusHole();
+    // The rules refuse a hole that may not be played, and every hole on the computer's turn.
+    if (nHole >= 0 && m_Rules.SelectHole(nHole))
+        m_nFocusHole = nHole;
+}
+
+int CKaltoWorld::GetFocusHole() const
+{
+    if (m_nFocusHole >= 0 && m_Rules.CanSelectHole(m_nFocusHole))
+        return m_nFocusHole;
+    const int nFirst = m_Rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+    for (int h = nFirst; h < nFirst + KALTO_SIDE_HOLES; ++h)
+        if (m_Rules.CanSelectHole(h))
+            return h;
+    return -1;
+}
+
+void CKaltoWorld::MoveHoleFocus(int nStep)
+{
+    const int nFrom = GetFocusHole();
+    if (nFrom < 0)
+        return;
+    const int nFirst = m_Rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+    int h = nFrom;
+    for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+    {
+        h = nFirst + ((h - nFirst + nStep) % KALTO_SIDE_HOLES + KALTO_SIDE_HOLES) % KALTO_SIDE_HOLES;
+        if (m_Rules.CanSelectHole(h))
+            break;
+    }
+    m_nFocusHole = h;
+}
+
+void CKaltoWorld::OnScreenKey(uint32_t dwKey, bool bRepeat)
+{
+    const SFocusItem *pFocused = m_Focus.Focused();
+    // On the name entry the characters' spinners take the arrows, and Enter takes the name.
+    const bool bOnSpinner = IsNameEntry() && (!pFocused || pFocused->byKind == KALTO_FOCUS_TEXT);
+    switch (dwKey)
+    {
+    case VK_TAB:
+        m_Focus.Move(m_bShiftDown ? -1 : 1);
+        break;
+    case VK_UP:
+    case VK_DOWN:
+        if (IsNameEntry())
+            m_byKeyShortcut = dwKey == VK_UP ? KALTO_KEY_UP : KALTO_KEY_DOWN;
+        else
+            m_Focus.Move(dwKey == VK_UP ? -1 : 1);
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        m_byKeyShortcut = dwKey == VK_LEFT ? KALTO_KEY_LEFT : KALTO_KEY_RIGHT;
+        break;
+    case VK_BACK:
+        // In the name, back to the character before, as in any text field.
+        if (IsNameEntry())
+            m_byKeyShortcut = KALTO_KEY_LEFT;
+        break;
+    case VK_RETURN:
+    case VK_SPACE:
+        if (bRepeat)
+            break;
+        // Space on a spinner is a character (WM_CHAR).
+        if (bOnSpinner && dwKey == VK_RETURN)
+            m_byKeyShortcut = KALTO_KEY_BACK;
+        else if (!bOnSpinner)
+            m_bKeyActivate = 1;
+        break;
+    case VK_ESCAPE:
+        if (!bRepeat)
+            m_byKeyShortcut = KALTO_KEY_BACK;
+        break;
+    default:
+        break;
+    }
+}
+
+void CKaltoWorld::OnCharacter(wchar_t ch)
+{
+    if (!IsNameEntry() || m_nDialog != KALTO_DIALOG_NONE)
+        return;
+    if (ch >= L'a' && ch <= L'z')
+        ch = (wchar_t)(ch - L'a' + L'A');
+    if ((ch >= L'A' && ch <= L'Z') || (ch >= L'0' && ch <= L'9') || ch == L' ')
+        m_chKeyTyped = ch;
+}
+
+void CKaltoWorld::SpinnerKeys(uint32_t dwEntry, int nChar, const float *pSpinnerX)
+{
+    if (!m_Focus.IsFocused(pSpinnerX[nChar], 20.0f, KALTO_FOCUS_TEXT))
+        return;
+    if (m_chKeyTyped)
+    {
+        m_Rules.m_aHighScores[dwEntry].szName[nChar] = m_chKeyTyped;
+        m_chKeyTyped = 0;
+        m_Focus.Move(1);
+        return;
+    }
+    switch (m_byKeyShortcut)
+    {
+    case KALTO_KEY_UP:
+    case KALTO_KEY_DOWN:
+        // Up is the arrow drawn above the character (a step back), Down the one below it.
+        StepSpinner(dwEntry, nChar, m_byKeyShortcut == KALTO_KEY_DOWN);
+        break;
+    case KALTO_KEY_LEFT:
+        if (nChar > 0)
+            m_Focus.Set(pSpinnerX[nChar - 1], 20.0f, KALTO_FOCUS_TEXT);
+        break;
+    case KALTO_KEY_RIGHT:
+        m_Focus.Move(1);
+        break;
+    default:
+        return;
+    }
+    m_byKeyShortcut = KALTO_KEY_NONE;
+}
+
+bool CKaltoWorld::TakeKey(bool bFocused, uint8_t byShortcut)
+{
+    if (byShortcut != KALTO_KEY_NONE && byShortcut == m_byKeyShortcut)
+    {
+        m_byKeyShortcut = KALTO_KEY_NONE;
+        return true;
+    }
+    if (bFocused && m_bKeyActivate)
+    {
+        m_bKeyActivate = 0;
+        return true;
+    }
+    return false;
+}
+
+void CKaltoWorld::TextBox(const wchar_t *szText, float x, float y, uint8_t byFlags, float fSize,
+                          SFocusItem *pItem) const
+{
+    // As DrawText places a landscape text: along the screen's height, across its width.
+    const CWorldContext *c = GetContext();
+    float afSize[3] = {0, 0, 0};
+    m_pFont->MeasureText(afSize, szText, fSize, fSize);
+    const float fAlong = (float)c->m_wHeight, fAcross = (float)c->m_wWidth;
+    float fLeft = x;
+    if (byFlags & TEXT_CENTER_H)
+        fLeft += (fAlong - afSize[0]) * 0.5f;
+    else if (byFlags & TEXT_RIGHT)
+        fLeft += fAlong - afSize[0];
+    const float fTop = (byFlags & TEXT_CENTER_V) ? y + (fAcross - afSize[1]) * 0.5f : y;
+    *pItem = SFocusItem{fLeft, fTop, fLeft + afSize[0], fTop + afSize[1], x, y, KALTO_FOCUS_TEXT};
+}
+
+void CKaltoWorld::PressAt(float x, float y)
+{
+    CWorldContext *c = GetContext();
+    c->m_fStylusX = x;
+    c->m_fStylusY = y;
+    c->m_abButtonDown[0] = 1;
+    c->m_abButtonPressed[0] = 1;
+    m_bKeyPress = 1;
+}
+
+void CKaltoWorld::ReleaseKeyPress()
+{
+    if (!m_bKeyPress)
+        return;
+    CWorldContext *c = GetContext();
+    m_bKeyPress = 0;
+    c->m_abButtonDown[0] = 0;
+    c->m_abButtonReleased[0] = 1;
+}
+
+void CKaltoWorld::DrawFocusRing()
+{
+    CWorldContext *c = GetContext();
+    float x = 0.0f, y = 0.0f;
+    if (m_Rules.IsPlayPhase())
+    {
+        const int nHole = GetFocusHole();
+        if (nHole < 0)
+            return;
+        x = m_Rules.m_aHoles[nHole].vPos[0];
+        y = m_Rules.m_aHoles[nHole].vPos[1];
+    }
+    else
+    {
+        // Texts show their focus in their own colour.
+        const SFocusItem *p = m_Focus.Focused();
+        if (!p || p->byKind != KALTO_FOCUS_SPRITE)
+            return;
+        x = p->fAnchorX;
+        y = p->fAnchorY;
+    }
+    if (!m_pTouch || !c->m_pMath)
+        return;
+    c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, x, y, 0.0f);
+    m_pTouch->SetAlpha(255);
+    m_pTouch->Draw(-1);
+}
