@@ -43,6 +43,7 @@ enum : uint16_t
     C_COLOR_F = 0x0010,
     C_LIN_COLOR_F = 0x0013,
     C_VIEWPORT_LAYOUT = 0x7001,
+    C_DEFAULT_VIEW = 0x3000, // lib3ds walks its views and never leaves a chunk of length 0
     C_KFHDR = 0xB00A,
     C_NODE_FIRST = 0xB001,
     C_NODE_LAST = 0xB007,
@@ -187,7 +188,7 @@ private:
             }
             case C_VIEWPORT_LAYOUT:
                 return Viewport(a, e);
-            case 0x3000: // default view: lib3ds walks its views and never leaves a chunk of length 0
+            case C_DEFAULT_VIEW:
                 return Plain(a, e);
             case 0x2100: // ambient light, solid background, fog, layered fog, distance cue
             case 0x1200:
@@ -314,6 +315,8 @@ private:
                 return e - a >= 2 && Name(a + 2, e, KF_NAME_BYTES);
             if (c == C_VIEWPORT_LAYOUT)
                 return Viewport(a, e);
+            if (c == C_DEFAULT_VIEW)
+                return Plain(a, e);
             if (c < C_NODE_FIRST || c > C_NODE_LAST)
                 return true;
             if (m_aNodes.size() >= MAX_NODES)

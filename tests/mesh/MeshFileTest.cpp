@@ -401,5 +401,9 @@ TEST_F(MeshFileTest, ThreeDSFilesThatLib3dsWouldMishandleAreRefused)
     const uint8_t aView[] = {0x3d, 0x3d, 0x26, 0, 0, 0, 0x00, 0x30, 0x20, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0x41,
                              0x06, 0, 0, 0, 0, 0, 0, 0, 0x41, 0x06, 0, 0, 0, 0, 0x41, 0x06, 0, 0, 0};
     EXPECT_EQ(raw.Read3DSMemory(aView, sizeof(aView)), K_FAIL);
+    // The same default view in the keyframer data.
+    std::vector<uint8_t> keyf = {0x3d, 0xc2, 0x2c, 0, 0, 0, 0x00, 0xb0, 0x26, 0, 0, 0};
+    keyf.insert(keyf.end(), aView + 6, aView + sizeof(aView));
+    EXPECT_EQ(raw.Read3DSMemory(keyf.data(), keyf.size()), K_FAIL);
 }
 } // namespace
