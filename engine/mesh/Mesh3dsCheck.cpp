@@ -122,6 +122,10 @@ private:
         const uint32_t dwSize = D(at + 2);
         if (dwSize < 6 || dwSize > end - at)
             return false;
+        // lib3ds stops reading a chunk's children at an id of 0 and goes on with what follows
+        // as it stands, out of step with this walk: no real file has one.
+        if (W(at) == 0)
+            return false;
         *pId = W(at);
         *pEnd = at + dwSize;
         return true;

@@ -405,5 +405,11 @@ TEST_F(MeshFileTest, ThreeDSFilesThatLib3dsWouldMishandleAreRefused)
     std::vector<uint8_t> keyf = {0x3d, 0xc2, 0x2c, 0, 0, 0, 0x00, 0xb0, 0x26, 0, 0, 0};
     keyf.insert(keyf.end(), aView + 6, aView + sizeof(aView));
     EXPECT_EQ(raw.Read3DSMemory(keyf.data(), keyf.size()), K_FAIL);
+    // A chunk of id 0 inside a node, where lib3ds stops reading the node (and then files it as
+    // its own parent, recursing without end).
+    const uint8_t aNode[] = {0x3d, 0xc2, 0x2c, 0, 0, 0, 0x00, 0xb0, 0x20, 0, 0, 0, 0x00, 0xac, 0x06,
+                             0,    0,    0,    0x02, 0xb0, 0x14, 0, 0, 0, 0, 0, 0x06, 0, 0, 0, 0x30,
+                             0xb0, 0x08, 0,    0,    0,    0x00, 0xb0, 0x2c, 0x01, 0x06, 0, 0, 0};
+    EXPECT_EQ(raw.Read3DSMemory(aNode, sizeof(aNode)), K_FAIL);
 }
 } // namespace
