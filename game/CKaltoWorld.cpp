@@ -105,31 +105,37 @@ KRESULT CKaltoWorld::Unload()
 
 // ---- host of the rules ----------------------------------------------------------------------
 
-void CKaltoWorld::PlaySound(int nGroup, int nIndex)
+CSound **CKaltoWorld::EffectGroup(int nGroup, int *pnCount)
 {
-    CSound *pSound = nullptr;
     switch (nGroup)
     {
     case KALTO_SOUND_DROP_ONE:
-        pSound = (nIndex >= 0 && nIndex < 6) ? m_apDropOne[nIndex] : nullptr;
-        break;
+        *pnCount = 6;
+        return m_apDropOne;
     case KALTO_SOUND_DROP_MANY:
-        pSound = (nIndex >= 0 && nIndex < 6) ? m_apDropMany[nIndex] : nullptr;
-        break;
+        *pnCount = 6;
+        return m_apDropMany;
     case KALTO_SOUND_TAKE:
-        pSound = (nIndex >= 0 && nIndex < 3) ? m_apTake[nIndex] : nullptr;
-        break;
+        *pnCount = 3;
+        return m_apTake;
     case KALTO_SOUND_WIN:
-        pSound = m_pWin;
-        break;
+        *pnCount = 1;
+        return &m_pWin;
     case KALTO_SOUND_LOSE:
-        pSound = m_pLose;
-        break;
+        *pnCount = 1;
+        return &m_pLose;
     default:
-        break;
+        *pnCount = 0;
+        return nullptr;
     }
-    if (pSound)
-        pSound->Play();
+}
+
+void CKaltoWorld::PlaySound(int nGroup, int nIndex)
+{
+    int nCount = 0;
+    CSound **apSounds = EffectGroup(nGroup, &nCount);
+    if (nIndex >= 0 && nIndex < nCount && apSounds[nIndex])
+        apSounds[nIndex]->Play();
 }
 
 void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion)
@@ -258,7 +264,6 @@ void CKaltoWorld::UpdatePulse(float fFrameTime)
 
 KRESULT CKaltoWorld::Draw()
 {
-    CWorldContext *c = GetContext();
     if (m_nDialog != KALTO_DIALOG_NONE)
     {
         if (m_pMessageBox)
@@ -305,7 +310,6 @@ KRESULT CKaltoWorld::Draw()
         m_pTouch->Draw(-1);
     // A box may have closed in the update since a key pressed one of its buttons.
     ReleaseKeyPress();
-    (void)c;
     return K_OK;
 }
 

@@ -129,6 +129,8 @@ protected:
     KRESULT MakeScreenQuads(C3DObject **ppObject, uint32_t dwRenderFlags, uint32_t dwQuads, const float *pHalfSizes,
                             const uint32_t *pColors);
     CSound *LoadEffect(const wchar_t *szKey, const wchar_t *szDefault, KRESULT *pResult);
+    // The sounds of a group (KALTO_SOUND_*) and their number.
+    CSound **EffectGroup(int nGroup, int *pnCount);
     void LoadStoredFiles();
     void SaveStoredFiles();
 
@@ -148,6 +150,8 @@ protected:
     // Draws a sprite button at (x, y); true when this frame's tap lies within 27 of it, or when a
     // key activates it as above.
     bool SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t byShortcut = KALTO_KEY_NONE);
+    // The return arrow of a menu screen, leading to nScreen.
+    void ReturnArrow(int32_t nScreen);
     bool TapWithin(float x, float y, float fHalf) const;
     bool HasTap() const;
     void ConsumeTap();

@@ -56,6 +56,22 @@ const wchar_t *const g_aszDialogKeys[DLG_TEX_COUNT][2] = {
     {L"DLG_BLANK_TEXTURE_FILE_NAME", L"blank.png"},
 };
 
+// The effect sounds in the order they are loaded and given back; a group of more than one sound
+// numbers its keys from 1.
+struct SEffectKeys
+{
+    int nGroup;
+    const wchar_t *szKey;
+    const wchar_t *szDefault;
+};
+const SEffectKeys g_aEffects[] = {
+    {KALTO_SOUND_DROP_ONE, L"DROP_GRAIN_%d_SOUND_FILE_NAME", nullptr},
+    {KALTO_SOUND_DROP_MANY, L"DROP_GRAINS_%d_SOUND_FILE_NAME", nullptr},
+    {KALTO_SOUND_TAKE, L"TAKE_GRAINS_%d_SOUND_FILE_NAME", nullptr},
+    {KALTO_SOUND_LOSE, L"LOSE_SOUND_FILE_NAME", L"lose.wav"},
+    {KALTO_SOUND_WIN, L"WIN_SOUND_FILE_NAME", L"win.wav"},
+};
+
 // Reads a string; without a reader every key answers its default (none: not found).
 bool ReadString(CWorldContext *c, const wchar_t *szSection, const wchar_t *szKey, const wchar_t *szDefault,
                 wchar_t *szOut, const wchar_t *szPrefix = nullptr)
@@ -256,31 +272,20 @@ KRESULT CKaltoWorld::LoadAssets()
                        L"# CKaltoWorld::Load::LoadAudioFromFile failed with OUT OF MEMORY! (\"%ls\")\n", c->m_szText);
     }
 
-    KRESULT r = K_OK;
-    for (int n = 1; n <= 6 && !KFailed(r); ++n)
+    for (const SEffectKeys &effect : g_aEffects)
     {
-        wchar_t szKey[64];
-        swprintf(szKey, 64, L"DROP_GRAIN_%d_SOUND_FILE_NAME", n);
-        m_apDropOne[n - 1] = LoadEffect(szKey, nullptr, &r);
+        int nCount = 0;
+        CSound **apSounds = EffectGroup(effect.nGroup, &nCount);
+        for (int n = 1; n <= nCount; ++n)
+        {
+            wchar_t szKey[64];
+            swprintf(szKey, 64, effect.szKey, n);
+            KRESULT r = K_OK;
+            apSounds[n - 1] = LoadEffect(szKey, effect.szDefault, &r);
+            if (KFailed(r))
+                return K_FAIL;
+        }
     }
-    for (int n = 1; n <= 6 && !KFailed(r); ++n)
-    {
-        wchar_t szKey[64];
-        swprintf(szKey, 64, L"DROP_GRAINS_%d_SOUND_FILE_NAME", n);
-        m_apDropMany[n - 1] = LoadEffect(szKey, nullptr, &r);
-    }
-    for (int n = 1; n <= 3 && !KFailed(r); ++n)
-    {
-        wchar_t szKey[64];
-        swprintf(szKey, 64, L"TAKE_GRAINS_%d_SOUND_FILE_NAME", n);
-        m_apTake[n - 1] = LoadEffect(szKey, nullptr, &r);
-    }
-    if (!KFailed(r))
-        m_pLose = LoadEffect(L"LOSE_SOUND_FILE_NAME", L"lose.wav", &r);
-    if (!KFailed(r))
-        m_pWin = LoadEffect(L"WIN_SOUND_FILE_NAME", L"win.wav", &r);
-    if (KFailed(r))
-        return K_FAIL;
 
     // The web page of the developer logo (a setting of the game text).
     ReadString(c, L"GENERAL", L"DEV_WEB_PAGE", L"https://kalto.example.org/", m_szAddress);
@@ -366,25 +371,22 @@ KRESULT CKaltoWorld::UnloadAssets()
     KRESULT r = K_OK;
     if (m_pAudioEngine)
     {
-        CSound **appSounds[] = {&m_pMusic};
-        for (CSound **pp : appSounds)
-            if (*pp)
-                m_pAudioEngine->DeleteSound(*pp);
+        if (m_pMusic)
+            m_pAudioEngine->DeleteSound(m_pMusic);
         m_pMusic = nullptr;
-        CSound **apTables[] = {m_apDropOne, m_apDropMany, m_apTake};
-        const int anCounts[] = {6, 6, 3};
-        for (int t = 0; t < 3; ++t)
-            for (int i = 0; i < anCounts[t]; ++i)
+        for (const SEffectKeys &effect : g_aEffects)
+        {
+            int nCount = 0;
+            CSound **apSounds = EffectGroup(effect.nGroup, &nCount);
+            for (int i = 0; i < nCount; ++i)
             {
-                if (apTables[t][i])
-                    m_pAudioEngine->DeleteSound(apTables[t][i]);
-                apTables[t][i] = nullptr;
+                // The win sound is the last one given back; its failure is the unload's.
+                if (apSounds[i] && KFailed(m_pAudioEngine->DeleteSound(apSounds[i])) &&
+                    effect.nGroup == KALTO_SOUND_WIN)
+                    r = K_FAIL;
+                apSounds[i] = nullptr;
             }
-        if (m_pLose)
-            m_pAudioEngine->DeleteSound(m_pLose);
-        if (m_pWin && KFailed(m_pAudioEngine->DeleteSound(m_pWin)))
-            r = K_FAIL;
-        m_pLose = m_pWin = nullptr;
+        }
     }
     return r;
 }

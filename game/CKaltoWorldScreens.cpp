@@ -151,6 +151,15 @@ bool CKaltoWorld::SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t b
     return true;
 }
 
+void CKaltoWorld::ReturnArrow(int32_t nScreen)
+{
+    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
+    {
+        PlayTapSound();
+        m_Rules.m_nScreen = nScreen;
+    }
+}
+
 // ---- screens --------------------------------------------------------------------------------
 
 void CKaltoWorld::DrawScreen()
@@ -246,11 +255,7 @@ void CKaltoWorld::DrawDifficulty()
             m_Rules.m_bNoGameInProgress = 0;
             m_Rules.m_nScreen = KALTO_SCREEN_PLACE;
         }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_MENU;
-    }
+    ReturnArrow(KALTO_SCREEN_MENU);
 }
 
 void CKaltoWorld::DrawPlace()
@@ -276,11 +281,7 @@ void CKaltoWorld::DrawPlace()
         m_Rules.NewGame();
         return;
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = m_Rules.m_bOnePlayer ? KALTO_SCREEN_DIFFICULTY : KALTO_SCREEN_MENU;
-    }
+    ReturnArrow(m_Rules.m_bOnePlayer ? KALTO_SCREEN_DIFFICULTY : KALTO_SCREEN_MENU);
 }
 
 void CKaltoWorld::DrawRules()
@@ -302,11 +303,7 @@ void CKaltoWorld::DrawRules()
         PlayTapSound();
         ++m_nRulesPage;
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_MENU;
-    }
+    ReturnArrow(KALTO_SCREEN_MENU);
 }
 
 void CKaltoWorld::DrawHighScore()
@@ -338,11 +335,7 @@ void CKaltoWorld::DrawHighScore()
         const bool bNew = m_Rules.m_nNewRecord == (uint16_t)(d * 16 + i);
         Text(m_szLine, 0.0f, 155.0f + 30.0f * (float)i, FLAGS_LINE, bNew ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE);
     }
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_MENU;
-    }
+    ReturnArrow(KALTO_SCREEN_MENU);
 }
 
 void CKaltoWorld::StepSpinner(uint32_t dwEntry, int nChar, bool bForward)
