@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/CTextDemoWorld.h"
+#include "app/WindowSizeFile.h"
 #include "game/CKaltoWorld.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
@@ -40,6 +41,8 @@ CParameterText *g_pGameParams = nullptr;
 CKaltoWorld *g_pWorld = nullptr;
 // Where the log lies: beside the program, or the user's state folder for an installed copy.
 wchar_t g_szLogFolder[K_MAX_PATH];
+// The window's size between runs, beside the stored files.
+wchar_t g_szWindowFile[K_MAX_PATH];
 
 bool Format(wchar_t *szOut, const wchar_t *szFormat, const wchar_t *szA, const wchar_t *szB)
 {
@@ -86,7 +89,8 @@ bool BuildPaths()
     return Format(g_szLogFile, L"%ls%ls", g_szLogFolder, L"Kalto.log") &&
            Format(g_szHighScoreFile, L"%ls%ls", g_szStoredFolder, L"Kalto.high.score") &&
            Format(g_szSaveGameFile, L"%ls%ls", g_szStoredFolder, L"Kalto.savegame") &&
-           Format(g_szOptionsFile, L"%ls%ls", g_szStoredFolder, L"Kalto.options");
+           Format(g_szOptionsFile, L"%ls%ls", g_szStoredFolder, L"Kalto.options") &&
+           Format(g_szWindowFile, L"%ls%ls", g_szStoredFolder, L"Kalto.window");
 }
 
 intptr_t WindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam)
@@ -284,6 +288,20 @@ KRESULT RunApplication(void *hInstance)
         return StartFailed(K_OK);
     }
 
+    // A window opens at the size it had when the game last closed; --size says otherwise, and
+    // full screen has the desktop's. Its picture keeps the screen's size.
+    const bool bKeepsSize = !PlatformIsHeadless() && !PlatformGetOptions().bFullscreen;
+    int nKeptWidth = 0, nKeptHeight = 0;
+    bool bDamaged = false;
+    if (bKeepsSize && !PlatformGetOptions().bSizeGiven)
+    {
+        if (ReadWindowSizeFile(g_szWindowFile, &nKeptWidth, &nKeptHeight, &bDamaged))
+            PlatformSetWindowSize(hWnd, nKeptWidth, nKeptHeight);
+        else if (bDamaged)
+            LogMessage(g_szLogFile, 1, L"# RunApplication the window size in \"%ls\" is damaged: it is ignored\n",
+                       g_szWindowFile);
+    }
+
     // The same picture as the desktop's icon. A window without it still works.
     wchar_t szIcon[K_MAX_PATH] = {};
     if (!Format(szIcon, L"%ls%ls", g_szDataFolder, L"kalto.png") || !PlatformSetWindowIcon(hWnd, szIcon))
@@ -323,8 +341,9 @@ KRESULT RunApplication(void *hInstance)
     PlatformShowWindow(hWnd);
     PlatformSetProp(hWnd, L"pWorld", pWorld);
 
-    // One message per turn; a frame only when the queue is empty. No sleeping: frames follow each
-    // other as fast as they are presented.
+    // One message per turn; a frame only when the queue is empty and the display is ready for
+    // it. A desktop's display paces the frames as the handheld's did, and a hidden window draws
+    // none; headless frames follow each other at once.
     SPlatformMessage msg;
     for (;;)
     {
@@ -336,6 +355,8 @@ KRESULT RunApplication(void *hInstance)
             PlatformDispatchMessage(&msg);
             continue;
         }
+        if (!PlatformWaitForFrame())
+            continue;
         if (KFailed(pWorld->FrameStep()))
             break;
     }
@@ -343,12 +364,15 @@ KRESULT RunApplication(void *hInstance)
         LogMessage(g_szLogFile, 1, L"# RunApplication ending on signal %d (%ls)\n", nSignal,
                    PlatformFromUtf8(strsignal(nSignal)).c_str());
 
+    const bool bSaveSize = bKeepsSize && PlatformGetWindowSize(hWnd, &nKeptWidth, &nKeptHeight);
     PlatformRemoveProp(hWnd, L"pWorld");
     PlatformUnregisterClass(APP_NAME);
     PlatformDestroyWindow(hWnd);
     if (bFullscreen)
         PlatformSetFullScreen(hWnd, false);
     PrepareStoredFolder();
+    if (bSaveSize && !WriteWindowSizeFile(g_szWindowFile, nKeptWidth, nKeptHeight))
+        LogMessage(g_szLogFile, 1, L"# RunApplication the window size cannot be kept in \"%ls\"\n", g_szWindowFile);
     pWorld->Unload();
     DestroyWorld();
     LogMessage(g_szLogFile, 1, L"# ENDED.\n");

@@ -92,6 +92,7 @@ struct SPlatformOptions
     bool bHeadless = false;
     int nWidth = 720;
     int nHeight = 480;
+    bool bSizeGiven = false;  // --size was given: it wins over the size the window had last time
     bool bFullscreen = false; // --fullscreen: the desktop's size, set when the backend starts
     long nFrames = -1; // -1: no limit
     double dStepMs = 1000.0 / 60.0;
@@ -137,6 +138,10 @@ bool PlatformUnregisterClass(const wchar_t *szClass);
 KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uint32_t dwStyle, int x, int y, int w,
                              int h);
 void PlatformDestroyWindow(KWINDOW hWnd); // sends WM_DESTROY to the window procedure
+// The window's size in the window system's points, as the player left it out of full screen
+// (the size it was created with until then); headless windows keep their size.
+bool PlatformGetWindowSize(KWINDOW hWnd, int *pWidth, int *pHeight);
+void PlatformSetWindowSize(KWINDOW hWnd, int nWidth, int nHeight);
 void PlatformShowWindow(KWINDOW hWnd);
 void PlatformSetForegroundWindow(KWINDOW hWnd);
 void PlatformSetFullScreen(KWINDOW hWnd, bool bHideShell); // the task bar stand-in; may do nothing
@@ -147,11 +152,30 @@ bool PlatformSetProp(KWINDOW hWnd, const wchar_t *szName, void *pValue);
 void *PlatformGetProp(KWINDOW hWnd, const wchar_t *szName);
 void *PlatformRemoveProp(KWINDOW hWnd, const wchar_t *szName);
 
+// The picture of a window that may be resized: a window keeps the size it was created with as
+// its picture's size (the pixels its mouse messages are given in, whatever its size on the
+// screen), and the picture is drawn at the largest scale that fits the window's drawable,
+// centred, with black bars on the sides left over. Rectangles in pixels from the top-left corner.
+struct SPlatformRect
+{
+    int nX, nY, nWidth, nHeight;
+};
+// The largest nShapeWidth x nShapeHeight rectangle that fits nAreaWidth x nAreaHeight, centred.
+SPlatformRect PlatformFitPicture(int nShapeWidth, int nShapeHeight, int nAreaWidth, int nAreaHeight);
+// Where the window's picture lies in its drawable of nDrawableWidth x nDrawableHeight pixels.
+SPlatformRect PlatformPictureRect(KWINDOW hWnd, int nDrawableWidth, int nDrawableHeight);
+
 // Message queue. PeekMessage takes at most one message, never waits.
 bool PlatformPeekMessage(SPlatformMessage *pMsg);
 void PlatformTranslateMessage(const SPlatformMessage *pMsg);
 intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg);
 void PlatformPostQuitMessage(int nExitCode);
+// Called by the main loop when the queue is empty: true when a frame is due now. The windowed
+// backend paces frames by the display's refresh (its mode's rate, 60 Hz when unknown): before the
+// deadline it waits, but returns false as soon as a window message arrives, so messages are
+// handled at once. A hidden or minimised window is due no frame; its clock stands still until it
+// is shown again. Headless never waits.
+bool PlatformWaitForFrame();
 void PlatformPostMessage(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
 intptr_t PlatformDefWindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
 void PlatformSetCapture(KWINDOW hWnd);

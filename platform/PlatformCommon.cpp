@@ -452,14 +452,17 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
         return false;
     }
     g.options = options;
-    // Full screen: the desktop's size is the screen, so the orientation and the display scale
-    // follow it. Without a desktop (headless) the screen keeps its size.
+    // Full screen: the screen is the largest picture of the game's proportions on the desktop,
+    // so the orientation follows the desktop's and the bars left over are the window's.
+    // Without a desktop (headless) the screen keeps its size.
     int nDesktopWidth = 0, nDesktopHeight = 0;
     if (options.bFullscreen && pBackend->DesktopSize(&nDesktopWidth, &nDesktopHeight) && nDesktopWidth > 0 &&
         nDesktopHeight > 0 && nDesktopWidth <= 16384 && nDesktopHeight <= 16384)
     {
-        g.options.nWidth = nDesktopWidth;
-        g.options.nHeight = nDesktopHeight;
+        const bool bPortrait = nDesktopWidth < nDesktopHeight;
+        SPlatformRect r = PlatformFitPicture(bPortrait ? 320 : 480, bPortrait ? 480 : 320, nDesktopWidth, nDesktopHeight);
+        g.options.nWidth = r.nWidth;
+        g.options.nHeight = r.nHeight;
     }
     const int nWidth = g.options.nWidth, nHeight = g.options.nHeight;
     if (!options.strScript.empty())
@@ -589,6 +592,8 @@ KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uin
     p->nY = y;
     p->nWidth = w > 0 ? w : PlatformScreenWidth();
     p->nHeight = h > 0 ? h : PlatformScreenHeight();
+    p->nOuterWidth = p->nWidth;
+    p->nOuterHeight = p->nHeight;
     p->strTitle = szTitle ? szTitle : L"";
     p->pNative = nullptr;
     if (!Backend()->CreateNativeWindow(p))
@@ -610,6 +615,47 @@ void PlatformDestroyWindow(KWINDOW hWnd)
     Backend()->DestroyNativeWindow(p);
     p->aProps.clear();
     p->bAlive = false;
+}
+
+bool PlatformGetWindowSize(KWINDOW hWnd, int *pWidth, int *pHeight)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p || !pWidth || !pHeight)
+        return false;
+    *pWidth = p->nOuterWidth;
+    *pHeight = p->nOuterHeight;
+    return true;
+}
+
+void PlatformSetWindowSize(KWINDOW hWnd, int nWidth, int nHeight)
+{
+    if (SWindowRecord *p = FindLiveWindow(hWnd))
+        if (nWidth > 0 && nHeight > 0)
+            Backend()->SetNativeSize(p, nWidth, nHeight);
+}
+
+SPlatformRect PlatformFitPicture(int nShapeWidth, int nShapeHeight, int nAreaWidth, int nAreaHeight)
+{
+    if (nShapeWidth < 1 || nShapeHeight < 1 || nAreaWidth < 1 || nAreaHeight < 1)
+        return SPlatformRect{0, 0, nAreaWidth > 0 ? nAreaWidth : 0, nAreaHeight > 0 ? nAreaHeight : 0};
+    // In whole numbers, so that an area of the shape's own proportions is covered exactly.
+    const int64_t nW = nShapeWidth, nH = nShapeHeight, nAW = nAreaWidth, nAH = nAreaHeight;
+    int64_t nFitW = nAW, nFitH = nAH;
+    if (nAW * nH <= nAH * nW)
+        nFitH = (nAW * nH + nW / 2) / nW;
+    else
+        nFitW = (nAH * nW + nH / 2) / nH;
+    nFitW = nFitW < 1 ? 1 : nFitW > nAW ? nAW : nFitW;
+    nFitH = nFitH < 1 ? 1 : nFitH > nAH ? nAH : nFitH;
+    return SPlatformRect{(int)((nAW - nFitW) / 2), (int)((nAH - nFitH) / 2), (int)nFitW, (int)nFitH};
+}
+
+SPlatformRect PlatformPictureRect(KWINDOW hWnd, int nDrawableWidth, int nDrawableHeight)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p)
+        return SPlatformRect{0, 0, nDrawableWidth, nDrawableHeight};
+    return PlatformFitPicture(p->nWidth, p->nHeight, nDrawableWidth, nDrawableHeight);
 }
 
 void PlatformShowWindow(KWINDOW hWnd)
@@ -714,6 +760,14 @@ bool PlatformPeekMessage(SPlatformMessage *pMsg)
 }
 
 void PlatformTranslateMessage(const SPlatformMessage *pMsg) {}
+
+bool PlatformWaitForFrame()
+{
+    // What is queued already comes first.
+    if (g_platform.nQueueCount || g_platform.bQuit)
+        return false;
+    return Backend()->WaitForFrame();
+}
 
 intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg)
 {

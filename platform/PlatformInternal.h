@@ -55,7 +55,8 @@ struct SWindowRecord
     bool bDestroying;
     PFN_WINDOW_PROC pfnProc;
     uint32_t dwStyle;
-    int nX, nY, nWidth, nHeight;
+    int nX, nY, nWidth, nHeight; // the size it was created with: its picture's
+    int nOuterWidth, nOuterHeight; // its size out of full screen, in the window system's points
     std::wstring strTitle;
     std::vector<std::pair<std::wstring, void *>> aProps;
     void *pNative; // SDL_Window in the windowed backend
@@ -78,6 +79,7 @@ public:
     virtual void SetCapture(bool bCapture) {}
     virtual void SetWaitCursor(bool bWait) {}
     virtual void ToggleFullScreen(SWindowRecord *pWindow) {}
+    virtual void SetNativeSize(SWindowRecord *pWindow, int nWidth, int nHeight) {}
     // Pixels in RGBA order, top row first.
     virtual bool SetNativeIcon(SWindowRecord *pWindow, const uint8_t *pRgba, int nWidth, int nHeight) { return true; }
 
@@ -90,6 +92,8 @@ public:
     virtual bool QueryCounter(int64_t *pCount) = 0;
     virtual bool QueryFrequency(int64_t *pFrequency) = 0;
     virtual void FramePresented(int64_t nFrames) {}
+    // See PlatformWaitForFrame.
+    virtual bool WaitForFrame() { return true; }
 
     virtual int PlaySound(const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags) = 0;
     virtual bool ShellOpen(const char *szAddress) = 0;

@@ -35,8 +35,9 @@ const char g_szUsage[] =
     "  --help              show this text and exit\n"
     "  --version           show the version and the build date, and exit\n"
     "  --headless          run without a window system (surfaceless EGL, virtual clock)\n"
-    "  --size WxH          screen size in pixels (default 720x480; landscape unless W < H)\n"
-    "  --fullscreen        cover the desktop's screen at its own size (not with --size)\n"
+    "  --size WxH          screen size in pixels (default 720x480; landscape unless W < H);\n"
+    "                      without it a window opens at the size it had when it last closed\n"
+    "  --fullscreen        cover the desktop's screen (not with --size)\n"
     "  --frames N          stop after N frames with the normal shutdown\n"
     "  --step-ms MS        virtual time between two frames, headless (default 16.667)\n"
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
@@ -357,6 +358,7 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
         else if (strArg == "--size")
         {
             bSizeGiven = true;
+            options.bSizeGiven = true;
             if (!TakeValue("WxH"))
                 break;
             if (!ParseSize(strValue, &options.nWidth, &options.nHeight))

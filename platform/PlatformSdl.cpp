@@ -1,19 +1,22 @@
 // Windowed backend (the default), on SDL2.
-// Implements: a real window of the requested size (no SDL GL context: the renderer creates EGL
-//   on SDL's native X11 or Wayland window); mouse motion and left button as WM_MOUSEMOVE,
-//   WM_LBUTTONDOWN and WM_LBUTTONUP (window pixels, clamped to the window while captured); the
-//   window's close button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full
-//   screen at the desktop's size (--fullscreen; the desktop's mode is never changed), also
-//   switched on and off (F11); the window icon; mouse capture; the wait cursor; SDL message
+// Implements: a real window, resizable down to a usable size (the picture is fitted into it by
+//   the renderer; mouse positions are mapped back into the picture's pixels, and a press on a
+//   bar beside the picture reaches nothing), high-DPI drawables (the mouse is scaled from the
+//   window's points to the drawable's pixels); no SDL GL context: the renderer creates EGL on
+//   SDL's native X11 or Wayland window; mouse motion and left button as WM_MOUSEMOVE,
+//   WM_LBUTTONDOWN and WM_LBUTTONUP (clamped to the picture while captured); the window's close
+//   button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full screen on the
+//   desktop (--fullscreen; the desktop's mode is never changed), also switched on and off (F11);
+//   frames paced by the display's refresh, none while the window is hidden or minimised (the
+//   clock stands still meanwhile); the window icon; mouse capture; the wait cursor; SDL message
 //   boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the open verb through
 //   xdg-open, started with posix_spawnp and the address as its own argument; keys as WM_KEYDOWN
 //   and WM_KEYUP with the handheld's virtual keys (auto-repeat marked in lParam) and typed text
 //   as WM_CHAR.
-// Does not implement: other mouse buttons, resizing, high-DPI scaling, keys the game does not
-//   use (they are not delivered), video drivers other than x11 and wayland. Signals are the
-//   platform's (PlatformSignals.cpp), not SDL's. A window switched to full screen after its
-//   start keeps its frame at the window's size in the lower-left corner of the screen (the
-//   renderer's viewport is the first surface's), and the mouse is mapped onto it there.
+// Does not implement: other mouse buttons, keys the game does not use (they are not delivered),
+//   video drivers other than x11 and wayland, a window covered by others (it still draws).
+//   Signals are the platform's (PlatformSignals.cpp), not SDL's.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,18 @@ extern char **environ;
 namespace
 {
 const char g_szWindowKey[] = "kalto.window";
+constexpr int MIN_LONG_SIDE = 320;
+constexpr int MIN_SHORT_SIDE = 213;
+constexpr int64_t NS_PER_SECOND = 1000000000;
+// A hidden window looks for messages this often (and a signal is taken at the latest then).
+constexpr int HIDDEN_WAIT_MS = 100;
+
+int64_t MonotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * NS_PER_SECOND + ts.tv_nsec;
+}
 
 // The handheld's virtual key of an SDL key, 0 for a key the game does not use. Digits by their
 // place on the keyboard, as the virtual keys are; letters by what they are labelled.
@@ -168,6 +183,7 @@ public:
     bool CreateNativeWindow(SWindowRecord *pWindow) override
     {
         Uint32 dwFlags = (pWindow->dwStyle & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        dwFlags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (m_bWayland)
             dwFlags |= SDL_WINDOW_OPENGL; // SDL makes the wl_egl_window only for such windows
         if (m_bFullscreen)
@@ -181,6 +197,12 @@ public:
             return false;
         }
         SDL_SetWindowData(pNative, g_szWindowKey, pWindow);
+        // Smaller than this the picture is no longer usable; a window asked smaller keeps its size.
+        const bool bPortrait = pWindow->nWidth < pWindow->nHeight;
+        const int nMinWidth = bPortrait ? MIN_SHORT_SIDE : MIN_LONG_SIDE;
+        const int nMinHeight = bPortrait ? MIN_LONG_SIDE : MIN_SHORT_SIDE;
+        SDL_SetWindowMinimumSize(pNative, pWindow->nWidth < nMinWidth ? pWindow->nWidth : nMinWidth,
+                                 pWindow->nHeight < nMinHeight ? pWindow->nHeight : nMinHeight);
         pWindow->pNative = pNative;
         m_aWindows.push_back(pWindow);
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -208,6 +230,14 @@ public:
     }
 
     void ShowNativeWindow(SWindowRecord *pWindow) override { SDL_ShowWindow((SDL_Window *)pWindow->pNative); }
+    void SetNativeSize(SWindowRecord *pWindow, int nWidth, int nHeight) override
+    {
+        SDL_Window *pNative = (SDL_Window *)pWindow->pNative;
+        if (!pNative)
+            return;
+        SDL_SetWindowSize(pNative, nWidth, nHeight);
+        NoteSize(pWindow);
+    }
     void RaiseNativeWindow(SWindowRecord *pWindow) override { SDL_RaiseWindow((SDL_Window *)pWindow->pNative); }
     void SetCapture(bool bCapture) override { SDL_CaptureMouse(bCapture ? SDL_TRUE : SDL_FALSE); }
 
@@ -301,6 +331,9 @@ public:
                         *pMsg = SPlatformMessage{p, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED};
                         return true;
                     }
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    if (SWindowRecord *p = WindowFromId(e.window.windowID))
+                        NoteSize(p);
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                     if (SWindowRecord *p = WindowFromId(e.window.windowID))
                     {
@@ -374,12 +407,42 @@ public:
         return nPressed < 0 ? set.aIds[set.nCount - 1] : nPressed;
     }
 
+    // The monotonic clock without the time the window spent hidden, so that animations go on
+    // where they were when it comes back.
     bool QueryCounter(int64_t *pCount) override
     {
-        timespec ts;
-        if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        const int64_t nNow = MonotonicNs();
+        *pCount = nNow - m_nHiddenTotal - (m_bHidden ? nNow - m_nHiddenSince : 0);
+        return true;
+    }
+
+    bool WaitForFrame() override
+    {
+        SDL_Window *pNative = m_aWindows.empty() ? nullptr : (SDL_Window *)m_aWindows.back()->pNative;
+        int64_t nNow = MonotonicNs();
+        const bool bHidden = pNative && (SDL_GetWindowFlags(pNative) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+        if (bHidden != m_bHidden)
+        {
+            if (bHidden)
+                m_nHiddenSince = nNow;
+            else
+                m_nHiddenTotal += nNow - m_nHiddenSince;
+            m_bHidden = bHidden;
+        }
+        if (bHidden)
+        {
+            SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
             return false;
-        *pCount = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+        }
+        if (nNow < m_nNextFrame)
+        {
+            // Until the deadline or the next event, whichever comes first; the loop then asks again.
+            SDL_WaitEventTimeout(nullptr, (int)((m_nNextFrame - nNow + 999999) / 1000000));
+            return false;
+        }
+        // On the grid of refreshes while frames keep up; a late frame starts the grid again.
+        const int64_t nPeriod = RefreshPeriod(pNative);
+        m_nNextFrame = m_nNextFrame + nPeriod > nNow ? m_nNextFrame + nPeriod : nNow + nPeriod;
         return true;
     }
     bool QueryFrequency(int64_t *pFrequency) override
@@ -475,21 +538,56 @@ private:
         return false;
     }
 
-    // Outside the window (while captured) a position is pinned to its edge: the world reads the
-    // coordinates unsigned.
+    // The display mode's refresh, 60 Hz when it is not known.
+    static int64_t RefreshPeriod(SDL_Window *pNative)
+    {
+        SDL_DisplayMode mode;
+        const int nDisplay = pNative ? SDL_GetWindowDisplayIndex(pNative) : 0;
+        if (SDL_GetCurrentDisplayMode(nDisplay < 0 ? 0 : nDisplay, &mode) == 0 && mode.refresh_rate > 0)
+            return NS_PER_SECOND / mode.refresh_rate;
+        return NS_PER_SECOND / 60;
+    }
+
+    static void NoteSize(SWindowRecord *p)
+    {
+        SDL_Window *pNative = (SDL_Window *)p->pNative;
+        if (SDL_GetWindowFlags(pNative) & SDL_WINDOW_FULLSCREEN)
+            return;
+        SDL_GetWindowSize(pNative, &p->nOuterWidth, &p->nOuterHeight);
+    }
+
+    // A position is given in the picture's own pixels (the window's size at its creation),
+    // wherever and however large the picture is drawn in the window now. A press on a bar beside
+    // it reaches nothing, nor does what follows it until the release; while a press that began
+    // on the picture lasts, a position outside is pinned to the picture's edge (the world reads
+    // the coordinates unsigned).
     bool Mouse(Uint32 nWindowId, uint32_t message, uint32_t wParam, int x, int y, SPlatformMessage *pMsg)
     {
         SWindowRecord *p = WindowFromId(nWindowId);
         if (!p)
             return false;
-        // A full-screen window is taller than the frame, which stays at its lower-left corner.
-        int nNativeWidth = 0, nNativeHeight = 0;
-        SDL_GetWindowSize((SDL_Window *)p->pNative, &nNativeWidth, &nNativeHeight);
-        if (nNativeHeight > p->nHeight)
-            y -= nNativeHeight - p->nHeight;
-        x = x < 0 ? 0 : x >= p->nWidth ? p->nWidth - 1 : x;
-        y = y < 0 ? 0 : y >= p->nHeight ? p->nHeight - 1 : y;
-        *pMsg = SPlatformMessage{p, message, wParam, ((uint32_t)x & 0xFFFF) | ((uint32_t)y & 0xFFFF) << 16};
+        SDL_Window *pNative = (SDL_Window *)p->pNative;
+        int nPointsWidth = 0, nPointsHeight = 0, nPixelsWidth = 0, nPixelsHeight = 0;
+        SDL_GetWindowSize(pNative, &nPointsWidth, &nPointsHeight);
+        SDL_GetWindowSizeInPixels(pNative, &nPixelsWidth, &nPixelsHeight);
+        if (nPointsWidth < 1 || nPointsHeight < 1 || nPixelsWidth < 1 || nPixelsHeight < 1)
+            return false;
+        const double dX = ((double)x + 0.5) * nPixelsWidth / nPointsWidth;
+        const double dY = ((double)y + 0.5) * nPixelsHeight / nPointsHeight;
+        const SPlatformRect r = PlatformPictureRect(p, nPixelsWidth, nPixelsHeight);
+        const bool bOnPicture = dX >= r.nX && dX < r.nX + r.nWidth && dY >= r.nY && dY < r.nY + r.nHeight;
+        if (message == WM_LBUTTONDOWN)
+            m_bPressOnPicture = bOnPicture;
+        const bool bPressed = m_bPressOnPicture;
+        if (message == WM_LBUTTONUP)
+            m_bPressOnPicture = false;
+        if (!bPressed && (!bOnPicture || message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)))
+            return false;
+        int nX = (int)std::floor((dX - r.nX) * p->nWidth / r.nWidth);
+        int nY = (int)std::floor((dY - r.nY) * p->nHeight / r.nHeight);
+        nX = nX < 0 ? 0 : nX >= p->nWidth ? p->nWidth - 1 : nX;
+        nY = nY < 0 ? 0 : nY >= p->nHeight ? p->nHeight - 1 : nY;
+        *pMsg = SPlatformMessage{p, message, wParam, ((uint32_t)nX & 0xFFFF) | ((uint32_t)nY & 0xFFFF) << 16};
         return true;
     }
 
@@ -512,6 +610,10 @@ private:
         bool bClosed;
     };
 
+    bool m_bPressOnPicture = false;
+    bool m_bHidden = false;
+    int64_t m_nHiddenSince = 0, m_nHiddenTotal = 0;
+    int64_t m_nNextFrame = 0;
     bool m_bVideo = false;
     bool m_bWayland = false;
     bool m_bFullscreen = false;

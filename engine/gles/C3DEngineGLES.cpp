@@ -131,6 +131,8 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Stays current: the world's SetFog and SetLights follow before the first frame.
     if (!eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
         return K_FAIL;
+    // Presents wait for the display's refresh where the display can say when that is.
+    eglSwapInterval(hDisplay, 1);
 
     C3DViewGLES *pView = new (std::nothrow) C3DViewGLES();
     if (!pView)
@@ -237,6 +239,7 @@ KRESULT C3DEngineGLES::BeginScene()
     if (!eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
         return K_FAIL;
 
+    SetPictureViewport();
     float aClear[4];
     ColorToFloats(m_pContext->m_dwClearColor, aClear);
     glClearColor(aClear[0], aClear[1], aClear[2], aClear[3]);
@@ -250,6 +253,32 @@ KRESULT C3DEngineGLES::BeginScene()
     SetFog();
     SetLights(-1);
     return K_OK;
+}
+
+void C3DEngineGLES::SetPictureViewport()
+{
+    // The window may have been resized since the last frame: the picture keeps its proportions
+    // at the largest scale that fits, and the bars beside it are black. The scissor keeps what
+    // is drawn (wide points too) off the bars.
+    EGLint nWidth = 0, nHeight = 0;
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_WIDTH, &nWidth);
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_HEIGHT, &nHeight);
+    const SPlatformRect r = PlatformPictureRect(m_pContext->m_hWnd, nWidth, nHeight);
+    const GLint nBottom = nHeight - r.nY - r.nHeight;
+    const bool bBars = r.nWidth != nWidth || r.nHeight != nHeight;
+    if (bBars)
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, nWidth, nHeight);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.nX, nBottom, r.nWidth, r.nHeight);
+    }
+    else if (m_bBars)
+        glDisable(GL_SCISSOR_TEST);
+    m_bBars = bBars;
+    glViewport(r.nX, nBottom, r.nWidth, r.nHeight);
 }
 
 KRESULT C3DEngineGLES::EndScene()

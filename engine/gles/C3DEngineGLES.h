@@ -1,8 +1,8 @@
 // The 3D engine on OpenGL ES 1.1 (Common profile) through EGL 1.2.
 // Implements: EGL set-up and teardown on the application window (the display and the window
 // surface come from the platform layer), lights, fog, scene begin/end, the factories' list
-// bookkeeping. The EGL context is current from Load to the first EndScene, then from each
-// BeginScene to its EndScene.
+// bookkeeping, the picture's viewport in a window of any size. The EGL context is current from
+// Load to the first EndScene, then from each BeginScene to its EndScene.
 #pragma once
 #include <EGL/egl.h>
 
@@ -49,8 +49,12 @@ public:
     // Stencil bits to ask EGL for, set before Load; 0 (the game's surface) asks for none. Stencil
     // shadows need them.
     uint8_t m_byStencilSize = 0;
+    // The last frame left bars beside the picture (and the scissor test on).
+    bool m_bBars = false;
 
 protected:
+    // The viewport of the picture in the window's drawable as it is now, the bars beside it cleared.
+    void SetPictureViewport();
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;
     KRESULT DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) override;
     KRESULT DestroyTextureEntry(C3DTexture *pTexture) override;

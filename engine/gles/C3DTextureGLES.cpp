@@ -120,9 +120,17 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     glEnable(GL_TEXTURE_2D);
     Bind();
 
-    uint32_t dwWidth, dwHeight;
-    FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    // The picture as the last frame drew it (its viewport), not the bars beside it in a window
+    // of another shape. Its size is recorded as this texture's.
+    GLint anViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, anViewport);
+    if (anViewport[2] <= 0 || anViewport[3] <= 0 || anViewport[2] > 0xFFFF || anViewport[3] > 0xFFFF)
+        return K_FAIL;
+    const uint32_t dwWidth = PowerOfTwoAbove((uint32_t)anViewport[2]);
+    const uint32_t dwHeight = PowerOfTwoAbove((uint32_t)anViewport[3]);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, anViewport[0], anViewport[1], (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    m_wWidth = (uint16_t)anViewport[2];
+    m_wHeight = (uint16_t)anViewport[3];
     return K_OK;
 }
 

@@ -79,11 +79,20 @@ float CMessageBox::Bounce(float p)
 void CMessageBox::BackdropTexCoords(const CWorldContext *c, float *uv)
 {
     const bool bLandscape = c->m_nOrientation == 3 || c->m_nOrientation == 4;
+    const uint32_t P = (uint32_t)((float)c->m_wWidth * c->m_vDisplayScale[0]);
+    const uint32_t Q = (uint32_t)((float)c->m_wHeight * c->m_vDisplayScale[1]);
+    BackdropTexCoords(c, bLandscape ? Q : P, bLandscape ? P : Q, uv);
+}
+
+void CMessageBox::BackdropTexCoords(const CWorldContext *c, uint32_t dwWidth, uint32_t dwHeight, float *uv)
+{
+    const bool bLandscape = c->m_nOrientation == 3 || c->m_nOrientation == 4;
     const uint32_t dwKind = c->m_aDevices[0].dwFlags;
     if ((dwKind & RENDERER_GLES_BITS) == RENDERER_GLES_BITS)
     {
-        const uint32_t P = (uint32_t)((float)c->m_wWidth * c->m_vDisplayScale[0]);
-        const uint32_t Q = (uint32_t)((float)c->m_wHeight * c->m_vDisplayScale[1]);
+        // P across the portrait screen, Q down it.
+        const uint32_t P = bLandscape ? dwHeight : dwWidth;
+        const uint32_t Q = bLandscape ? dwWidth : dwHeight;
         const float fP = (float)P / (float)PowerOfTwoAbove(P);
         const float fQ = (float)Q / (float)PowerOfTwoAbove(Q);
         const float aPortrait[8] = {0.0f, 1.0f - fQ, fP, 1.0f - fQ, 0.0f, 1.0f, fP, 1.0f};
@@ -356,7 +365,21 @@ KRESULT CMessageBox::Open()
     m_bClosing = 0;
     m_byPressed = MSGBOX_NONE_PRESSED;
     m_bAnimating = 1;
-    return m_pCopyTexture ? m_pCopyTexture->CopyFromFramebuffer(0) : K_FAIL;
+    if (!m_pCopyTexture)
+        return K_FAIL;
+    const KRESULT r = m_pCopyTexture->CopyFromFramebuffer(0);
+    // The window may have changed size since the box was made: the backdrop takes the copy at
+    // the size the picture was drawn.
+    if (!KFailed(r) && m_pBackdrop && m_pCopyTexture->m_wWidth && m_pCopyTexture->m_wHeight)
+    {
+        float uv[8];
+        BackdropTexCoords(m_pContext, m_pCopyTexture->m_wWidth, m_pCopyTexture->m_wHeight, uv);
+        m_pBackdrop->Lock();
+        for (uint32_t i = 0; i < 4; ++i)
+            m_pBackdrop->SetVertexTexCoord(i, uv + 2 * i);
+        m_pBackdrop->Unlock(false);
+    }
+    return r;
 }
 
 void CMessageBox::Close()

@@ -78,6 +78,8 @@ public:
     // The backdrop's texture coordinates (u, v) of the corners (0, 0), (W, 0), (0, H), (W, H):
     // limited to the copied part of the power-of-two copy for the OpenGL ES renderer.
     static void BackdropTexCoords(const CWorldContext *pContext, float *pUV8);
+    // The same for a copy of dwWidth x dwHeight pixels of the framebuffer (the picture as drawn).
+    static void BackdropTexCoords(const CWorldContext *pContext, uint32_t dwWidth, uint32_t dwHeight, float *pUV8);
     // The stylus position in box coordinates.
     void StylusToBox(float *pAcross, float *pDown) const;
     // The screen point at the centre of a shown button (a tap there presses it); false when the

@@ -447,14 +447,19 @@ TEST_F(TexFixture, FramebufferCopySizes)
     }
 }
 
-TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
+TEST_F(TexFixture, FramebufferCopyTakesThePictureAtThePowerOfTwoSize)
 {
     // The frame: left half red, right half green, the upper half of both blue-tinted. Drawn
     // again through the copy stretched over the whole frame, the texture's size shows in
-    // where the halves land.
-    for (int32_t nOrientation : {1, 3})
+    // where the halves land. The copy takes the picture as the viewport drew it: the whole
+    // frame, or the middle of a window with bars beside the picture.
+    struct SPicture
     {
-        SCOPED_TRACE(nOrientation);
+        int x, y, w, h;
+    };
+    for (const SPicture &v : {SPicture{0, 0, SCREEN_W, SCREEN_H}, SPicture{80, 60, 160, 120}})
+    {
+        SCOPED_TRACE(v.w);
         C3DTextureGLES *t = static_cast<C3DTextureGLES *>(engine.CreateTexture(0, 0x9));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->CopyFromFramebuffer(0), K_FAIL); // no GL texture of its own yet
@@ -476,10 +481,12 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
         }
         glDisable(GL_SCISSOR_TEST);
 
-        ctx->m_nOrientation = nOrientation;
+        glViewport(v.x, v.y, v.w, v.h);
         ASSERT_EQ(t->CopyFromFramebuffer(0), K_OK);
-        ctx->m_nOrientation = 1;
+        glViewport(0, 0, SCREEN_W, SCREEN_H);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        EXPECT_EQ(t->m_wWidth, v.w);
+        EXPECT_EQ(t->m_wHeight, v.h);
 
         C3DObject *p = TexturedQuad(0x800, t);
         ASSERT_NE(p, nullptr);
@@ -488,17 +495,17 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
         // Screen pixel x samples texel x * texture width / 320, screen row y (from the bottom)
         // texel y * texture height / 240.
         auto shown = [&](int x, int yFromBottom) { return PixelARGB(x, SCREEN_H - 1 - yFromBottom) & 0xFFFFFF; };
-        if (nOrientation == 1) // 512 x 256
+        if (v.w == SCREEN_W) // 512 x 256
         {
             EXPECT_TRUE(SameRGB(shown(90, 100), 0xFF0000));  // texel (144, 106)
             EXPECT_TRUE(SameRGB(shown(110, 100), 0x00FF00)); // texel (176, 106)
             EXPECT_TRUE(SameRGB(shown(90, 120), 0xFF00FF));  // texel (144, 128)
         }
-        else // 256 x 512
+        else // 256 x 128 from (80, 60)
         {
-            EXPECT_TRUE(SameRGB(shown(130, 50), 0xFF0000));  // texel (104, 106)
-            EXPECT_TRUE(SameRGB(shown(210, 50), 0x00FF00));  // texel (168, 106)
-            EXPECT_TRUE(SameRGB(shown(130, 70), 0xFF00FF));  // texel (104, 149)
+            EXPECT_TRUE(SameRGB(shown(90, 50), 0xFF0000));   // texel (72, 26)
+            EXPECT_TRUE(SameRGB(shown(110, 50), 0x00FF00));  // texel (88, 26)
+            EXPECT_TRUE(SameRGB(shown(90, 150), 0xFF00FF));  // texel (72, 80)
         }
         engine.DeleteObject(p);
     }
