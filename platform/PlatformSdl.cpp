@@ -188,9 +188,13 @@ public:
             dwFlags |= SDL_WINDOW_OPENGL; // SDL makes the wl_egl_window only for such windows
         if (m_bFullscreen)
             dwFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_Window *pNative =
-            SDL_CreateWindow(PlatformToUtf8(pWindow->strTitle.c_str()).c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, pWindow->nWidth, pWindow->nHeight, dwFlags);
+        // Full screen covers the desktop also where no window manager makes it: the picture is
+        // fitted into it.
+        int nWidth = pWindow->nWidth, nHeight = pWindow->nHeight;
+        if (m_bFullscreen && !DesktopSize(&nWidth, &nHeight))
+            nWidth = pWindow->nWidth, nHeight = pWindow->nHeight;
+        SDL_Window *pNative = SDL_CreateWindow(PlatformToUtf8(pWindow->strTitle.c_str()).c_str(),
+                                               SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, nWidth, nHeight, dwFlags);
         if (!pNative)
         {
             fprintf(stderr, "kalto: the window could not be created (%s).\n", SDL_GetError());
