@@ -139,7 +139,8 @@ KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uin
                              int h);
 void PlatformDestroyWindow(KWINDOW hWnd); // sends WM_DESTROY to the window procedure
 // The window's size in the window system's points, as the player left it out of full screen
-// (the size it was created with until then); headless windows keep their size.
+// (the size it was created with until then), also once it is destroyed; headless windows keep
+// their size.
 bool PlatformGetWindowSize(KWINDOW hWnd, int *pWidth, int *pHeight);
 void PlatformSetWindowSize(KWINDOW hWnd, int nWidth, int nHeight);
 void PlatformShowWindow(KWINDOW hWnd);

@@ -619,7 +619,8 @@ void PlatformDestroyWindow(KWINDOW hWnd)
 
 bool PlatformGetWindowSize(KWINDOW hWnd, int *pWidth, int *pHeight)
 {
-    SWindowRecord *p = FindLiveWindow(hWnd);
+    // Also the size a window had when it was closed.
+    SWindowRecord *p = FindWindow(hWnd);
     if (!p || !pWidth || !pHeight)
         return false;
     *pWidth = p->nOuterWidth;

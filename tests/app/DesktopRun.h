@@ -108,7 +108,7 @@ inline std::string MakeBuildCopy(const std::string &strPrefix)
     fs::copy_file(KALTO_EXE, strDir + "/kalto", ec);
     if (!ec)
         fs::copy(KALTO_DATA, strDir + "/Data", fs::copy_options::recursive, ec);
-    for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
+    for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score", "Kalto.window"})
         fs::remove(strDir + "/Data/" + sz);
     if (ec)
     {
