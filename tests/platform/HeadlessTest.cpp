@@ -64,6 +64,7 @@ TEST_F(Headless, VirtualClockAdvancesByTheStepPerFrame)
     EXPECT_EQ(nCount, 0);
     ASSERT_TRUE(PlatformQueryPerformanceCounter(&nCount));
     EXPECT_EQ(nCount, 0) << "time passes only with frames";
+    EXPECT_TRUE(PlatformWaitForFrame()) << "a headless frame is always due";
     PlatformFramePresented();
     PlatformQueryPerformanceCounter(&nCount);
     EXPECT_EQ(nCount, 16667);

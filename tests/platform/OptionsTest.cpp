@@ -199,3 +199,25 @@ TEST(LogicalPoints, OrientationOfTheCorners)
     PlatformLogicalToWindow(160, 240, 319, 479, &px, &py);
     EXPECT_TRUE(px >= 0 && px < 160 && py >= 0 && py < 240) << px << ", " << py;
 }
+
+TEST(Picture, FitsTheLargestScaleCentred)
+{
+    struct SCase
+    {
+        int nShapeW, nShapeH, nAreaW, nAreaH;
+        SPlatformRect r;
+    };
+    const SCase aCases[] = {
+        {720, 480, 720, 480, {0, 0, 720, 480}},     {720, 480, 1080, 720, {0, 0, 1080, 720}},
+        {720, 480, 1200, 600, {150, 0, 900, 600}},  {720, 480, 1000, 700, {0, 16, 1000, 667}},
+        {480, 720, 1200, 600, {400, 0, 400, 600}},  {320, 240, 321, 241, {0, 0, 321, 241}},
+        {720, 480, 1, 1000, {0, 499, 1, 1}},        {0, 480, 640, 480, {0, 0, 640, 480}},
+    };
+    for (const SCase &c : aCases)
+    {
+        const SPlatformRect r = PlatformFitPicture(c.nShapeW, c.nShapeH, c.nAreaW, c.nAreaH);
+        EXPECT_EQ(std::vector<int>({r.nX, r.nY, r.nWidth, r.nHeight}),
+                  std::vector<int>({c.r.nX, c.r.nY, c.r.nWidth, c.r.nHeight}))
+            << c.nShapeW << "x" << c.nShapeH << " in " << c.nAreaW << "x" << c.nAreaH;
+    }
+}

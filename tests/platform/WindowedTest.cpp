@@ -156,6 +156,59 @@ TEST(Windowed, WindowEglInputAndClose)
     PlatformShutdown();
 }
 
+// Resized, the window keeps its picture's pixels for the mouse: a click maps back through the
+// picture's scale and place, and a click on a bar beside the picture reaches nothing.
+TEST(Windowed, ResizedWindowMapsTheMouseIntoItsPicture)
+{
+    SPlatformOptions options;
+    std::string strError;
+    std::vector<std::string> aArgs = {"--size", "320x240"};
+    ASSERT_EQ(ParseArgs(aArgs, &options, &strError), 0);
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+    ASSERT_TRUE(PlatformRegisterClass(L"Kalto", RecordingProc));
+    KWINDOW hWnd = PlatformCreateWindow(L"Kalto", L"Kalto resized test", WS_VISIBLE, 0, 0, 320, 240);
+    ASSERT_NE(hWnd, nullptr);
+    auto settle = [] {
+        SPlatformMessage m;
+        for (int i = 0; i < 20; ++i)
+        {
+            while (PlatformPeekMessage(&m))
+                PlatformDispatchMessage(&m);
+            SDL_Delay(10);
+        }
+    };
+    auto click = [](int x, int y) {
+        std::string strCommand = "xdotool search --sync --name 'Kalto resized test' mousemove --window %1 " +
+                                 std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return system(strCommand.c_str()) == 0;
+    };
+    settle();
+    struct SCase
+    {
+        int nWidth, nHeight, nBarX, nX, nY; // the window, a point on a bar, the point shown at (30, 40)
+    };
+    for (const SCase &c : {SCase{640, 240, 10, 190, 40}, SCase{640, 480, -1, 61, 81}, SCase{320, 480, 20, 30, 160}})
+    {
+        SCOPED_TRACE(std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight));
+        PlatformSetWindowSize(hWnd, c.nWidth, c.nHeight);
+        settle();
+        int nWidth = 0, nHeight = 0;
+        ASSERT_TRUE(PlatformGetWindowSize(hWnd, &nWidth, &nHeight));
+        EXPECT_EQ(nWidth, c.nWidth);
+        EXPECT_EQ(nHeight, c.nHeight);
+        if (c.nBarX >= 0)
+            ASSERT_TRUE(c.nY == 160 ? click(c.nX, c.nBarX) : click(c.nBarX, c.nY));
+        ASSERT_TRUE(click(c.nX, c.nY));
+        SPlatformMessage msg;
+        ASSERT_TRUE(WaitFor(WM_LBUTTONDOWN, &msg));
+        EXPECT_EQ(msg.lParam, 30u | 40u << 16);
+        ASSERT_TRUE(WaitFor(WM_LBUTTONUP, &msg));
+        EXPECT_EQ(msg.lParam, 30u | 40u << 16);
+    }
+    PlatformDestroyWindow(hWnd);
+    PlatformShutdown();
+}
+
 TEST(Windowed, SoundPlaysThroughSdlAudio)
 {
     std::string strOut = ScratchDir() + "/audio.raw";
