@@ -65,6 +65,10 @@ public:
     C3DRefList m_plistShaders;
     C3DRefList m_listStencilShadow;
     C3DList m_plistObjectsIndex;
+    // Set by the renderer when it reads each presented frame back into m_qwFrameSignature (a hash
+    // of its pixels), so that the world can tell a still picture; the base renderer does not.
+    bool m_bSignsFrames = false;
+    uint64_t m_qwFrameSignature = 0;
 
     C3DEngine(const C3DEngine &) = delete;
     C3DEngine &operator=(const C3DEngine &) = delete;

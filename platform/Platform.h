@@ -166,6 +166,10 @@ SPlatformRect PlatformFitPicture(int nShapeWidth, int nShapeHeight, int nAreaWid
 // Where the window's picture lies in its drawable of nDrawableWidth x nDrawableHeight pixels.
 SPlatformRect PlatformPictureRect(KWINDOW hWnd, int nDrawableWidth, int nDrawableHeight);
 
+// True once after the window was shown, uncovered or resized since the last call: what it
+// showed is gone and must be drawn again. Headless windows are never damaged.
+bool PlatformTakeWindowDamage(KWINDOW hWnd);
+
 // Message queue. PeekMessage takes at most one message, never waits.
 bool PlatformPeekMessage(SPlatformMessage *pMsg);
 void PlatformTranslateMessage(const SPlatformMessage *pMsg);
@@ -237,7 +241,10 @@ EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, 
 // frame is read back from the current surface when a screenshot may be asked for): screenshots,
 // virtual clock, script, --frames.
 void PlatformFramePresented();
-// Frames presented since PlatformInit.
+// Called by the world for a frame that rests (a still picture, nothing drawn): it counts as a
+// frame for --frames and the script, and the window goes on showing the last one.
+void PlatformFrameRested();
+// Frames presented (or rested) since PlatformInit.
 int64_t PlatformFramesPresented();
 // Writes the last presented frame as a PNG (RGB, top row first); false on failure or when no
 // frame was kept (frames are kept only with --screenshot or a pending script shot).

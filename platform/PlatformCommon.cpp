@@ -163,6 +163,8 @@ void PostKey(const SScriptCommand &cmd, bool bPress)
         PushMessage(hWnd, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
 }
 
+void CountFrame(bool bPresented);
+
 void SaveScriptShot(const SScriptCommand &cmd)
 {
     std::string strError;
@@ -594,6 +596,7 @@ KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uin
     p->nHeight = h > 0 ? h : PlatformScreenHeight();
     p->nOuterWidth = p->nWidth;
     p->nOuterHeight = p->nHeight;
+    p->bDamaged = false;
     p->strTitle = szTitle ? szTitle : L"";
     p->pNative = nullptr;
     if (!Backend()->CreateNativeWindow(p))
@@ -633,6 +636,15 @@ void PlatformSetWindowSize(KWINDOW hWnd, int nWidth, int nHeight)
     if (SWindowRecord *p = FindLiveWindow(hWnd))
         if (nWidth > 0 && nHeight > 0)
             Backend()->SetNativeSize(p, nWidth, nHeight);
+}
+
+bool PlatformTakeWindowDamage(KWINDOW hWnd)
+{
+    SWindowRecord *p = FindLiveWindow(hWnd);
+    if (!p || !p->bDamaged)
+        return false;
+    p->bDamaged = false;
+    return true;
 }
 
 SPlatformRect PlatformFitPicture(int nShapeWidth, int nShapeHeight, int nAreaWidth, int nAreaHeight)
@@ -896,7 +908,13 @@ EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, 
     return Backend()->EglCreateWindowSurface(display, config, p, pAttribs);
 }
 
-void PlatformFramePresented()
+void PlatformFramePresented() { CountFrame(true); }
+
+void PlatformFrameRested() { CountFrame(false); }
+
+namespace
+{
+void CountFrame(bool bPresented)
 {
     SPlatformState &g = g_platform;
     ++g.nFrames;
@@ -906,7 +924,8 @@ void PlatformFramePresented()
     if (g.nScriptWait > 0)
         --g.nScriptWait;
     bool bShotAhead = ScriptShotAhead();
-    if (!g.options.strScreenshot.empty() || bShotAhead)
+    // A rested frame shows the picture presented last, which is kept already.
+    if (bPresented && (!g.options.strScreenshot.empty() || bShotAhead))
     {
         g.bHavePixels = PlatformReadBackFrame(&g.aPixels, &g.nPixelsWidth, &g.nPixelsHeight);
         if (!g.bHavePixels && !g.bSaidNoReadBack)
@@ -916,6 +935,7 @@ void PlatformFramePresented()
         }
     }
 }
+} // namespace
 
 int64_t PlatformFramesPresented() { return g_platform.nFrames; }
 

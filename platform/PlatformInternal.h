@@ -57,6 +57,7 @@ struct SWindowRecord
     uint32_t dwStyle;
     int nX, nY, nWidth, nHeight; // the size it was created with: its picture's
     int nOuterWidth, nOuterHeight; // its size out of full screen, in the window system's points
+    bool bDamaged; // shown, uncovered or resized since PlatformTakeWindowDamage last looked
     std::wstring strTitle;
     std::vector<std::pair<std::wstring, void *>> aProps;
     void *pNative; // SDL_Window in the windowed backend

@@ -8,7 +8,7 @@
 //   button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full screen on the
 //   desktop (--fullscreen; the desktop's mode is never changed), also switched on and off (F11);
 //   frames paced by the display's refresh, none while the window is hidden or minimised (the
-//   clock stands still meanwhile); the window icon; mouse capture; the wait cursor; SDL message
+//   clock stands still meanwhile), the window's damage (shown, uncovered, resized); the window icon; mouse capture; the wait cursor; SDL message
 //   boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the open verb through
 //   xdg-open, started with posix_spawnp and the address as its own argument; keys as WM_KEYDOWN
 //   and WM_KEYUP with the handheld's virtual keys (auto-repeat marked in lParam) and typed text
@@ -338,6 +338,10 @@ public:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     if (SWindowRecord *p = WindowFromId(e.window.windowID))
                         NoteSize(p);
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    if (SWindowRecord *p = WindowFromId(e.window.windowID))
+                        p->bDamaged = true;
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                     if (SWindowRecord *p = WindowFromId(e.window.windowID))
                     {

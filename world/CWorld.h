@@ -105,6 +105,9 @@ protected:
     void ChooseDrivers(uint32_t dwDriverFlags);
     void ReadParameters();
     void TakeStylusPosition(uint32_t lParam);
+    // Whether this frame may rest: run without drawing, the window keeping the last picture.
+    bool Resting();
+    void NoteDrawnFrame();
 
     CWorldContext *m_pContext;
     C3DEngine *m_p3DEngine;
@@ -115,4 +118,10 @@ protected:
     SDriver m_aSelected[4];
     C3DMath *m_pMath;
     CFrameTimer *m_pTimer;
+    // A still picture on a desktop: frames left to rest, the last drawn frame's signature, and a
+    // message since the last frame (any input may change the picture).
+    uint32_t m_dwRestLeft = 0;
+    bool m_bSigned = false;
+    uint64_t m_qwLastSignature = 0;
+    bool m_bMessageSinceFrame = false;
 };

@@ -133,6 +133,8 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
         return K_FAIL;
     // Presents wait for the display's refresh where the display can say when that is.
     eglSwapInterval(hDisplay, 1);
+    // A desktop's window may rest while its picture stands still; headless frames all count.
+    m_bSignsFrames = !PlatformIsHeadless();
 
     C3DViewGLES *pView = new (std::nothrow) C3DViewGLES();
     if (!pView)
@@ -281,8 +283,27 @@ void C3DEngineGLES::SetPictureViewport()
     glViewport(r.nX, nBottom, r.nWidth, r.nHeight);
 }
 
+uint64_t C3DEngineGLES::SignFrame()
+{
+    EGLint nWidth = 0, nHeight = 0;
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_WIDTH, &nWidth);
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_HEIGHT, &nHeight);
+    if (nWidth <= 0 || nHeight <= 0)
+        return 0;
+    // Sized again only when the window's size changes.
+    m_aFramePixels.resize((size_t)nWidth * (size_t)nHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_aFramePixels.data());
+    uint64_t qwHash = 0xCBF29CE484222325ull ^ ((uint64_t)nWidth << 32 | (uint32_t)nHeight);
+    for (uint32_t dwPixel : m_aFramePixels)
+        qwHash = (qwHash ^ dwPixel) * 0x100000001B3ull;
+    return qwHash;
+}
+
 KRESULT C3DEngineGLES::EndScene()
 {
+    if (m_bSignsFrames)
+        m_qwFrameSignature = SignFrame();
     glFlush();
     if (!eglSwapBuffers(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW)))
         return K_FAIL;

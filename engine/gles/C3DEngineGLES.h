@@ -4,6 +4,8 @@
 // bookkeeping, the picture's viewport in a window of any size. The EGL context is current from
 // Load to the first EndScene, then from each BeginScene to its EndScene.
 #pragma once
+#include <vector>
+
 #include <EGL/egl.h>
 
 #include "engine/C3DEngine.h"
@@ -51,10 +53,14 @@ public:
     uint8_t m_byStencilSize = 0;
     // The last frame left bars beside the picture (and the scissor test on).
     bool m_bBars = false;
+    // The frame read back for its signature (windowed only).
+    std::vector<uint32_t> m_aFramePixels;
 
 protected:
     // The viewport of the picture in the window's drawable as it is now, the bars beside it cleared.
     void SetPictureViewport();
+    // The hash of the frame's pixels, read back before it is presented.
+    uint64_t SignFrame();
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;
     KRESULT DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) override;
     KRESULT DestroyTextureEntry(C3DTexture *pTexture) override;

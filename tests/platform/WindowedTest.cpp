@@ -197,7 +197,9 @@ TEST(Windowed, ResizedWindowMapsTheMouseIntoItsPicture)
         EXPECT_EQ(nWidth, c.nWidth);
         EXPECT_EQ(nHeight, c.nHeight);
         if (c.nBarX >= 0)
+        {
             ASSERT_TRUE(c.nY == 160 ? click(c.nX, c.nBarX) : click(c.nBarX, c.nY));
+        }
         ASSERT_TRUE(click(c.nX, c.nY));
         SPlatformMessage msg;
         ASSERT_TRUE(WaitFor(WM_LBUTTONDOWN, &msg));
