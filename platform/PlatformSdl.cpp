@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -439,13 +440,13 @@ public:
         }
         if (bHidden)
         {
-            SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
+            WaitForEvents(HIDDEN_WAIT_MS);
             return false;
         }
         if (nNow < m_nNextFrame)
         {
             // Until the deadline or the next event, whichever comes first; the loop then asks again.
-            SDL_WaitEventTimeout(nullptr, (int)((m_nNextFrame - nNow + 999999) / 1000000));
+            WaitForEvents((int)((m_nNextFrame - nNow + 999999) / 1000000));
             return false;
         }
         // On the grid of refreshes while frames keep up; a late frame starts the grid again.
@@ -544,6 +545,23 @@ private:
                 return true;
             }
         return false;
+    }
+
+    // Until an event comes or nMs have passed. On X11 the wait is on the display's connection:
+    // SDL's own wait would wake itself by sending an event to the window from its other
+    // connection, which may arrive after the window is gone (an error that ends the process).
+    void WaitForEvents(int nMs)
+    {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return;
+        if (!m_pDisplay)
+        {
+            SDL_WaitEventTimeout(nullptr, nMs);
+            return;
+        }
+        pollfd fd = {ConnectionNumber((Display *)m_pDisplay), POLLIN, 0};
+        poll(&fd, 1, nMs);
     }
 
     // The display mode's refresh, 60 Hz when it is not known.
