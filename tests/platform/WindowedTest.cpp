@@ -211,6 +211,48 @@ TEST(Windowed, ResizedWindowMapsTheMouseIntoItsPicture)
     PlatformShutdown();
 }
 
+// A hidden window is due no frame, and its clock stands still until it is shown again; shown,
+// frames come at the display's pace, not back to back.
+TEST(Windowed, HiddenWindowRestsAndItsClockStandsStill)
+{
+    SPlatformOptions options;
+    std::string strError;
+    ASSERT_TRUE(PlatformInit(options, &strError)) << strError;
+    ASSERT_TRUE(PlatformRegisterClass(L"Kalto", RecordingProc));
+    KWINDOW hWnd = PlatformCreateWindow(L"Kalto", L"Kalto hidden test", WS_VISIBLE, 0, 0, 320, 240);
+    ASSERT_NE(hWnd, nullptr);
+    // Runs the loop for about nMs: how many frames were due.
+    auto run = [](int nMs) {
+        int nFrames = 0;
+        const uint32_t dwEnd = SDL_GetTicks() + (uint32_t)nMs;
+        SPlatformMessage m;
+        while (!SDL_TICKS_PASSED(SDL_GetTicks(), dwEnd))
+            if (PlatformPeekMessage(&m))
+                PlatformDispatchMessage(&m);
+            else if (PlatformWaitForFrame())
+                ++nFrames;
+        return nFrames;
+    };
+    run(200);
+    const int nShown = run(500);
+    EXPECT_GT(nShown, 5);
+    EXPECT_LT(nShown, 60) << "paced at the refresh, about 30 in half a second";
+
+    ASSERT_EQ(system("xdotool search --sync --name 'Kalto hidden test' windowunmap --sync %1"), 0);
+    run(100);
+    int64_t nBefore = 0, nAfter = 0, nFrequency = 1;
+    ASSERT_TRUE(PlatformQueryPerformanceFrequency(&nFrequency));
+    ASSERT_TRUE(PlatformQueryPerformanceCounter(&nBefore));
+    EXPECT_EQ(run(1000), 0);
+    ASSERT_EQ(system("xdotool search --name 'Kalto hidden test' windowmap --sync %1"), 0);
+    run(100);
+    ASSERT_TRUE(PlatformQueryPerformanceCounter(&nAfter));
+    EXPECT_LT((double)(nAfter - nBefore) / (double)nFrequency, 0.6) << "the hidden second did not count";
+    EXPECT_GT(run(500), 5);
+    PlatformDestroyWindow(hWnd);
+    PlatformShutdown();
+}
+
 TEST(Windowed, SoundPlaysThroughSdlAudio)
 {
     std::string strOut = ScratchDir() + "/audio.raw";
