@@ -169,10 +169,10 @@ bool Write3dsCube(const std::string &strPath, const char *szTexture)
     mat->diffuse[0] = mat->diffuse[1] = mat->diffuse[2] = mat->diffuse[3] = 1;
     strcpy(mat->texture1_map.name, szTexture);
     lib3ds_file_insert_material(f, mat);
-    // Face by face: the outward normal and the picture's up; right = normal x up (the engine
-    // looks along +z with x to the right and y up).
-    const int aFaces[6][2][3] = {{{0, 0, -1}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}},  {{1, 0, 0}, {0, 1, 0}},
-                                 {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}}, {{0, -1, 0}, {0, 0, -1}}};
+    // Face by face as a 3DS author makes them (right-handed, z up): the outward normal and the
+    // picture's up; right = up x normal, seen from outside.
+    const int aFaces[6][2][3] = {{{0, -1, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}},  {{1, 0, 0}, {0, 0, 1}},
+                                 {{-1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}, {{0, 0, -1}, {0, -1, 0}}};
     Lib3dsMesh *m = lib3ds_mesh_new("cube");
     lib3ds_mesh_new_point_list(m, 24);
     lib3ds_mesh_new_texel_list(m, 24);
@@ -180,7 +180,7 @@ bool Write3dsCube(const std::string &strPath, const char *szTexture)
     for (int q = 0; q < 6; ++q)
     {
         const int *n = aFaces[q][0], *u = aFaces[q][1];
-        const int r[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+        const int r[3] = {u[1] * n[2] - u[2] * n[1], u[2] * n[0] - u[0] * n[2], u[0] * n[1] - u[1] * n[0]};
         // Corners bottom left, bottom right, top right, top left as the picture is seen.
         const int aCorner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (int c = 0; c < 4; ++c)

@@ -190,8 +190,9 @@ std::vector<uint8_t> LetterF()
 }
 
 // Models from outside show their picture as their author saw it, v = 0 at the picture's bottom:
-// the letter F reads upright on a 3DS cube's near face, on an OBJ quad in its place and on the
-// cube saved as 3DX and read back (the bar on top, the stem on the left).
+// the letter F reads upright on the front face of a 3DS cube (right-handed, z up: the engine sees
+// it from the front), on an OBJ quad in its place and on the cube saved as 3DX and read back (the
+// bar on top, the stem on the left).
 TEST_F(MeshObjectTest, OutsidePicturesReadUpright)
 {
     ASSERT_TRUE(WritePngRGB(m_dir.Path("f.png"), 32, 32, LetterF()));
@@ -214,6 +215,17 @@ TEST_F(MeshObjectTest, OutsidePicturesReadUpright)
         if (i == 0)
             ASSERT_EQ(apObjects[0]->SaveToFile(Widen(m_dir.Path("cube.3dx")).c_str()), K_OK);
     }
+    // The cube's normals, computed from its triangles, point out of it.
+    apObjects[0]->Lock();
+    apObjects[0]->ComputeNormals();
+    for (uint32_t v = 0; v < apObjects[0]->m_dwNumVertices; ++v)
+    {
+        float q[3], n[3];
+        apObjects[0]->GetVertexPosition(q, v);
+        apObjects[0]->GetVertexNormal(n, v);
+        EXPECT_GT(q[0] * n[0] + q[1] * n[1] + q[2] * n[2], 0.0f) << v;
+    }
+    apObjects[0]->Unlock(false);
     for (int i = 0; i < 3; ++i)
     {
         const char *szFile = aszFiles[i];
