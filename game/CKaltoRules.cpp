@@ -107,14 +107,14 @@ void CKaltoRules::NewGame()
     const SPlacePositions &place = g_aPlaces[nPlace];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
-        m_aHoles[i].vPos[0] = place.afHoleX[i];
-        m_aHoles[i].vPos[1] = place.afHoleY[i];
+        m_aHoles[i].vPos[0] = place.aHoles[i].x;
+        m_aHoles[i].vPos[1] = place.aHoles[i].y;
         m_aHoles[i].vPos[2] = 0.0f;
     }
     for (int i = 0; i < 2; ++i)
     {
-        m_aStores[i].vPos[0] = place.afStoreX[i];
-        m_aStores[i].vPos[1] = place.afStoreY[i];
+        m_aStores[i].vPos[0] = place.aStores[i].x;
+        m_aStores[i].vPos[1] = place.aStores[i].y;
         m_aStores[i].vPos[2] = 0.0f;
     }
     m_pHost->SetPlacePositions(nPlace);

@@ -147,8 +147,8 @@ void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQ
 void CKaltoWorld::SetPlacePositions(int nPlace)
 {
     const SPlacePositions &place = g_aPlaces[nPlace];
-    m_afShadowOffset[0] = place.fShadowX;
-    m_afShadowOffset[1] = place.fShadowY;
+    m_afShadowOffset[0] = place.shadow.x;
+    m_afShadowOffset[1] = place.shadow.y;
     m_dwShadowAlpha = place.byShadowAlpha;
 }
 

@@ -233,10 +233,10 @@ TEST(RulesTest, NewGameAndDeal)
     EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
     EXPECT_EQ(f.rules.m_bRemainingAsked, 0);
     EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].afHoleX[0]);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].afHoleY[11]);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].afStoreX[1]);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].afStoreY[0]);
+    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].aHoles[0].x);
+    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].aHoles[11].y);
+    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].aStores[1].x);
+    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].aStores[0].y);
     for (const SHole &hole : f.rules.m_aHoles)
     {
         EXPECT_EQ(hole.nSeeds, 0);
