@@ -26,7 +26,7 @@ const float TWO_PI = 6.283185307179586f;
 } // namespace
 
 CKaltoWorld::CKaltoWorld()
-    : m_Rules(this, &GetContext()->m_Random), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
+    : m_Rules(this, &GetContext()->m_Random, &m_Flow), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
       m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
       m_nPendingDialog(KALTO_DIALOG_NONE), m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{}, m_szStoredFolder{},
       m_szOptionsFile{}, m_szSaveGameFile{}, m_szHighScoreFile{}, m_pFont(nullptr), m_pMessageBox(nullptr),
@@ -39,7 +39,7 @@ CKaltoWorld::CKaltoWorld()
     // The rules core keeps the board, the scores and the tables; the world's own start differs
     // from the core's in the place, the pulse phase and the first player.
     SRandomState &random = GetContext()->m_Random;
-    m_Rules.m_nPlace = (int32_t)RandomBelow(random, 5);
+    m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
 }
@@ -255,7 +255,7 @@ KRESULT CKaltoWorld::Update()
 
 void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
-    if (m_Rules.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
     m_Rules.m_fHighlightAngle += fFrameTime * 100.0f;
     if (m_Rules.m_fHighlightAngle > TWO_PI)
@@ -287,12 +287,12 @@ KRESULT CKaltoWorld::Draw()
         ReleaseKeyPress();
         return K_OK;
     }
-    const int32_t nScreen = m_Rules.m_nScreen;
+    const int32_t nScreen = m_Flow.m_nScreen;
     m_Focus.BeginFrame(nScreen);
     // A key that came before the screen's first frame waits for its focus.
     const bool bFocusReady = m_Focus.IsReady();
     DrawScreen();
-    const bool bLeft = m_Rules.m_nScreen != nScreen;
+    const bool bLeft = m_Flow.m_nScreen != nScreen;
     m_Focus.EndFrame(bLeft);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
@@ -353,7 +353,7 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         // Declined, or a file that cannot be read back: the menu stays and the file is emptied,
         // so the question does not come again.
         if (bYes)
-            m_Rules.m_nScreen = KALTO_SCREEN_MENU;
+            m_Flow.ShowMenu();
         m_Rules.ClearSavedGame(m_szSaveGameFile);
         break;
     case KALTO_DIALOG_REMAINING:

@@ -2,11 +2,12 @@
 // assets, on the world framework in the 320 x 480 logical screen of any device.
 //
 // Implements: construction, Load and Unload of every picture, object, font, dialog and sound
-//   (CKaltoWorldAssets.cpp); the screen machine, the dialogs and the input routing
-//   (CKaltoWorld.cpp, CKaltoWorldScreens.cpp); the board, piles, stores and sprites
-//   (CKaltoWorldBoard.cpp); play from the keyboard, which acts through the same buttons, holes
-//   and dialog presses as the stylus (CKaltoWorldKeys.cpp). The rules themselves live in
-//   CKaltoRules, which reaches this world only through CKaltoRulesHost.
+//   (CKaltoWorldAssets.cpp); the screens, the dialogs and the input routing (CKaltoWorld.cpp,
+//   CKaltoWorldScreens.cpp), which move between screens only through the flow (CKaltoFlow);
+//   the board, piles, stores and sprites (CKaltoWorldBoard.cpp); play from the keyboard, which
+//   acts through the same buttons, holes and dialog presses as the stylus (CKaltoWorldKeys.cpp).
+//   The rules themselves live in CKaltoRules, which reaches this world only through
+//   CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
 //   audio driver, which refuses it (the menu then hides "Music volume").
 #pragma once
@@ -96,6 +97,8 @@ public:
     // the data folder when none is set before Load.
     void SetStoredFilesFolder(const wchar_t *szFolder);
 
+    CKaltoFlow &Flow() { return m_Flow; }
+    const CKaltoFlow &Flow() const { return m_Flow; }
     CKaltoRules &Rules() { return m_Rules; }
     const CKaltoRules &Rules() const { return m_Rules; }
     CFontTTF *GetFont() const { return m_pFont; }
@@ -151,7 +154,7 @@ protected:
     // key activates it as above.
     bool SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t byShortcut = KALTO_KEY_NONE);
     // The return arrow of a menu screen, leading to nScreen.
-    void ReturnArrow(int32_t nScreen);
+    void ReturnArrow();
     bool TapWithin(float x, float y, float fHalf) const;
     bool HasTap() const;
     void ConsumeTap();
@@ -199,6 +202,7 @@ protected:
     void LoadPendingBackground();
     void MoveTouchMarker();
 
+    CKaltoFlow m_Flow;
     CKaltoRules m_Rules;
     // Presentation state.
     float m_fSpeedFactor;

@@ -31,7 +31,7 @@ bool IsDigitKey(uint32_t dwKey, int *pDigit)
 
 bool CKaltoWorld::IsNameEntry() const
 {
-    return m_Rules.m_nScreen == KALTO_SCREEN_END && m_Rules.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
+    return m_Flow.m_nScreen == KALTO_SCREEN_END && m_Flow.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
 }
 
 void CKaltoWorld::OnKeyDown(const SMessage &msg)

@@ -151,12 +151,12 @@ bool CKaltoWorld::SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t b
     return true;
 }
 
-void CKaltoWorld::ReturnArrow(int32_t nScreen)
+void CKaltoWorld::ReturnArrow()
 {
     if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
-        m_Rules.m_nScreen = nScreen;
+        m_Flow.Back();
     }
 }
 
@@ -164,7 +164,7 @@ void CKaltoWorld::ReturnArrow(int32_t nScreen)
 
 void CKaltoWorld::DrawScreen()
 {
-    switch (m_Rules.m_nScreen)
+    switch (m_Flow.m_nScreen)
     {
     case KALTO_SCREEN_MENU:
         DrawMenu();
@@ -207,24 +207,22 @@ void CKaltoWorld::DrawMenu()
     if (TextButton(L"One player", 0.0f, 75.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
     {
         PlayTapSound();
-        m_Rules.m_bOnePlayer = 1;
-        m_Rules.m_nScreen = KALTO_SCREEN_DIFFICULTY;
+        m_Flow.ChooseOnePlayer();
     }
     if (TextButton(L"Two players", 0.0f, 125.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
     {
         PlayTapSound();
-        m_Rules.m_bOnePlayer = 0;
-        m_Rules.m_nScreen = KALTO_SCREEN_PLACE;
+        m_Flow.ChooseTwoPlayers();
     }
     if (TextButton(L"High score", 0.0f, 175.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
     {
         PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_HIGH_SCORE;
+        m_Flow.ShowHighScores();
     }
     if (TextButton(L"Game rules", 0.0f, 225.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
     {
         PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_RULES;
+        m_Flow.ShowRules();
     }
     if (m_bMusicAvailable && TextButton(L"Music volume", 0.0f, 275.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
     {
@@ -251,11 +249,9 @@ void CKaltoWorld::DrawDifficulty()
         if (TextButton(g_aszLevels[d], 0.0f, afY[d], FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
         {
             PlayTapSound();
-            m_Rules.m_nDifficulty = d;
-            m_Rules.m_bNoGameInProgress = 0;
-            m_Rules.m_nScreen = KALTO_SCREEN_PLACE;
+            m_Flow.ChooseLevel(d);
         }
-    ReturnArrow(KALTO_SCREEN_MENU);
+    ReturnArrow();
 }
 
 void CKaltoWorld::DrawPlace()
@@ -275,13 +271,11 @@ void CKaltoWorld::DrawPlace()
     }
     if (nChosen >= 0)
     {
-        m_Rules.m_bNoGameInProgress = 0;
-        m_Rules.m_nScreen = KALTO_SCREEN_DEAL;
-        m_Rules.m_nPlace = nChosen;
+        m_Flow.ChoosePlace(nChosen);
         m_Rules.NewGame();
         return;
     }
-    ReturnArrow(m_Rules.m_bOnePlayer ? KALTO_SCREEN_DIFFICULTY : KALTO_SCREEN_MENU);
+    ReturnArrow();
 }
 
 void CKaltoWorld::DrawRules()
@@ -303,14 +297,14 @@ void CKaltoWorld::DrawRules()
         PlayTapSound();
         ++m_nRulesPage;
     }
-    ReturnArrow(KALTO_SCREEN_MENU);
+    ReturnArrow();
 }
 
 void CKaltoWorld::DrawHighScore()
 {
     DrawFullScreen(m_pMenuBackground, true);
     Text(L"high score:", 0.0f, 20.0f, FLAGS_TITLE, BUTTON_COLOR, TEXT_SIZE);
-    int32_t d = m_Rules.m_nDifficulty;
+    int32_t d = m_Flow.m_nDifficulty;
     if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
         d = KALTO_LEVEL_EASY;
     const float afTabX[3] = {-150.0f, 0.0f, 150.0f};
@@ -322,10 +316,10 @@ void CKaltoWorld::DrawHighScore()
                        byShortcut))
         {
             PlayTapSound();
-            m_Rules.m_nDifficulty = t;
+            m_Flow.ChooseTab(t);
         }
     }
-    d = m_Rules.m_nDifficulty;
+    d = m_Flow.m_nDifficulty;
     if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
         d = KALTO_LEVEL_EASY;
     for (int i = 0; i < KALTO_HIGH_SCORE_ENTRIES; ++i)
@@ -335,7 +329,7 @@ void CKaltoWorld::DrawHighScore()
         const bool bNew = m_Rules.m_nNewRecord == (uint16_t)(d * 16 + i);
         Text(m_szLine, 0.0f, 155.0f + 30.0f * (float)i, FLAGS_LINE, bNew ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE);
     }
-    ReturnArrow(KALTO_SCREEN_MENU);
+    ReturnArrow();
 }
 
 void CKaltoWorld::StepSpinner(uint32_t dwEntry, int nChar, bool bForward)
@@ -351,7 +345,7 @@ void CKaltoWorld::DrawEndScreen()
     const int b = m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds;
     const uint16_t wRecord = m_Rules.m_nNewRecord;
     const uint32_t dwLevel = wRecord / 16, dwPosition = wRecord % 16;
-    if (m_Rules.m_bOnePlayer && wRecord != KALTO_NO_RECORD && dwLevel < 3 && dwPosition < KALTO_HIGH_SCORE_ENTRIES)
+    if (m_Flow.m_bOnePlayer && wRecord != KALTO_NO_RECORD && dwLevel < 3 && dwPosition < KALTO_HIGH_SCORE_ENTRIES)
     {
         const uint32_t dwEntry = dwLevel * KALTO_HIGH_SCORE_ENTRIES + dwPosition;
         swprintf(m_szLine, K_MAX_PATH, L"YOU WON %d:%d", a, b);
@@ -377,16 +371,16 @@ void CKaltoWorld::DrawEndScreen()
         if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
         {
             PlayTapSound();
-            m_Rules.m_nScreen = KALTO_SCREEN_HIGH_SCORE;
+            m_Flow.LeaveEndScreen(true);
         }
         return;
     }
-    Text(ResultText(m_Rules.m_bOnePlayer != 0, a, b), 0.0f, -100.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
+    Text(ResultText(m_Flow.m_bOnePlayer != 0, a, b), 0.0f, -100.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
     swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
     Text(m_szLine, 0.0f, 20.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
     if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
     {
         PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_MENU;
+        m_Flow.LeaveEndScreen(false);
     }
 }
