@@ -301,7 +301,7 @@ KRESULT CKaltoWorld::Draw()
     if (m_bAskRestore)
     {
         m_bAskRestore = 0;
-        AskDialog(KALTO_DIALOG_RESTORE, L"Do you want to restore", L"the old unfinished game?");
+        AskDialog(KALTO_DIALOG_RESTORE);
     }
     OpenPendingDialog();
     if (m_nDialog == KALTO_DIALOG_NONE && !m_bVolumeDialog && m_bShowFocus)
@@ -317,6 +317,11 @@ KRESULT CKaltoWorld::Draw()
 
 void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond)
 {
+    const SKaltoDialog *pDialog = KaltoDialog(nDialog);
+    if (pDialog && !szFirst)
+        szFirst = pDialog->szFirst;
+    if (pDialog && !szSecond)
+        szSecond = pDialog->szSecond;
     m_nPendingDialog = nDialog;
     wcsncpy(m_szDialogFirst, szFirst ? szFirst : L"", K_MAX_PATH - 1);
     m_szDialogFirst[K_MAX_PATH - 1] = 0;
@@ -340,30 +345,27 @@ void CKaltoWorld::OpenPendingDialog()
 
 KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
 {
-    const bool bYes = byPressed == 0;
-    switch (m_nDialog)
+    const SKaltoDialog *pDialog = KaltoDialog(m_nDialog);
+    if (!pDialog || byPressed > 1)
+        return K_OK;
+    switch (pDialog->aButtons[byPressed].byAnswer)
     {
-    case KALTO_DIALOG_END_GAME:
-        if (bYes)
-            m_Rules.FinishGame();
+    case KALTO_ANSWER_FINISH_GAME:
+        m_Rules.FinishGame();
         break;
-    case KALTO_DIALOG_RESTORE:
-        if (bYes && m_Rules.LoadGame(m_szSaveGameFile))
+    case KALTO_ANSWER_RESTORE:
+        if (m_Rules.LoadGame(m_szSaveGameFile))
             break;
-        // Declined, or a file that cannot be read back: the menu stays and the file is emptied,
-        // so the question does not come again.
-        if (bYes)
-            m_Flow.ShowMenu();
+        // A file that cannot be read back: the menu stays and the file is emptied, so the
+        // question does not come again.
+        m_Flow.ShowMenu();
         m_Rules.ClearSavedGame(m_szSaveGameFile);
         break;
-    case KALTO_DIALOG_REMAINING:
-        if (byPressed == 1)
-            m_Rules.FinishGame();
+    case KALTO_ANSWER_CLEAR_SAVED:
+        m_Rules.ClearSavedGame(m_szSaveGameFile);
         break;
-    case KALTO_DIALOG_QUIT:
-        if (bYes)
-            return K_FAIL;
-        break;
+    case KALTO_ANSWER_QUIT:
+        return K_FAIL;
     default:
         break;
     }

@@ -19,8 +19,6 @@ const uint32_t COUNT_COLOR = 0xFFD8D800;
 const uint8_t FLAGS_COUNT = 40;
 const float COUNT_SIZE = 20.0f;
 const float HOLE_HALF = 27.0f;
-const float STOP_X = 290.0f;
-const float STOP_Y = 450.0f;
 } // namespace
 
 void CKaltoWorld::DrawFullScreen(C3DTexture *pTexture, bool bBlend)
@@ -173,7 +171,5 @@ void CKaltoWorld::DrawBoard(bool bCollect)
         DrawPile(i, x, y);
     }
 
-    if (m_Flow.m_nScreen != KALTO_SCREEN_GAME_OVER &&
-        SpriteButton(m_apPictures[KALTO_PIC_STOP], STOP_X, STOP_Y, KALTO_KEY_BACK))
-        AskDialog(KALTO_DIALOG_END_GAME, L"Are you sure you want", L"to end the game?");
+    DrawLayout(KALTO_LAYOUT_BOARD);
 }
