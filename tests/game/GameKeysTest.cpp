@@ -309,6 +309,45 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
     EXPECT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
 }
 
+// The rules page's right arrow, moved in its screen's table: the tap, the focus and its key
+// all follow it, and nothing is left at its old place.
+TEST_F(CGameFixture, AButtonMovedInItsTableTakesItsTapFocusAndKeyAlong)
+{
+    SKaltoScreenItem *pArrow = KaltoScreenButton(KALTO_LAYOUT_RULES, 2);
+    ASSERT_NE(nullptr, pArrow);
+    ASSERT_EQ(KALTO_ACT_PAGE_ON, pArrow->byAction);
+    struct SRestore
+    {
+        SKaltoScreenItem *p;
+        SKaltoScreenItem old;
+        ~SRestore() { *p = old; }
+    } restore{pArrow, *pArrow};
+    pArrow->x = 160.0f;
+    pArrow->y = 120.0f;
+
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(2);
+    Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    EXPECT_EQ(0, m_pWorld->GetRulesPage()) << "nothing where the arrow was";
+    Tap(160.0f, 120.0f);
+    EXPECT_EQ(1, m_pWorld->GetRulesPage());
+    // Highest on the landscape screen now, it is first in the reading order.
+    Key(VK_ESCAPE);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    EXPECT_TRUE(FocusIs(*m_pWorld, 160.0f, 120.0f));
+    Key(VK_RETURN);
+    EXPECT_EQ(2, m_pWorld->GetRulesPage());
+    EXPECT_TRUE(FocusIs(*m_pWorld, 160.0f, 120.0f));
+    Key(VK_RIGHT);
+    EXPECT_EQ(3, m_pWorld->GetRulesPage());
+}
+
 TEST_F(CGameFixture, TheRestoreQuestionAnswersToKeys)
 {
     for (const uint32_t dwKey : {(uint32_t)'N', (uint32_t)VK_RETURN})
