@@ -10,27 +10,6 @@
 
 namespace
 {
-const uint32_t LIT_COLOR = 0xFFD8D800;
-const uint32_t OTHER_COLOR = 0xFFD8D8D8;
-
-const int RULES_PAGES = 6;
-const wchar_t *const g_aszRules[RULES_PAGES] = {
-    L"The goal of the game\nis to finish with the\nmaximum of seeds\ncollected.\n\nThe board is divided\ninto two "
-    L"areas, at\nthe beginning of the\ngame each hole\ncontains 4 seeds.",
-    L"Each player takes all\nseeds of one of their\nhole and sow them one\nby one in the\nfollowing holes\nwithout "
-    L"resowing in\nthe holes initially\nchose.",
-    L"If the last sown hole\ncontains 2 or 3 seeds\nthe player collects\nthe seeds.\n\nThe collection is\npropagated "
-    L"behind,\nif the opponent holes\ncontain also 2 or 3\nseeds.",
-    L"In addition, the\nplayer is obliged to\nnourish his adversary,\ni.e. at the end of\nthe turn, the opposing\nside "
-    L"must contain at\nleast one seed.",
-    L"If a blow were to\ntake all seeds of the\nadversary, then the\nblow can be played,\nbut no cature is made.\n\n\"The "
-    L"adversary should\nnot be starved.\"",
-    L"The game finishes when\none of the players do\nnot have enough seeds\nto sow at its\nadversary.\n\nIn this case, "
-    L"the\nadversary gains all\nthe seeds remaining\nin the game.",
-};
-
-const wchar_t *const g_aszRanks[5] = {L"1st %ls %d", L"2nd %ls %d", L"3rd %ls %d", L"4th %ls %d", L"5th %ls %d"};
-
 // The spinners' cycle: space, "A" to "Z", "0" to "9".
 wchar_t NextNameChar(wchar_t ch, bool bForward)
 {
@@ -148,7 +127,7 @@ void CKaltoWorld::DrawScreen()
     case KALTO_SCREEN_RULES:
     case KALTO_SCREEN_HIGH_SCORE:
         DrawFullScreen(m_pMenuBackground, true);
-        if (m_nRulesPage >= RULES_PAGES)
+        if (m_nRulesPage >= KALTO_RULES_PAGES)
             m_nRulesPage = 0;
         // The menu screens' tables stand in the order of the screens.
         DrawLayout(m_Flow.m_nScreen);
@@ -204,7 +183,7 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
     case KALTO_SHOW_PAGE_BACK:
         return m_nRulesPage > 0;
     case KALTO_SHOW_PAGE_ON:
-        return m_nRulesPage < RULES_PAGES - 1;
+        return m_nRulesPage < KALTO_RULES_PAGES - 1;
     case KALTO_SHOW_PLAYING:
         return m_Flow.m_nScreen != KALTO_SCREEN_GAME_OVER;
     case KALTO_SHOW_BEST_RECORD:
@@ -224,15 +203,15 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", 1, 4);
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
-        return g_aszRules[m_nRulesPage];
+        return g_aszKaltoRulesPages[m_nRulesPage];
     case KALTO_TEXT_PAGE_NUMBER:
-        swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, RULES_PAGES);
+        swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, KALTO_RULES_PAGES);
         return m_szLine;
     case KALTO_TEXT_RANK:
     {
         const int i = item.byArg % KALTO_HIGH_SCORE_ENTRIES;
         const SHighScore &entry = m_Rules.m_aHighScores[ShownLevel() * KALTO_HIGH_SCORE_ENTRIES + i];
-        swprintf(m_szLine, K_MAX_PATH, g_aszRanks[i], entry.szName, (int)entry.nScore);
+        swprintf(m_szLine, K_MAX_PATH, g_aszKaltoRanks[i], entry.szName, (int)entry.nScore);
         return m_szLine;
     }
     case KALTO_TEXT_WON:
@@ -260,9 +239,9 @@ uint32_t CKaltoWorld::ItemColor(const SKaltoScreenItem &item) const
     switch (item.byColor)
     {
     case KALTO_COLOR_LEVEL:
-        return item.byArg == ShownLevel() ? LIT_COLOR : OTHER_COLOR;
+        return item.byArg == ShownLevel() ? item.dwColor : KALTO_UNLIT_COLOR;
     case KALTO_COLOR_NEW_ENTRY:
-        return m_Rules.m_nNewRecord == (uint16_t)(ShownLevel() * 16 + item.byArg) ? LIT_COLOR : OTHER_COLOR;
+        return m_Rules.m_nNewRecord == (uint16_t)(ShownLevel() * 16 + item.byArg) ? item.dwColor : KALTO_UNLIT_COLOR;
     default:
         return item.dwColor;
     }

@@ -155,6 +155,16 @@ enum
 
 extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];
 
+// What the formatted texts show: the rules pages, the lines of a high-score table (name, score).
+enum
+{
+    KALTO_RULES_PAGES = 6
+};
+extern const wchar_t *const g_aszKaltoRulesPages[KALTO_RULES_PAGES];
+extern const wchar_t *const g_aszKaltoRanks[5];
+// The colour of the tabs of the other levels and of the older entries.
+constexpr uint32_t KALTO_UNLIT_COLOR = 0xFFD8D8D8;
+
 // The button of a screen with that id, or null.
 SKaltoScreenItem *KaltoScreenButton(int nLayout, uint8_t byId);
 
