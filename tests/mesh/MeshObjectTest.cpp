@@ -213,7 +213,9 @@ TEST_F(MeshObjectTest, OutsidePicturesReadUpright)
                   K_OK);
         ASSERT_NE(apObjects[i]->GetOneTexture(0, 0), nullptr);
         if (i == 0)
+        {
             ASSERT_EQ(apObjects[0]->SaveToFile(Widen(m_dir.Path("cube.3dx")).c_str()), K_OK);
+        }
     }
     // The cube's normals, computed from its triangles, point out of it.
     apObjects[0]->Lock();
