@@ -216,8 +216,12 @@ void ExpectBars(const std::string &strWindow, int nWidth, int nHeight, int nLeft
     ASSERT_EQ(nWidth, picture.nWidth);
     ASSERT_EQ(nHeight, picture.nHeight);
     for (int x : {0, nLeft - 1, nRight, nWidth - 1})
+    {
         if (x >= 0 && x < nWidth && (x < nLeft || x >= nRight))
+        {
             EXPECT_EQ(1.0, picture.BlackInColumn(x)) << "column " << x << " is a bar";
+        }
+    }
     for (int x : {nLeft, nLeft + 1, (nLeft + nRight) / 2, nRight - 2, nRight - 1})
         EXPECT_LT(picture.BlackInColumn(x), 0.5) << "column " << x << " shows the picture";
 }
