@@ -14,26 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/TempFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace
 {
 constexpr double MEASURE_SECONDS = 10.0;
-
-std::string Output(const std::string &strCommand)
-{
-    std::string out;
-    if (FILE *p = popen(strCommand.c_str(), "r"))
-    {
-        char buf[256];
-        while (fgets(buf, sizeof(buf), p))
-            out += buf;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
 
 void Sleep(double dSeconds) { std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds)); }
 
@@ -79,7 +66,7 @@ bool Start(SGame *p)
         execl("./kalto", "kalto", "--size", "720x480", (char *)nullptr);
         _exit(127);
     }
-    p->strWindow = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
+    p->strWindow = CommandOutput("timeout 30 xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
     Sleep(3.0); // start-up done, the first screen settled
     return p->pid > 0 && !p->strWindow.empty();
 }

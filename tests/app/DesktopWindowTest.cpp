@@ -18,21 +18,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Output(const std::string &strCommand)
-{
-    std::string out;
-    FILE *p = popen(strCommand.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    while (fgets(buf, sizeof(buf), p))
-        out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
 // A logical point of the game in the 720 x 480 landscape window.
 bool Click(const std::string &strWindow, int x, int y)
 {
@@ -120,7 +105,8 @@ TEST_F(DesktopWindow, DestroyedFromOutsideDuringAGameSavesItAndEndsTheLog)
 {
     SStarted s = Start({});
     ASSERT_GT(s.pid, 0);
-    const std::string strWindow = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
+    const std::string strWindow =
+        CommandOutput("timeout 30 xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
     if (strWindow.empty())
         kill(s.pid, SIGKILL);
     ASSERT_FALSE(strWindow.empty());

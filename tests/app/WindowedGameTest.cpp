@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/TempFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -48,20 +50,6 @@ bool SendDelete(unsigned long window)
     return true;
 }
 
-std::string Output(const std::string &strCommand)
-{
-    std::string out;
-    FILE *p = popen(strCommand.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    while (fgets(buf, sizeof(buf), p))
-        out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
 
 // The program in a fresh folder of its own, in a window: its folder, process and window id.
 struct SGameWindow
@@ -103,7 +91,7 @@ void StartGame(SGameWindow *p, const std::vector<std::string> &aArgs = {})
         execv("./kalto", apArgv.data());
         _exit(127);
     }
-    p->strWindow = Output("xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
+    p->strWindow = CommandOutput("xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
     ASSERT_FALSE(p->strWindow.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
@@ -295,7 +283,7 @@ TEST(WindowedGame, TheResizedWindowShowsThePictureFittedAndClicksLandOnIt)
 TEST(WindowedGame, TheWindowSizeIsKeptAcrossStarts)
 {
     auto geometry = [](const std::string &strWindow) {
-        return Output("xdotool getwindowgeometry " + strWindow + " | sed -n 's/.*Geometry: //p'");
+        return CommandOutput("xdotool getwindowgeometry " + strWindow + " | sed -n 's/.*Geometry: //p'");
     };
     SGameWindow game;
     ASSERT_NO_FATAL_FAILURE(StartGame(&game));

@@ -69,3 +69,18 @@ bool WriteWholeFile(const std::string &strPath, const void *pData, size_t nSize)
 }
 
 std::wstring Widen(const std::string &str) { return std::wstring(str.begin(), str.end()); }
+
+std::string CommandOutput(const std::string &strCommand)
+{
+    std::string out;
+    if (FILE *p = popen(strCommand.c_str(), "r"))
+    {
+        char buf[256];
+        while (fgets(buf, sizeof(buf), p))
+            out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}

@@ -1,4 +1,5 @@
-// Temporary files and folders for the tests and benchmarks, and whole files read and written.
+// Temporary files and folders for the tests and benchmarks, whole files read and written, and
+// what a command line writes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -50,3 +51,7 @@ inline bool WriteWholeFile(const std::string &strPath, const std::vector<uint8_t
 
 // An ASCII path or text as the engine's wide strings.
 std::wstring Widen(const std::string &str);
+
+// What a shell command line wrote on its output, without the line feeds and spaces at its end
+// (for the tools that drive a window: xdotool).
+std::string CommandOutput(const std::string &strCommand);
