@@ -923,8 +923,9 @@ void CountFrame(bool bPresented)
     // the one its next shot shows.
     if (g.nScriptWait > 0)
         --g.nScriptWait;
-    bool bShotAhead = ScriptShotAhead();
-    // A rested frame shows the picture presented last, which is kept already.
+    // A rested frame shows the picture presented last: a window whose frames may rest keeps
+    // every presented frame while shots are to be taken.
+    bool bShotAhead = ScriptShotAhead() || (g.bKeepFrames && !Backend()->IsHeadless());
     if (bPresented && (!g.options.strScreenshot.empty() || bShotAhead))
     {
         g.bHavePixels = PlatformReadBackFrame(&g.aPixels, &g.nPixelsWidth, &g.nPixelsHeight);

@@ -1,5 +1,7 @@
 #include "engine/gles/C3DTextureGLES.h"
 
+#include <cstdlib>
+
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
@@ -121,16 +123,31 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     Bind();
 
     // The picture as the last frame drew it (its viewport), not the bars beside it in a window
-    // of another shape. Its size is recorded as this texture's.
+    // of another shape. Its size is recorded as this texture's. Drawn at the screen's own size,
+    // the picture is copied as the screen's size and display scale give it, up to rounding.
     GLint anViewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, anViewport);
     if (anViewport[2] <= 0 || anViewport[3] <= 0 || anViewport[2] > 0xFFFF || anViewport[3] > 0xFFFF)
         return K_FAIL;
-    const uint32_t dwWidth = PowerOfTwoAbove((uint32_t)anViewport[2]);
-    const uint32_t dwHeight = PowerOfTwoAbove((uint32_t)anViewport[3]);
+    const bool bLandscape = m_pContext->m_nOrientation == 3 || m_pContext->m_nOrientation == 4;
+    const float fAcross = (float)m_pContext->m_wWidth * m_pContext->m_vDisplayScale[0];
+    const float fDown = (float)m_pContext->m_wHeight * m_pContext->m_vDisplayScale[1];
+    const int nScreenWidth = (int)(bLandscape ? fDown : fAcross), nScreenHeight = (int)(bLandscape ? fAcross : fDown);
+    uint32_t dwWidth = 0, dwHeight = 0;
+    if (std::abs(anViewport[2] - nScreenWidth) <= 1 && std::abs(anViewport[3] - nScreenHeight) <= 1)
+    {
+        FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
+        m_wWidth = (uint16_t)nScreenWidth;
+        m_wHeight = (uint16_t)nScreenHeight;
+    }
+    else
+    {
+        dwWidth = PowerOfTwoAbove((uint32_t)anViewport[2]);
+        dwHeight = PowerOfTwoAbove((uint32_t)anViewport[3]);
+        m_wWidth = (uint16_t)anViewport[2];
+        m_wHeight = (uint16_t)anViewport[3];
+    }
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, anViewport[0], anViewport[1], (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
-    m_wWidth = (uint16_t)anViewport[2];
-    m_wHeight = (uint16_t)anViewport[3];
     return K_OK;
 }
 
