@@ -11,6 +11,7 @@
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
+#include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
 #include "tools/kalto-sim/KaltoAnalysis.h"
 #include "tools/kalto-sim/KaltoSearch.h"
@@ -32,7 +33,7 @@ const char *const g_szUsage =
     "       kalto-sim move POS HOLE\n"
     "       kalto-sim choose LEVEL SEED POS [--nodes N] [--tables FILE]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
-    "                      [--nodes N] [--tables FILE]\n"
+    "                      [--nodes N] [--tables FILE] [--from POS]\n"
     "       kalto-sim tables [--seeds N] --out FILE [--threads T]\n"
     "       kalto-sim analyse POS [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
     "       kalto-sim review FILE [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
@@ -40,7 +41,9 @@ const char *const g_szUsage =
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
     "(1 or 2). LEVEL: easy, medium, hard or expert.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
-    "answered YES; games still going at the move limit (default 1000) count as unfinished.\n"
+    "answered YES; a position standing for the third time since the last capture ends the game\n"
+    "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
+    "1000) count as unfinished. --from: every game starts from POS instead of a deal.\n"
     "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
     "replays from its seed; equal best moves are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
@@ -370,6 +373,37 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     return 0;
 }
 
+SKaltoPosition RulesPosition(const CKaltoRules &rules)
+{
+    SKaltoPosition pos = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
+        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
+        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
+    }
+    pos.aScores[0] = rules.m_aStores[KALTO_STORE_ONE].nSeeds;
+    pos.aScores[1] = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
+    pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
+    return pos;
+}
+
+// The board of pos, waiting for its mover's choice, in place of a deal.
+void SetRulesPosition(CKaltoRules &rules, const SKaltoPosition &pos)
+{
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        rules.m_aHoles[i].nSeeds = pos.aSeeds[i];
+        rules.m_aHoles[i].bTaken = 0;
+        rules.m_aHoles[i].bPlayable = pos.aPlayable[i];
+        rules.m_aHoles[i].bCapturesNothing = pos.aCapturesNothing[i];
+    }
+    rules.m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
+    rules.m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
+    rules.m_bTurnPlayerOne = pos.bTurnPlayerOne;
+    rules.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+}
+
 int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     long nGames = -1, nMaxMoves = 1000;
@@ -377,6 +411,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     int anLevel[2] = { -1, -1 };
     SEngine engine;
     std::string strTables;
+    SKaltoPosition from = {};
+    bool bFrom = false;
     for (int i = 2; i < argc; i += 2)
     {
         std::string strOption = argv[i];
@@ -401,6 +437,13 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         }
         else if (strOption == "--tables")
             strTables = strValue;
+        else if (strOption == "--from")
+        {
+            from = ParsePosition(Tokens(i + 2, argv, i + 1), 0);
+            if (from.bOver)
+                Fail("the game is over: there is no move to play from it");
+            bFrom = true;
+        }
         else
             Fail("unknown option " + strOption);
     }
@@ -418,7 +461,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     rules.m_bOnePlayer = 0;
     rules.m_nDifficulty = anLevel[1];
 
-    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
+    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0, nRepetitions = 0;
+    CKaltoHistory history;
     double dMoves = 0.0;
     bool bProgress = nGames >= 1000;
     auto start = std::chrono::steady_clock::now();
@@ -428,26 +472,29 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         rules.m_nScreen = KALTO_SCREEN_DEAL;
         rules.m_nPlace = 0;
         rules.NewGame();
+        if (bFrom)
+            SetRulesPosition(rules, from);
         long nMoves = 0;
-        bool bUnfinished = false;
+        bool bUnfinished = false, bRepetition = false;
         while (rules.IsPlayPhase() && rules.m_nScreen != KALTO_SCREEN_GAME_OVER)
         {
             if (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
             {
+                SKaltoPosition pos = RulesPosition(rules);
+                if (nMoves == 0)
+                    history.Start(pos);
+                else if (history.Add(pos) >= KALTO_REPETITION_END)
+                {
+                    bRepetition = true;
+                    rules.FinishGame();
+                    continue;
+                }
                 if (nMoves >= nMaxMoves)
                 {
                     bUnfinished = true;
                     break;
                 }
                 ++nMoves;
-                SKaltoPosition pos = {};
-                for (int i = 0; i < KALTO_HOLES; ++i)
-                {
-                    pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-                    pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-                    pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-                }
-                pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
@@ -468,6 +515,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         else
         {
             dMoves += (double)nMoves;
+            nRepetitions += bRepetition;
             if (a > b)
                 ++anWins[0], szResult = "one wins";
             else if (b > a)
@@ -475,7 +523,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             else
                 ++nDraws, szResult = "draw";
         }
-        fprintf(pOut, "game %ld: one %d two %d moves %ld %s\n", g, a, b, nMoves, szResult);
+        fprintf(pOut, "game %ld: one %d two %d moves %ld %s%s\n", g, a, b, nMoves, szResult,
+                bRepetition ? " (repetition)" : "");
         if (bProgress && (g % 1000 == 0 || g == nGames))
             fprintf(pErr, "\rplayed %ld/%ld", g, nGames);
     }
@@ -494,6 +543,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[1], anWins[1], Share(anWins[1]));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "draws:", nDraws, Share(nDraws));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "unfinished:", nUnfinished, Share(nUnfinished));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "repetitions:", nRepetitions, Share(nRepetitions));
     fprintf(pOut, "  %-18s%8.1f moves (finished games)\n", "mean length:", nFinished ? dMoves / (double)nFinished : 0.0);
     fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
     return 0;
@@ -617,23 +667,24 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
     KaltoPreparePosition(start);
     // The whole record is checked before any analysis, so a bad line costs nothing.
-    SKaltoPosition pos = start;
+    CKaltoHistory history;
+    history.Start(start);
     for (const auto &move : moves)
     {
         std::string strWhere = strPath + " line " + std::to_string(move.first);
+        const SKaltoPosition &pos = history.Last().pos;
         if (pos.bOver)
-            Fail(strWhere + ": the game is already over");
-        if (!KaltoCanPlay(pos, move.second))
+            Fail(strWhere + (history.EndsByRepetition() ? ": the game has ended by repetition" : ": the game is already over"));
+        if (!history.Play(move.second))
             Fail(strWhere + ": hole " + std::to_string(move.second) + " may not be played by player " +
                  (pos.bTurnPlayerOne ? "one" : "two"));
-        KaltoPlayMove(pos, move.second);
     }
 
     SEngine engine;
     if (!analysis.strTables.empty())
         LoadTables(engine, analysis.strTables);
     CKaltoSearch search(engine.pTables.get());
-    pos = start;
+    SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)
     {
@@ -659,7 +710,8 @@ int CmdReview(int argc, char **argv, FILE *pOut)
         KaltoPlayMove(pos, nHole);
     }
     fprintf(pOut, "end one %d two %d %s mistakes one %d two %d\n", pos.aScores[0], pos.aScores[1],
-            pos.bOver ? "over" : "going on", nMistakes[0], nMistakes[1]);
+            history.EndsByRepetition() ? "over by repetition" : (pos.bOver ? "over" : "going on"), nMistakes[0],
+            nMistakes[1]);
     return 0;
 }
 
