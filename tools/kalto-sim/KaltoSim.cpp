@@ -13,9 +13,9 @@
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
-#include "tools/kalto-sim/KaltoAnalysis.h"
-#include "tools/kalto-sim/KaltoSearch.h"
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoAnalysis.h"
+#include "game/KaltoSearch.h"
+#include "game/KaltoTables.h"
 
 namespace
 {
@@ -173,16 +173,12 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
 {
     if (!engine.pSearch)
         engine.pSearch.reset(new CKaltoSearch(engine.pTables.get()));
-    uint8_t aView[KALTO_HOLES];
-    KaltoViewOf(pos, aView);
     SKaltoSearchLimits limits;
     limits.nMaxNodes = engine.nNodes;
-    limits.bAllMoves = false;
-    SKaltoSearchResult result = engine.pSearch->Search(aView, limits);
-    if (result.moves.empty())
+    int nHole = engine.pSearch->ChooseMove(pos, limits, &random);
+    if (nHole == KALTO_NO_HOLE)
         Fail("internal error: the expert found no move");
-    int nPick = RandomIndex(random, result.Ties());
-    return KaltoGameHole(pos, result.moves[nPick].nHole);
+    return nHole;
 }
 
 // A level plays holes 0-5; player one's holes are reached through the mirrored board.
