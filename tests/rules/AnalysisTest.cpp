@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "game/KaltoAnalysis.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
-#include "tests/rules/SimRun.h"
-#include "tests/support/TempFiles.h"
-#include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
+#include "tests/rules/SimRun.h"
+#include "tests/support/TempFiles.h"
 
 namespace
 {

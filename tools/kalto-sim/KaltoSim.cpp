@@ -23,7 +23,6 @@ const int EXIT_USAGE = 2;
 
 // The expert plays through the search; the game's own levels stop at hard.
 const int LEVEL_EXPERT = KALTO_LEVEL_HARD + 1;
-const uint64_t EXPERT_NODES = 20000;
 const int ANALYSE_DEPTH = 14;
 const uint64_t REVIEW_NODES = 200000;
 
@@ -164,7 +163,7 @@ struct SEngine
 {
     std::unique_ptr<CKaltoTables> pTables;
     std::unique_ptr<CKaltoSearch> pSearch;
-    uint64_t nNodes = EXPERT_NODES;
+    uint64_t nNodes = KALTO_EXPERT_NODES;
 };
 
 // The best of a fixed number of nodes; equal best moves are drawn with one draw, as the
