@@ -32,6 +32,11 @@ int CKaltoHistory::Add(const SKaltoPosition &pos, bool bRemainingAsked)
 {
     // Sowing keeps the seeds on the board and a capture lowers them, so the positions since
     // the last capture are the latest ones that hold as many seeds as this one.
+    if (m_aEntries.empty())
+    {
+        Start(pos, bRemainingAsked);
+        return 1;
+    }
     int nSeeds = BoardSeeds(pos);
     int nOccurrence = 1;
     for (size_t i = m_aEntries.size(); i-- > 0 && BoardSeeds(m_aEntries[i].pos) == nSeeds;)

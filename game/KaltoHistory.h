@@ -2,6 +2,7 @@
 // counts them, and taking a move back returns to the one before, exactly as it was.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "game/KaltoBoard.h"
@@ -31,7 +32,10 @@ public:
 
     // Forgets every move; pos stands once.
     void Start(const SKaltoPosition &pos, bool bRemainingAsked = false);
+    // Forgets everything: the next position added starts the history.
+    void Clear() { m_aEntries.clear(); }
     // The position a move has left; returns how often it has now stood since the last capture.
+    // An empty history starts with it.
     int Add(const SKaltoPosition &pos, bool bRemainingAsked = false);
     // Forgets the last move; false (and nothing changes) when none is left.
     bool TakeBack();
@@ -44,6 +48,8 @@ public:
     bool IsEmpty() const { return m_aEntries.empty(); }
     int Moves() const { return m_aEntries.empty() ? 0 : (int)m_aEntries.size() - 1; }
     const SKaltoHistoryEntry &Last() const { return m_aEntries.back(); }
+    // The entry nBack moves before the last (0: the last), while there is one.
+    const SKaltoHistoryEntry &Back(int nBack) const { return m_aEntries[m_aEntries.size() - 1 - (size_t)nBack]; }
     bool EndsByRepetition() const { return !m_aEntries.empty() && Last().nOccurrence >= KALTO_REPETITION_END; }
 
 private:

@@ -19,6 +19,7 @@ struct SRecordingHost : public CKaltoRulesHost
     std::vector<SSound> sounds;
     std::vector<std::wstring> messages;
     std::vector<std::wstring> questions;
+    std::vector<std::wstring> endings;   // "" for an end that is not a repetition
     int nPositionsPlace = -1;
     int nBackgroundPlace = -1;
 
@@ -30,6 +31,7 @@ struct SRecordingHost : public CKaltoRulesHost
     }
     void SetPlacePositions(int nPlace) override { nPositionsPlace = nPlace; }
     void RequestBackground(int nPlace) override { nBackgroundPlace = nPlace; }
+    void GameFinished(const wchar_t *szRepetition) override { endings.push_back(szRepetition ? szRepetition : L""); }
 
     int Count(int nGroup) const
     {
@@ -102,18 +104,3 @@ struct SRulesFixture
         return n;
     }
 };
-
-inline SKaltoPosition PositionOf(const CKaltoRules &rules)
-{
-    SKaltoPosition pos = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-    }
-    pos.aScores[0] = rules.m_aStores[KALTO_STORE_ONE].nSeeds;
-    pos.aScores[1] = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
-    pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
-    return pos;
-}

@@ -368,37 +368,6 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     return 0;
 }
 
-SKaltoPosition RulesPosition(const CKaltoRules &rules)
-{
-    SKaltoPosition pos = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-    }
-    pos.aScores[0] = rules.m_aStores[KALTO_STORE_ONE].nSeeds;
-    pos.aScores[1] = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
-    pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
-    return pos;
-}
-
-// The board of pos, waiting for its mover's choice, in place of a deal.
-void SetRulesPosition(CKaltoRules &rules, const SKaltoPosition &pos)
-{
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        rules.m_aHoles[i].nSeeds = pos.aSeeds[i];
-        rules.m_aHoles[i].bTaken = 0;
-        rules.m_aHoles[i].bPlayable = pos.aPlayable[i];
-        rules.m_aHoles[i].bCapturesNothing = pos.aCapturesNothing[i];
-    }
-    rules.m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
-    rules.m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
-    rules.m_bTurnPlayerOne = pos.bTurnPlayerOne;
-    rules.m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
-}
-
 int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     long nGames = -1, nMaxMoves = 1000;
@@ -458,7 +427,6 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     flow.m_nDifficulty = anLevel[1];
 
     long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0, nRepetitions = 0;
-    CKaltoHistory history;
     double dMoves = 0.0;
     bool bProgress = nGames >= 1000;
     auto start = std::chrono::steady_clock::now();
@@ -469,28 +437,23 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         flow.m_nPlace = 0;
         rules.NewGame();
         if (bFrom)
-            SetRulesPosition(rules, from);
+        {
+            rules.SetPosition(from);
+            rules.m_History.Start(from);
+        }
         long nMoves = 0;
-        bool bUnfinished = false, bRepetition = false;
+        bool bUnfinished = false;
         while (rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER)
         {
             if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
             {
-                SKaltoPosition pos = RulesPosition(rules);
-                if (nMoves == 0)
-                    history.Start(pos);
-                else if (history.Add(pos) >= KALTO_REPETITION_END)
-                {
-                    bRepetition = true;
-                    rules.FinishGame();
-                    continue;
-                }
                 if (nMoves >= nMaxMoves)
                 {
                     bUnfinished = true;
                     break;
                 }
                 ++nMoves;
+                SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
@@ -511,7 +474,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         else
         {
             dMoves += (double)nMoves;
-            nRepetitions += bRepetition;
+            nRepetitions += rules.m_bRepetitionEnd;
             if (a > b)
                 ++anWins[0], szResult = "one wins";
             else if (b > a)
@@ -520,7 +483,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 ++nDraws, szResult = "draw";
         }
         fprintf(pOut, "game %ld: one %d two %d moves %ld %s%s\n", g, a, b, nMoves, szResult,
-                bRepetition ? " (repetition)" : "");
+                rules.m_bRepetitionEnd ? " (repetition)" : "");
         if (bProgress && (g % 1000 == 0 || g == nGames))
             fprintf(pErr, "\rplayed %ld/%ld", g, nGames);
     }
