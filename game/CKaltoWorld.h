@@ -76,6 +76,8 @@ public:
     CMessageBox *GetMessageBox() const { return m_pMessageBox; }
     CMessageBoxSlider *GetVolumeDialog() const { return m_pVolumeDialog; }
     int32_t GetDialog() const { return m_nDialog; }
+    // The first text of the message box shown.
+    const wchar_t *GetDialogText() const { return m_szDialogFirst; }
     bool IsVolumeDialogOpen() const { return m_bVolumeDialog != 0; }
     bool IsMusicAvailable() const { return m_bMusicAvailable != 0; }
     float GetTouchAlpha() const { return m_fTouchAlpha; }

@@ -178,7 +178,11 @@ void CKaltoWorld::UpdateHint()
     }
     const int nHole = m_Hint.Poll();
     if (nHole != KALTO_NO_HOLE && m_nHintHole < 0 && m_Rules.CanSelectHole(nHole))
+    {
+        // The keys' ring goes there too, so Enter plays the hint.
         m_nHintHole = nHole;
+        m_nFocusHole = nHole;
+    }
 }
 
 void CKaltoWorld::DrawHintRing()

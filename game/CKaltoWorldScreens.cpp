@@ -225,8 +225,7 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
         return m_szLine;
     case KALTO_TEXT_NO_RECORD:
-        return m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? L"a move was taken back: no record"
-                                                                 : L"a hint was asked: no record";
+        return m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? L"taken back: no record" : L"hint used: no record";
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();
