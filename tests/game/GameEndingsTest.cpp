@@ -8,24 +8,13 @@
 #include "game/KaltoSearch.h"
 #include "platform/Platform.h"
 #include "tests/game/GameFixture.h"
+#include "tests/rules/RulesTestUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 size_t FileSize(const fs::path &p) { return fs::exists(p) ? (size_t)fs::file_size(p) : (size_t)-1; }
-
-SKaltoPosition Position(const std::vector<int> &counts, int nScoreOne, int nScoreTwo, bool bPlayerOne)
-{
-    SKaltoPosition pos = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-        pos.aSeeds[i] = (uint8_t)counts[i];
-    pos.aScores[0] = (uint8_t)nScoreOne;
-    pos.aScores[1] = (uint8_t)nScoreTwo;
-    pos.bTurnPlayerOne = bPlayerOne;
-    KaltoPreparePosition(pos);
-    return pos;
-}
 
 bool SameBoard(const SKaltoPosition &a, const SKaltoPosition &b)
 {
@@ -65,7 +54,7 @@ protected:
 // that gives the scores, the end screen follows, and nothing is left to restore.
 TEST_F(GameEndings, CirclingSeedsEndByRepetitionAndLeaveNothingToRestore)
 {
-    StartOn(false, Position({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, 24, 22, true));
+    StartOn(false, MakePosition({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, 24, 22, true));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     Frames(1);
@@ -118,7 +107,7 @@ TEST_F(GameEndings, ALevelChosenAndLeftIsNoGameToRestore)
 // whose draw takes a tap on the stop arrow: both questions come, in that order.
 TEST_F(GameEndings, AQuestionAskedInTheFrameOfAStopTapIsNotLost)
 {
-    StartOn(false, Position({2, 2, 2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 30, 5, true));
+    StartOn(false, MakePosition({2, 2, 2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 30, 5, true));
     ASSERT_TRUE(Rules().SelectHole(6));
     Rules().m_fStepTimer = 1.0f; // the single seed is sown at the next update
     Message(WM_LBUTTONDOWN, Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);

@@ -8,20 +8,15 @@
 #include <thread>
 
 #include "game/CKaltoHint.h"
+#include "tests/rules/RulesTestUtil.h"
 #include "tests/rules/SimRun.h"
 
 namespace
 {
 SKaltoPosition Position(const std::vector<int> &values)
 {
-    SKaltoPosition pos = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-        pos.aSeeds[i] = (uint8_t)values[i];
-    pos.aScores[0] = (uint8_t)values[12];
-    pos.aScores[1] = (uint8_t)values[13];
-    pos.bTurnPlayerOne = values[14] == 1;
-    KaltoPreparePosition(pos);
-    return pos;
+    return MakePosition(std::vector<int>(values.begin(), values.begin() + KALTO_HOLES), values[12], values[13],
+                        values[14] == 1);
 }
 
 std::string Text(const std::vector<int> &values)

@@ -5,21 +5,10 @@
 #include <vector>
 
 #include "game/KaltoHistory.h"
+#include "tests/rules/RulesTestUtil.h"
 
 namespace
 {
-SKaltoPosition Position(const std::vector<int> &counts, int nScoreOne, int nScoreTwo, bool bPlayerOne)
-{
-    SKaltoPosition pos = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-        pos.aSeeds[i] = (uint8_t)counts[i];
-    pos.aScores[0] = (uint8_t)nScoreOne;
-    pos.aScores[1] = (uint8_t)nScoreTwo;
-    pos.bTurnPlayerOne = bPlayerOne;
-    KaltoPreparePosition(pos);
-    return pos;
-}
-
 // The only playable hole of a side that holds one seed.
 int OnlyMove(const SKaltoPosition &pos)
 {
@@ -41,7 +30,7 @@ bool SameEntry(const SKaltoHistoryEntry &a, const SKaltoHistoryEntry &b)
 TEST(HistoryTest, CirclingSeedsEndAtTheThirdRepetition)
 {
     CKaltoHistory history;
-    history.Start(Position({ 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1 }, 24, 22, true));
+    history.Start(MakePosition({ 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1 }, 24, 22, true));
     const SKaltoHistoryEntry start = history.Last();
     for (int nMove = 1; nMove <= 24; ++nMove)
     {

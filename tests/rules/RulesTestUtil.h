@@ -104,3 +104,16 @@ struct SRulesFixture
         return n;
     }
 };
+
+// A position of counts and scores with the flags the rules give it.
+inline SKaltoPosition MakePosition(const std::vector<int> &counts, int nScoreOne, int nScoreTwo, bool bPlayerOne)
+{
+    SKaltoPosition pos = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        pos.aSeeds[i] = (uint8_t)counts[i];
+    pos.aScores[0] = (uint8_t)nScoreOne;
+    pos.aScores[1] = (uint8_t)nScoreTwo;
+    pos.bTurnPlayerOne = bPlayerOne;
+    KaltoPreparePosition(pos);
+    return pos;
+}
