@@ -59,6 +59,7 @@ struct SPlatformState
     int nPixelsWidth = 0, nPixelsHeight = 0;
     bool bHavePixels = false;
     bool bSaidNoReadBack = false;
+    bool bShotFailed = false; // a script shot that was not written
 
     std::vector<SSoundRecord> aSoundRing; // allocated once, at the first request
     size_t nSoundTotal = 0, nSoundFirst = 0;
@@ -172,6 +173,9 @@ void SaveScriptShot(const SScriptCommand &cmd)
     else if (!PlatformWritePng(cmd.strFile.c_str(), g_platform.aPixels.data(), g_platform.nPixelsWidth,
                                g_platform.nPixelsHeight, &strError))
         fprintf(stderr, "%s:%d: %s\n", g_platform.options.strScript.c_str(), cmd.nLine, strError.c_str());
+    else
+        return;
+    g_platform.bShotFailed = true;
 }
 
 // Plays the script up to its next message or frame; true when it queued a message.
@@ -863,6 +867,8 @@ void PlatformFramePresented()
 }
 
 int64_t PlatformFramesPresented() { return g_platform.nFrames; }
+
+bool PlatformScriptShotFailed() { return g_platform.bShotFailed; }
 
 bool PlatformSaveScreenshot(const char *szPath)
 {
