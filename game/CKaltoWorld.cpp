@@ -354,7 +354,11 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         // so the question does not come again.
         if (bYes)
             m_Rules.m_nScreen = KALTO_SCREEN_MENU;
-        m_Rules.ClearSavedGame(m_szSaveGameFile);
+        {
+            std::string strWhy;
+            if (!m_Rules.ClearSavedGame(m_szSaveGameFile, &strWhy))
+                NoteNotSaved(m_szSaveGameFile, strWhy);
+        }
         break;
     case KALTO_DIALOG_REMAINING:
         if (byPressed == 1)

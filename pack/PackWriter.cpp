@@ -37,7 +37,7 @@ KRESULT CPackWriter::Open(const char *szPath)
     if (!szPath || !*szPath)
         return Fail("no pack path given");
     m_strPath = szPath;
-    if (!m_Output.Begin(szPath, &m_strError))
+    if (!m_Output.Begin(szPath, &m_strError, true))
         return K_FAIL;
     m_pFile = m_Output.File();
     return K_OK;
@@ -135,5 +135,5 @@ void CPackWriter::Abort()
 
 KRESULT WriteFileAtomic(const char *szPath, const void *pData, size_t nSize, std::string *pstrError)
 {
-    return PlatformWriteFile(szPath, pData, nSize, pstrError) ? K_OK : K_FAIL;
+    return PlatformWriteFile(szPath, pData, nSize, pstrError, true) ? K_OK : K_FAIL;
 }

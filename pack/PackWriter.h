@@ -43,5 +43,5 @@ private:
     std::string m_strError;
 };
 
-// Writes the whole of a buffer to szPath as one output.
+// Writes the whole of a buffer to szPath as one output (a FIFO or character device in place).
 KRESULT WriteFileAtomic(const char *szPath, const void *pData, size_t nSize, std::string *pstrError);

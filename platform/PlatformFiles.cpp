@@ -13,6 +13,7 @@
 namespace
 {
 const char *const NOT_REGULAR = "is not a regular file (a FIFO, a device or a folder)";
+const char *const NOT_OUTPUT = "is not a regular file, a FIFO or a character device";
 
 std::string Quoted(const std::string &s) { return "\"" + s + "\""; }
 
@@ -127,14 +128,35 @@ EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t
     return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
 }
 
+bool PlatformIsStream(const char *szPath)
+{
+    // Asked of the path itself: /dev/stdout and the like are links that only the kernel follows.
+    struct stat st;
+    return szPath && stat(szPath, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
 CPlatformOutput::~CPlatformOutput() { Abort(); }
 
-bool CPlatformOutput::Begin(const char *szPath, std::string *pstrWhy)
+bool CPlatformOutput::Begin(const char *szPath, std::string *pstrWhy, bool bStreams)
 {
     Abort();
     if (!szPath || !*szPath)
         return SetWhy(pstrWhy, "no output path given");
     std::string strShown = Quoted(szPath);
+    if (bStreams && PlatformIsStream(szPath))
+    {
+        const int fd = open(szPath, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || !(m_pFile = fdopen(fd, "wb")))
+        {
+            const int nErrno = errno;
+            if (fd >= 0)
+                close(fd);
+            return SetWhy(pstrWhy, "cannot write " + strShown + ": " + ErrnoText(nErrno));
+        }
+        m_strTarget = szPath;
+        m_bInPlace = true;
+        return true;
+    }
     if (!FollowLinks(szPath, &m_strTarget))
         return SetWhy(pstrWhy, "cannot follow " + strShown + ": " + ErrnoText(errno));
     if (m_strTarget != szPath)
@@ -145,7 +167,8 @@ bool CPlatformOutput::Begin(const char *szPath, std::string *pstrWhy)
     if (lstat(m_strTarget.c_str(), &st) == 0)
     {
         if (!S_ISREG(st.st_mode))
-            return SetWhy(pstrWhy, strShown + " " + NOT_REGULAR + ": refused, nothing was written");
+            return SetWhy(pstrWhy, strShown + " " + (bStreams ? NOT_OUTPUT : NOT_REGULAR) +
+                                       ": refused, nothing was written");
         // The mode bits also stop the superuser, whom access() lets write anything.
         if ((st.st_mode & 0222) == 0 || access(m_strTarget.c_str(), W_OK) != 0)
             return SetWhy(pstrWhy, strShown + " is read-only: it was left as it is");
@@ -174,6 +197,17 @@ bool CPlatformOutput::Commit(std::string *pstrWhy)
 {
     if (!m_pFile)
         return SetWhy(pstrWhy, "no output is open");
+    if (m_bInPlace)
+    {
+        const bool bOk = !ferror(m_pFile) && fflush(m_pFile) == 0;
+        const int nErrno = errno ? errno : EIO;
+        const bool bClosed = fclose(m_pFile) == 0;
+        m_pFile = nullptr;
+        m_bInPlace = false;
+        if (!bOk || !bClosed)
+            return SetWhy(pstrWhy, "cannot write " + Quoted(m_strTarget) + ": " + ErrnoText(nErrno));
+        return true;
+    }
     FILE *pFile = m_pFile;
     m_pFile = nullptr;
     // errno of the first step that failed: a full disk shows at the write, the flush or the sync.
@@ -216,6 +250,7 @@ bool CPlatformOutput::Commit(std::string *pstrWhy)
 
 void CPlatformOutput::Abort()
 {
+    m_bInPlace = false;
     if (m_pFile)
     {
         fclose(m_pFile);
@@ -228,10 +263,10 @@ void CPlatformOutput::Abort()
     }
 }
 
-bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy)
+bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy, bool bStreams)
 {
     CPlatformOutput output;
-    if (!output.Begin(szPath, pstrWhy))
+    if (!output.Begin(szPath, pstrWhy, bStreams))
         return false;
     // A short write leaves its error on the stream, for Commit to report.
     const size_t nWritten = nSize ? fwrite(pData, 1, nSize, output.File()) : 0;

@@ -5,9 +5,10 @@
 //
 // Writing goes to a temporary file in the target's folder, renamed over the target once every
 // byte is on the disk, so a failed write leaves the old file whole. A symbolic link is followed:
-// its target is replaced and the link stays. An existing output that is not a regular file (a
-// device, a FIFO, a folder) or that is read-only is refused and nothing is written; standard
-// output is the way to send data to a pipe or a device.
+// its target is replaced and the link stays. A read-only target is left as it is, and nothing is
+// ever renamed over something that is not a regular file: a FIFO or a character device (a pipe,
+// a terminal, /dev/null) is written in place when the caller allows streams, and refused
+// otherwise; a folder, a socket or a block device is always refused.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,9 @@ enum EPlatformOpen
 EPlatformOpen PlatformOpenRegular(const char *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy);
 EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy);
 
+// Whether an output at szPath would be written in place (a FIFO or a character device).
+bool PlatformIsStream(const char *szPath);
+
 // One output file being written: Begin, write to File(), Commit. Whatever is not committed is
 // discarded and the target left as it was.
 class CPlatformOutput
@@ -35,9 +39,10 @@ public:
     CPlatformOutput(const CPlatformOutput &) = delete;
     CPlatformOutput &operator=(const CPlatformOutput &) = delete;
 
-    // Checks the target and opens the temporary file; false with *pstrWhy (a sentence naming the
-    // path) when the output is refused or cannot be made.
-    bool Begin(const char *szPath, std::string *pstrWhy);
+    // Checks the target and opens the temporary file (or, with bStreams, a FIFO or character
+    // device in place); false with *pstrWhy (naming the path) when the output is refused or
+    // cannot be made.
+    bool Begin(const char *szPath, std::string *pstrWhy, bool bStreams = false);
     FILE *File() const { return m_pFile; }
     // Flushes to the disk and renames onto the target; false with *pstrWhy on failure.
     bool Commit(std::string *pstrWhy);
@@ -48,8 +53,10 @@ private:
     std::string m_strTarget; // the path after following links
     std::string m_strTemp;
     unsigned m_nMode = 0;    // the new file's permissions
+    bool m_bInPlace = false; // a stream written where it is
 };
 
 // The whole of a buffer as one output.
-bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy);
+bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy,
+                       bool bStreams = false);
 bool PlatformWriteFile(const wchar_t *szPath, const void *pData, size_t nSize, std::string *pstrWhy);

@@ -58,7 +58,10 @@ const char g_szUsage[] =
     "                      space, tab, backspace, left, right, up, down, f11, a-z or 0-9, with\n"
     "                      shift+ in front for shift held (shift+tab)\n"
     "When the script ends the run goes on until --frames is used up, or ends at once without it;\n"
-    "a headless run without a script plays an empty one.\n";
+    "a headless run without a script plays an empty one.\n"
+    "Screenshots are written beside their file and renamed over it when complete (a link is\n"
+    "followed); a FIFO or a character device is written in place; a read-only FILE, a folder or\n"
+    "any other kind of file is refused. A screenshot or shot not written ends the run with status 1.\n";
 
 // Whole-token decimal number, no sign, no spaces.
 bool ParseCount(const std::string &str, long nMax, long *pOut)

@@ -99,7 +99,7 @@ bool PlatformWritePng(const char *szPath, const uint8_t *pRgba, int nWidth, int 
     if (!bOk)
         *pError = "Cannot write the screenshot " + std::string(szPath) +
                   (strPngError.empty() ? std::string(".") : ": " + strPngError + ".");
-    else if (!PlatformWriteFile(szPath, aFile.data(), aFile.size(), &strWhy))
+    else if (!PlatformWriteFile(szPath, aFile.data(), aFile.size(), &strWhy, true))
     {
         *pError = "The screenshot was not written: " + strWhy + ".";
         bOk = false;

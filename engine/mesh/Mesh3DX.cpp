@@ -417,7 +417,7 @@ KRESULT C3DObjectRaw::SaveTo3DXFile(const wchar_t *szFileName)
     char szNarrow[K_MAX_PATH * 4];
     CPlatformOutput output;
     std::string strWhy;
-    if (!szFileName || !PlatformToUtf8(szFileName, szNarrow, sizeof(szNarrow)) || !output.Begin(szNarrow, &strWhy))
+    if (!szFileName || !PlatformToUtf8(szFileName, szNarrow, sizeof(szNarrow)) || !output.Begin(szNarrow, &strWhy, true))
     {
         LogMessage(MeshLogPath(m_pContext), 1, L"# C3DObjectRaw::SaveTo3DXFile failed! (%hs)\n", strWhy.c_str());
         return K_FAIL;

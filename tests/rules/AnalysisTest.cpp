@@ -203,7 +203,7 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
         { { "tables", "--seeds", "8" }, "--out" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
-        { { "tables", "--seeds", "8", "--out", s_pDir->Path("no/such/folder/x.tbl") }, "cannot write" },
+        { { "tables", "--seeds", "8", "--out", s_pDir->Path("no/such/folder/x.tbl") }, "cannot create a file beside" },
     };
     for (const SCase &c : aCases)
     {

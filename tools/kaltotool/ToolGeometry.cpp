@@ -37,7 +37,7 @@ bool SaveGeometry(C3DObjectRaw &raw, const char *szOut, std::string *pError)
     }
     // An output that would be refused says why before anything is written.
     CPlatformOutput probe;
-    if (!probe.Begin(szOut, pError))
+    if (!PlatformIsStream(szOut) && !probe.Begin(szOut, pError))
         return false;
     probe.Abort();
     if (KFailed(raw.SaveToFile(strOut.c_str())))

@@ -115,7 +115,7 @@ bool WritePng(const char *szPath, const SImageResult &r, std::string *pstrWhy)
         return false;
     }
     CPlatformOutput output;
-    if (!output.Begin(szPath, pstrWhy))
+    if (!output.Begin(szPath, pstrWhy, true))
         return false;
     FILE *f = output.File();
     png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

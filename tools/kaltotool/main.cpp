@@ -35,9 +35,9 @@ void PrintHelp(FILE *pOut)
     for (const STool &tool : g_aTools)
         fprintf(pOut, "  %s %s\n      %s\n", tool.szName, tool.szUsage, tool.szSummary);
     fprintf(pOut, "\nOutputs are written beside their target and renamed over it once complete; a symbolic link is\n"
-                  "followed and its target replaced. An output that is not a regular file (a device, a FIFO, a\n"
-                  "folder) or is read-only is refused and nothing is written: use - (extract) to send data to a\n"
-                  "pipe. Inputs must be regular files.\n");
+                  "followed and its target replaced. A FIFO or a character device (a pipe, /dev/null) is written\n"
+                  "in place; a read-only output, a folder or any other kind of file is refused and nothing is\n"
+                  "written. Inputs must be regular files.\n");
 }
 
 } // namespace
