@@ -10,17 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformInternal.h"
 
 bool PlatformFileReadable(const char *szPath)
 {
-    int fd = open(szPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FILE *pFile = nullptr;
+    if (PlatformOpenRegular(szPath, &pFile, nullptr, nullptr) != PLATFORM_OPENED)
         return false;
-    struct stat st;
-    bool bFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return bFile;
+    fclose(pFile);
+    return true;
 }
 
 namespace
@@ -271,16 +270,17 @@ bool PlatformParseScript(const std::string &strText, const char *szName, int nWi
 bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std::vector<SScriptCommand> *pCommands,
                         std::string *pError)
 {
+    // A folder opens as well, and reads as an empty script; a FIFO would hold the start.
+    struct stat st;
+    if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        *pError = "Cannot read the script " + strPath + ": it is not a file.";
+        return false;
+    }
     std::ifstream in(strPath, std::ios::binary);
     if (!in)
     {
         *pError = "Cannot read the script " + strPath + ": " + std::strerror(errno) + ".";
-        return false;
-    }
-    // A folder opens as well, and reads as an empty script.
-    if (!PlatformFileReadable(strPath.c_str()))
-    {
-        *pError = "Cannot read the script " + strPath + ": it is not a file.";
         return false;
     }
     std::ostringstream text;

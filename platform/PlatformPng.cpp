@@ -111,7 +111,7 @@ bool PlatformReadPng(const char *szPath, std::vector<uint8_t> *pRgba, int *pWidt
 {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!szPath || !png_image_begin_read_from_file(&image, szPath))
+    if (!szPath || !PlatformFileReadable(szPath) || !png_image_begin_read_from_file(&image, szPath))
         return false;
     // An icon, not a photograph: anything large is not what the caller meant to read.
     if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)
