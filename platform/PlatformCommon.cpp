@@ -12,6 +12,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformInternal.h"
 
 namespace
@@ -373,6 +374,19 @@ FILE *PlatformFopen(const wchar_t *szPath, const char *szMode)
     if (!szPath || !szMode || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
         return nullptr;
     return fopen(szNarrow, szMode);
+}
+
+EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy)
+{
+    char szNarrow[K_MAX_PATH * 4];
+    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        *ppFile = nullptr;
+        if (pstrWhy)
+            *pstrWhy = "the path cannot be written as a file name";
+        return PLATFORM_UNREADABLE;
+    }
+    return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
 }
 
 std::string PlatformToUtf8(const wchar_t *sz)

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Platform.h"
 
 namespace
 {
@@ -114,18 +113,6 @@ EPlatformOpen PlatformOpenRegular(const char *szPath, FILE **ppFile, uint64_t *p
         *pnSize = (uint64_t)st.st_size;
     *ppFile = pFile;
     return PLATFORM_OPENED;
-}
-
-EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy)
-{
-    char szNarrow[K_MAX_PATH * 4];
-    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
-    {
-        *ppFile = nullptr;
-        SetWhy(pstrWhy, "the path cannot be written as a file name");
-        return PLATFORM_UNREADABLE;
-    }
-    return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
 }
 
 bool PlatformIsStream(const char *szPath)
@@ -272,12 +259,4 @@ bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std:
     const size_t nWritten = nSize ? fwrite(pData, 1, nSize, output.File()) : 0;
     (void)nWritten;
     return output.Commit(pstrWhy);
-}
-
-bool PlatformWriteFile(const wchar_t *szPath, const void *pData, size_t nSize, std::string *pstrWhy)
-{
-    char szNarrow[K_MAX_PATH * 4];
-    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
-        return SetWhy(pstrWhy, "the path cannot be written as a file name");
-    return PlatformWriteFile(szNarrow, pData, nSize, pstrWhy);
 }

@@ -9,6 +9,9 @@
 // ever renamed over something that is not a regular file: a FIFO or a character device (a pipe,
 // a terminal, /dev/null) is written in place when the caller allows streams, and refused
 // otherwise; a folder, a socket or a block device is always refused.
+//
+// Nothing here depends on the rest of the platform layer, so tools and harnesses may build this
+// file alone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,7 @@ enum EPlatformOpen
 
 // Opens szPath for binary reading; *pnSize (when given) gets the file's size.
 EPlatformOpen PlatformOpenRegular(const char *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy);
+// The same for a wide path (PlatformCommon.cpp, which turns it into UTF-8).
 EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy);
 
 // Whether an output at szPath would be written in place (a FIFO or a character device).
@@ -59,4 +63,3 @@ private:
 // The whole of a buffer as one output.
 bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy,
                        bool bStreams = false);
-bool PlatformWriteFile(const wchar_t *szPath, const void *pData, size_t nSize, std::string *pstrWhy);

@@ -204,6 +204,12 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "tables", "--seeds", "8" }, "--out" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
         { { "tables", "--seeds", "8", "--out", s_pDir->Path("no/such/folder/x.tbl") }, "cannot create a file beside" },
+        // A search of no nodes would never answer, whichever command asks for it.
+        { { "choose", "expert", "1", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
+        { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--nodes", "0" },
+          "the number of nodes must be at least 1" },
+        { { "analyse", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
+        { { "review", s_pDir->Path("missing.txt"), "--nodes", "0" }, "the number of nodes must be at least 1" },
     };
     for (const SCase &c : aCases)
     {
