@@ -400,15 +400,12 @@ TEST_F(ToolOutputs, EachKindOfOutputPathIsWrittenAsItsKindAsks)
     {
         const char *szWhat;
         std::function<std::vector<std::string>(const std::string &)> args;
-        int nFailed; // the exit status of a refused output
     } aCommands[] = {
         {"kaltotool extract",
-         [&](const std::string &o) { return std::vector<std::string>{KALTO_TOOL, "extract", m_dir.Path("in.pak"), "touch.png", o}; },
-         1},
-        {"kaltotool pack", [&](const std::string &o) { return std::vector<std::string>{KALTO_TOOL, "pack", o, m_dir.Path("touch.png")}; },
-         1},
+         [&](const std::string &o) { return std::vector<std::string>{KALTO_TOOL, "extract", m_dir.Path("in.pak"), "touch.png", o}; }},
+        {"kaltotool pack", [&](const std::string &o) { return std::vector<std::string>{KALTO_TOOL, "pack", o, m_dir.Path("touch.png")}; }},
         {"kalto-sim tables",
-         [&](const std::string &o) { return std::vector<std::string>{KALTO_SIM, "tables", "--seeds", "3", "--out", o}; }, 2},
+         [&](const std::string &o) { return std::vector<std::string>{KALTO_SIM, "tables", "--seeds", "3", "--out", o}; }},
     };
     const std::string strOut = m_dir.Path("out");
     const std::string strTarget = m_dir.Path("target");
@@ -458,7 +455,7 @@ TEST_F(ToolOutputs, EachKindOfOutputPathIsWrittenAsItsKindAsks)
             ASSERT_TRUE(r.make());
             const SState before = StateOf(strOut);
             SProgramRun run = Tool(command.args(strOut));
-            EXPECT_EQ(command.nFailed, run.nStatus) << run.strErr;
+            EXPECT_EQ(1, run.nStatus) << run.strErr;
             EXPECT_NE(std::string::npos, run.strErr.find(r.szSays)) << run.strErr;
             EXPECT_TRUE(StateOf(strOut) == before);
             EXPECT_EQ("", TemporaryFiles());

@@ -59,11 +59,18 @@ const char *const g_szUsage =
 struct SFailure
 {
     std::string strMessage;
+    int nStatus;
 };
 
 [[noreturn]] void Fail(const std::string &strMessage)
 {
-    throw SFailure{ strMessage };
+    throw SFailure{ strMessage, EXIT_USAGE };
+}
+
+// An output that was not written: status 1, as the other programs end.
+[[noreturn]] void FailOutput(const std::string &strMessage)
+{
+    throw SFailure{ strMessage, 1 };
 }
 
 // Splits every argument at blanks, so a position may come as one argument or as fifteen.
@@ -700,13 +707,15 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
         CPlatformOutput probe;
         std::string strWhy;
         if (!PlatformIsStream(strOut.c_str()) && !probe.Begin(strOut.c_str(), &strWhy))
-            Fail(strWhy);
+            FailOutput(strWhy);
     }
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
-    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError) || !tables.Write(strOut, strError))
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError))
         Fail(strError);
+    if (!tables.Write(strOut, strError))
+        FailOutput(strError);
     double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fprintf(pOut, "tables seeds %ld positions %zu bytes %zu seconds %.1f\n", nSeeds, tables.Entries(),
             tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
@@ -769,6 +778,6 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
     catch (const SFailure &failure)
     {
         fprintf(pErr, "kalto-sim: %s\n", failure.strMessage.c_str());
-        return EXIT_USAGE;
+        return failure.nStatus;
     }
 }
