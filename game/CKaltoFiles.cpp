@@ -3,11 +3,10 @@
 // when every field is in range and its seeds and flags could have come from a real game, so a
 // damaged or hostile file can neither crash the game nor leave the board in a state the rules
 // cannot handle.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#include <cerrno>
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
