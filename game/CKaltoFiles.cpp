@@ -411,7 +411,7 @@ bool CKaltoRules::LoadHighScoresFrom(FILE *pFile)
         const uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
         // No game scores more than every seed, and a name is shown as one line of plain text.
         const uint32_t dwScore = GetU32(p);
-        m_aHighScores[i].nScore = dwScore > KALTO_SEEDS ? KALTO_SEEDS : dwScore;
+        m_aHighScores[i].nScore = dwScore > (uint32_t)KALTO_SEEDS ? (uint32_t)KALTO_SEEDS : dwScore;
         for (int c = 0; c < 3; ++c)
         {
             const wchar_t ch = (wchar_t)(p[4 + 2 * c] | (p[5 + 2 * c] << 8));

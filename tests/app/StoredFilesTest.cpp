@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,34 +24,6 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int RUN_SECONDS = 60;
-
-// Waits at most RUN_SECONDS; a program still running then is killed and marked as hung.
-SProgramRun WaitWithin(const SStarted &started, bool *pbHung)
-{
-    *pbHung = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_SECONDS);
-    int nStatus = 0;
-    while (waitpid(started.pid, &nStatus, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            *pbHung = true;
-            kill(started.pid, SIGKILL);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (*pbHung)
-        return WaitProgram(started);
-    SProgramRun run;
-    if (WIFEXITED(nStatus))
-        run.nStatus = WEXITSTATUS(nStatus);
-    else if (WIFSIGNALED(nStatus))
-        run.nSignal = WTERMSIG(nStatus);
-    run.strOut = ReadWholeFile(started.strOutFile);
-    run.strErr = ReadWholeFile(started.strErrFile);
-    return run;
-}
 
 // What a path holds, to tell that a run left it alone.
 struct SState
@@ -131,7 +102,7 @@ protected:
         const std::string strOut = MakeTempDir("kalto-stored-out-");
         SStarted started =
             StartProgram(aArgs, {"EGL_PLATFORM=surfaceless", "MESA_SHADER_CACHE_DISABLE=true"}, m_strDir, strOut);
-        SProgramRun run = WaitWithin(started, pbHung);
+        SProgramRun run = WaitProgramWithin(started, RUN_SECONDS, pbHung);
         RemoveTree(strOut);
         return run;
     }
@@ -371,7 +342,7 @@ protected:
     SProgramRun Tool(const std::vector<std::string> &aArgs, bool *pbHung = nullptr)
     {
         bool bHung = false;
-        SProgramRun run = WaitWithin(StartProgram(aArgs, {}, "", m_dir.Path()), &bHung);
+        SProgramRun run = WaitProgramWithin(StartProgram(aArgs, {}, "", m_dir.Path()), RUN_SECONDS, &bHung);
         if (pbHung)
             *pbHung = bHung;
         return run;
