@@ -447,11 +447,16 @@ EKaltoFileRead CKaltoRules::LoadHighScores(const wchar_t *szPath, std::string *p
     std::string strCopy, strWhy;
     if (NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
         strCopy = std::string(szNarrow) + ".damaged";
-    const bool bCopied = !strCopy.empty() && PlatformWriteFile(strCopy.c_str(), aCopy, nCopy, &strWhy);
+    // Without its copy the damaged file is all the player has: it is then left as it is.
+    if (!strCopy.empty() && PlatformWriteFile(strCopy.c_str(), aCopy, nCopy, &strWhy))
+    {
+        if (pstrWhy)
+            *pstrWhy = "damaged (too short or of another version): reset, a copy is kept in \"" + strCopy + "\"";
+        return KALTO_FILE_DAMAGED;
+    }
     if (pstrWhy)
-        *pstrWhy = bCopied ? "damaged (too short or of another version): reset, a copy is kept in \"" + strCopy + "\""
-                           : "damaged (too short or of another version): reset, and no copy could be kept: " + strWhy;
-    return KALTO_FILE_DAMAGED;
+        *pstrWhy = "damaged (too short or of another version), and no copy of it can be kept: " + strWhy;
+    return KALTO_FILE_UNREADABLE;
 }
 
 bool CKaltoRules::SaveHighScores(const wchar_t *szPath, std::string *pstrWhy) const

@@ -78,7 +78,8 @@ public:
     // pstrWhy, when given, gets the reason of a file that was not read, not kept or not written.
     EKaltoFileRead LoadOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr);
     bool SaveOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
-    // A damaged table is reset after its bytes are copied to szPath + ".damaged".
+    // A damaged table is reset after its bytes are copied to szPath + ".damaged"; when no copy
+    // can be made, the table is still reset but the file counts as unreadable (not to be replaced).
     EKaltoFileRead LoadHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
     bool SaveHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
     bool HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead = nullptr, std::string *pstrWhy = nullptr) const;

@@ -140,11 +140,14 @@ TEST_F(StoredFiles, OneThatCannotBeReadIsLeftAsItIsAndSaidOnce)
          "not a regular file"},
         {"high scores as a folder", "Kalto.high.score", [](const std::string &p) { return mkdir(p.c_str(), 0755) == 0; },
          "not a regular file"},
+        {"damaged high scores whose copy cannot be kept", "Kalto.high.score",
+         [](const std::string &p) { return WriteWholeFile(p, std::string("\x02")) && mkdir((p + ".damaged").c_str(), 0755) == 0; },
+         "damaged (too short or of another version), and no copy of it can be kept"},
     };
     for (const SCase &c : aCases)
     {
         SCOPED_TRACE(c.szWhat);
-        for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
+        for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score", "Kalto.high.score.damaged"})
             RemoveTree(m_strData + sz);
         const std::string strPath = m_strData + c.szFile;
         ASSERT_TRUE(c.make(strPath));
@@ -159,7 +162,7 @@ TEST_F(StoredFiles, OneThatCannotBeReadIsLeftAsItIsAndSaidOnce)
         const std::string strLine = "# CKaltoWorld::LoadStoredFiles \"" + strPath + "\" cannot be read (";
         const std::string strLog = Log();
         EXPECT_EQ(1u, CountOf(strLog, strLine)) << strLog;
-        EXPECT_NE(std::string::npos, strLog.find(strLine + (c.szWhy[0] == 'P' ? "" : "is ") + c.szWhy)) << strLog;
+        EXPECT_NE(std::string::npos, strLog.find(strLine + (c.szWhy[0] == 'n' ? "is " : "") + c.szWhy)) << strLog;
         EXPECT_EQ(1u, CountOf(run.strErr, strLine)) << run.strErr;
         // The other two files are kept as usual.
         EXPECT_EQ(0u, CountOf(strLog, "not saved!")) << strLog;
