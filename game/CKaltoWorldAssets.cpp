@@ -355,7 +355,7 @@ void CKaltoWorld::SaveStoredFiles()
         NoteNotSaved(m_szOptionsFile, strWhy);
     if (m_bKeepHighScores && !m_Rules.SaveHighScores(m_szHighScoreFile, &strWhy))
         NoteNotSaved(m_szHighScoreFile, strWhy);
-    if (m_bKeepSaveGame && !m_Rules.m_bNoGameInProgress && !m_Rules.SaveGame(m_szSaveGameFile, &strWhy))
+    if (m_bKeepSaveGame && !m_Flow.m_bNoGameInProgress && !m_Rules.SaveGame(m_szSaveGameFile, &strWhy))
         NoteNotSaved(m_szSaveGameFile, strWhy);
 }
 

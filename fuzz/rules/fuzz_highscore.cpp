@@ -37,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     SRandomState random;
     SeedRandom(random, 1);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     FILE *pFile = OpenInput(pData, nSize);
     rules.LoadHighScoresFrom(pFile);
     if (pFile)
         fclose(pFile);
     CheckTable(rules);
     // A loaded table takes new scores like any other.
-    rules.m_nDifficulty = KALTO_LEVEL_HARD;
+    flow.m_nDifficulty = KALTO_LEVEL_HARD;
     rules.m_aStores[KALTO_STORE_ONE].nSeeds = 48;
     rules.AddHighScore();
 

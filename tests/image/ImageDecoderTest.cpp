@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/image/ImageFixtures.h"
@@ -478,8 +479,11 @@ TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
     Bytes vTopFirst = ReferenceJpeg(vFirst, &w, &h, &n);
     Bytes vExpected = FlipRows(vTopFirst, w * n);
     // The next entry of the pack: its header, its name, its data.
-    Bytes vNext = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0, 'b', '.', 'j', 'p', 'g'};
-    vNext.insert(vNext.end(), vSecond.begin(), vSecond.end());
+    const uint8_t aNextHeader[] = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0,
+                                   'b', '.', 'j', 'p', 'g'};
+    Bytes vNext(sizeof(aNextHeader) + vSecond.size());
+    std::copy(aNextHeader, aNextHeader + sizeof(aNextHeader), vNext.begin());
+    std::copy(vSecond.begin(), vSecond.end(), vNext.begin() + sizeof(aNextHeader));
     long nEnd = -1;
     SDecoded d = Decode(SOURCE_PACK, vFirst, L"a.jpg", 0, &vNext, &nEnd);
     ASSERT_EQ(d.nResult, K_OK);

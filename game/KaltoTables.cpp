@@ -1,4 +1,4 @@
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoTables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +15,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include "game/KaltoAnalysis.h"
 #include "platform/PlatformFiles.h"
-#include "tools/kalto-sim/KaltoAnalysis.h"
 
 namespace
 {
