@@ -13,10 +13,19 @@ std::string TablePath()
     static std::string s_strPath;
     if (s_strPath.empty())
     {
-        char szTemplate[] = "/tmp/fuzz-highscore-XXXXXX";
-        const char *szDir = mkdtemp(szTemplate);
+        // In memory where there is a place for it: every save is flushed to the disk.
+        char szShm[] = "/dev/shm/fuzz-highscore-XXXXXX";
+        char szTmp[] = "/tmp/fuzz-highscore-XXXXXX";
+        const char *szDir = mkdtemp(szShm);
+        if (!szDir)
+            szDir = mkdtemp(szTmp);
         Check(szDir != nullptr);
         s_strPath = std::string(szDir) + "/Kalto.high.score";
+        atexit([] {
+            unlink(s_strPath.c_str());
+            unlink((s_strPath + ".damaged").c_str());
+            rmdir(s_strPath.substr(0, s_strPath.rfind('/')).c_str());
+        });
     }
     return s_strPath;
 }
@@ -55,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     Check(nSize == 0 || fwrite(pData, 1, nSize, pOut) == nSize);
     fclose(pOut);
     const std::wstring strWide(strPath.begin(), strPath.end());
-    CKaltoRules byPath(&host, &random);
+    CKaltoRules byPath(&host, &random, &flow);
     const EKaltoFileRead eRead = byPath.LoadHighScores(strWide.c_str());
     Check(eRead == KALTO_FILE_READ || eRead == KALTO_FILE_DAMAGED);
     CheckTable(byPath);
