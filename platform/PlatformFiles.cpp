@@ -57,11 +57,26 @@ bool FollowLinks(const std::string &strPath, std::string *pstrTarget)
     return false;
 }
 
+// What a new file gets from open(): 0666 less the umask. Read where the kernel shows it, since
+// setting the umask to learn it would race with files other threads create meanwhile.
 unsigned NewFileMode()
 {
-    const mode_t nMask = umask(0);
-    umask(nMask);
-    return 0666u & ~(unsigned)nMask;
+    unsigned nMask = 0;
+    bool bFound = false;
+    if (FILE *pStatus = fopen("/proc/self/status", "r"))
+    {
+        char szLine[256];
+        while (!bFound && fgets(szLine, sizeof(szLine), pStatus))
+            bFound = sscanf(szLine, "Umask: %o", &nMask) == 1;
+        fclose(pStatus);
+    }
+    if (!bFound)
+    {
+        const mode_t nOld = umask(0);
+        umask(nOld);
+        nMask = (unsigned)nOld;
+    }
+    return 0666u & ~nMask;
 }
 } // namespace
 
