@@ -166,7 +166,8 @@ bool CPlatformOutput::Begin(const char *szPath, std::string *pstrWhy, bool bStre
 
     struct stat st;
     m_nMode = NewFileMode();
-    if (lstat(m_strTarget.c_str(), &st) == 0)
+    const bool bExisted = lstat(m_strTarget.c_str(), &st) == 0;
+    if (bExisted)
     {
         if (!S_ISREG(st.st_mode))
             return SetWhy(pstrWhy, strShown + " " + (bStreams ? NOT_OUTPUT : NOT_REGULAR) +
@@ -174,7 +175,7 @@ bool CPlatformOutput::Begin(const char *szPath, std::string *pstrWhy, bool bStre
         // The mode bits also stop the superuser, whom access() lets write anything.
         if ((st.st_mode & 0222) == 0 || access(m_strTarget.c_str(), W_OK) != 0)
             return SetWhy(pstrWhy, strShown + " is read-only: it was left as it is");
-        m_nMode = (unsigned)(st.st_mode & 07777);
+        m_nMode = (unsigned)(st.st_mode & 0777);
     }
     else if (errno != ENOENT)
         return SetWhy(pstrWhy, "cannot write " + strShown + ": " + ErrnoText(errno));
@@ -192,6 +193,9 @@ bool CPlatformOutput::Begin(const char *szPath, std::string *pstrWhy, bool bStre
         return SetWhy(pstrWhy, "cannot write " + strShown + ": " + ErrnoText(nErrno));
     }
     m_strTemp = strTemplate;
+    // The new file keeps the owner of the one it replaces where it may (the superuser's tools).
+    if (bExisted && (st.st_uid != geteuid() || st.st_gid != getegid()))
+        (void)!fchown(fd, st.st_uid, st.st_gid);
     return true;
 }
 
