@@ -10,8 +10,8 @@
 // a terminal, /dev/null) is written in place when the caller allows streams, and refused
 // otherwise; a folder, a socket or a block device is always refused.
 //
-// Nothing here depends on the rest of the platform layer, so tools and harnesses may build this
-// file alone.
+// PlatformFiles.cpp needs nothing else of the platform layer, so tools and harnesses may build it
+// alone (only the wide-path open below lives in PlatformCommon.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
