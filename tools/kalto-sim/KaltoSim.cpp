@@ -16,6 +16,7 @@
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
+#include "platform/PlatformFiles.h"
 
 namespace
 {
@@ -46,7 +47,10 @@ const char *const g_szUsage =
     "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
     "replays from its seed; equal best moves are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
-    "player to move, on T threads (default 4); a progress bar goes to stderr.\n"
+    "player to move, on T threads (default 4); a progress bar goes to stderr. FILE is written\n"
+    "beside itself and renamed over the old one when complete (a link is followed); a FIFO or a\n"
+    "character device is written in place; a read-only FILE, a folder or any other kind of file\n"
+    "is refused and nothing is written.\n"
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
     "still to capture, scores aside); exact when proven, else an estimate. Default --depth 14.\n"
     "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
@@ -57,11 +61,18 @@ const char *const g_szUsage =
 struct SFailure
 {
     std::string strMessage;
+    int nStatus;
 };
 
 [[noreturn]] void Fail(const std::string &strMessage)
 {
-    throw SFailure{ strMessage };
+    throw SFailure{ strMessage, EXIT_USAGE };
+}
+
+// An output that was not written: status 1, as the other programs end.
+[[noreturn]] void FailOutput(const std::string &strMessage)
+{
+    throw SFailure{ strMessage, 1 };
 }
 
 // Splits every argument at blanks, so a position may come as one argument or as fifteen.
@@ -103,6 +114,15 @@ long ParseNumber(const std::string &strText, long nMax, const std::string &strWh
     if (errno == ERANGE || n > (unsigned long long)nMax)
         Fail(strWhat + " is too large: " + strText + " (at most " + std::to_string(nMax) + ")");
     return (long)n;
+}
+
+// --nodes of every command: a search of no nodes would never answer.
+uint64_t ParseNodes(const std::string &strText)
+{
+    const uint64_t nNodes = (uint64_t)ParseNumber(strText, 1000000000000L, "the number of nodes");
+    if (nNodes < 1)
+        Fail("the number of nodes must be at least 1");
+    return nNodes;
 }
 
 SKaltoPosition ParsePosition(const std::vector<std::string> &tokens, size_t nFirst)
@@ -266,9 +286,7 @@ SAnalysisOptions ParseAnalysisOptions(const SOptions &options, bool bDefaultNode
         }
         else if (option.first == "--nodes")
         {
-            result.limits.nMaxNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
-            if (result.limits.nMaxNodes < 1)
-                Fail("the number of nodes must be at least 1");
+            result.limits.nMaxNodes = ParseNodes(option.second);
             ++nBudgets;
         }
         else if (option.first == "--tables")
@@ -354,7 +372,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     for (const auto &option : options.named)
     {
         if (option.first == "--nodes")
-            engine.nNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
+            engine.nNodes = ParseNodes(option.second);
         else if (option.first == "--tables")
             LoadTables(engine, option.second);
         else
@@ -395,9 +413,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
         else if (strOption == "--nodes")
         {
-            engine.nNodes = (uint64_t)ParseNumber(strValue, 1000000000000L, "the number of nodes");
-            if (engine.nNodes < 1)
-                Fail("the number of nodes must be at least 1");
+            engine.nNodes = ParseNodes(strValue);
         }
         else if (strOption == "--tables")
             strTables = strValue;
@@ -698,17 +714,19 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
-    std::string strProbe = strOut + ".part";
-    FILE *pProbe = fopen(strProbe.c_str(), "wb");
-    if (!pProbe)
-        Fail("cannot write " + strProbe + ": " + strerror(errno));
-    fclose(pProbe);
-    remove(strProbe.c_str());
+    {
+        CPlatformOutput probe;
+        std::string strWhy;
+        if (!PlatformIsStream(strOut.c_str()) && !probe.Begin(strOut.c_str(), &strWhy))
+            FailOutput(strWhy);
+    }
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
-    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError) || !tables.Write(strOut, strError))
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError))
         Fail(strError);
+    if (!tables.Write(strOut, strError))
+        FailOutput(strError);
     double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fprintf(pOut, "tables seeds %ld positions %zu bytes %zu seconds %.1f\n", nSeeds, tables.Entries(),
             tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
@@ -771,6 +789,6 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
     catch (const SFailure &failure)
     {
         fprintf(pErr, "kalto-sim: %s\n", failure.strMessage.c_str());
-        return EXIT_USAGE;
+        return failure.nStatus;
     }
 }
