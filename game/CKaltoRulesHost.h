@@ -19,8 +19,8 @@ public:
     virtual void SetPlacePositions(int nPlace) = 0;
     // The place's background must be loaded at the next board draw.
     virtual void RequestBackground(int nPlace) = 0;
-    // The game has ended (by any path); szRepetition tells why when a position stood for the
-    // third time, else it is null.
+    // The game has ended (by any path), within a frame; szRepetition tells why when a position
+    // stood for the third time, else it is null.
     virtual void GameFinished(const wchar_t *szRepetition) = 0;
 };
 

@@ -157,9 +157,6 @@ void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
 
 void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
 {
-    // An ended game is nothing to resume, whether it began here or was restored.
-    if (m_bStoredFilesRead)
-        m_Rules.ClearSavedGame(m_szSaveGameFile);
     m_Hint.Cancel();
     m_nHintHole = -1;
     if (szRepetition)
@@ -385,8 +382,13 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         m_Rules.FinishGame();
         break;
     case KALTO_ANSWER_RESTORE:
+        // The restored game lives on here and is saved again only while it is in progress, so
+        // once it has ended there is nothing left to restore.
         if (m_Rules.LoadGame(m_szSaveGameFile))
+        {
+            EmptySavedGame();
             break;
+        }
         // A file that cannot be read back: the menu stays and the file is emptied, so the
         // question does not come again.
         m_Flow.ShowMenu();
