@@ -118,6 +118,7 @@ protected:
     SDriver m_aSelected[4];
     C3DMath *m_pMath;
     CFrameTimer *m_pTimer;
+    wchar_t m_szPackFile[K_MAX_PATH]; // for the messages of a pack that fails
     // A still picture on a desktop: frames left to rest, the last drawn frame's signature, and a
     // message since the last frame (any input may change the picture).
     uint32_t m_dwRestLeft = 0;
