@@ -1,17 +1,20 @@
 #include "app/WindowSizeFile.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 
 bool ReadWindowSizeFile(const wchar_t *szPath, int *pWidth, int *pHeight, bool *pDamaged)
 {
     *pDamaged = false;
-    FILE *pFile = PlatformFopen(szPath, "rb");
-    if (!pFile)
+    FILE *pFile = nullptr;
+    std::string strWhy;
+    const EPlatformOpen eOpen = PlatformOpenRegular(szPath, &pFile, nullptr, &strWhy);
+    if (eOpen != PLATFORM_OPENED)
     {
-        *pDamaged = errno != ENOENT;
+        *pDamaged = eOpen != PLATFORM_MISSING;
         return false;
     }
     char szText[32] = {};
@@ -39,9 +42,9 @@ bool ReadWindowSizeFile(const wchar_t *szPath, int *pWidth, int *pHeight, bool *
 
 bool WriteWindowSizeFile(const wchar_t *szPath, int nWidth, int nHeight)
 {
-    FILE *pFile = PlatformFopen(szPath, "wb");
-    if (!pFile)
-        return false;
-    const bool bWritten = fprintf(pFile, "%dx%d\n", nWidth, nHeight) > 0;
-    return fclose(pFile) == 0 && bWritten;
+    char szNarrow[K_MAX_PATH * 4], szText[32];
+    const int n = snprintf(szText, sizeof(szText), "%dx%d\n", nWidth, nHeight);
+    std::string strWhy;
+    return n > 0 && PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)) &&
+           PlatformWriteFile(szNarrow, szText, (size_t)n, &strWhy);
 }
