@@ -441,7 +441,11 @@ public:
                 m_nHiddenTotal += nNow - m_nHiddenSince;
             m_bHidden = bHidden;
         }
-        if (bHidden)
+        // A window destroyed from outside has nothing left to draw into until it is closed.
+        bool bGone = false;
+        for (const SXWindow &x : m_aXWindows)
+            bGone = bGone || PlatformX11WindowGone(x.nWindow);
+        if (bHidden || bGone)
         {
             WaitForEvents(HIDDEN_WAIT_MS);
             return false;

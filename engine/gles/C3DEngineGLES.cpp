@@ -265,6 +265,8 @@ void C3DEngineGLES::SetPictureViewport()
     EGLint nWidth = 0, nHeight = 0;
     eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_WIDTH, &nWidth);
     eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_HEIGHT, &nHeight);
+    m_nSurfaceWidth = nWidth;
+    m_nSurfaceHeight = nHeight;
     const SPlatformRect r = PlatformPictureRect(m_pContext->m_hWnd, nWidth, nHeight);
     const GLint nBottom = nHeight - r.nY - r.nHeight;
     const bool bBars = r.nWidth != nWidth || r.nHeight != nHeight;
@@ -285,9 +287,8 @@ void C3DEngineGLES::SetPictureViewport()
 
 uint64_t C3DEngineGLES::SignFrame()
 {
-    EGLint nWidth = 0, nHeight = 0;
-    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_WIDTH, &nWidth);
-    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_HEIGHT, &nHeight);
+    // The surface's size as this frame's viewport found it.
+    const int nWidth = m_nSurfaceWidth, nHeight = m_nSurfaceHeight;
     if (nWidth <= 0 || nHeight <= 0)
         return 0;
     // Sized again only when the window's size changes.

@@ -53,6 +53,8 @@ public:
     uint8_t m_byStencilSize = 0;
     // The last frame left bars beside the picture (and the scissor test on).
     bool m_bBars = false;
+    // The surface's size at the last BeginScene.
+    int m_nSurfaceWidth = 0, m_nSurfaceHeight = 0;
     // The frame read back for its signature (windowed only).
     std::vector<uint32_t> m_aFramePixels;
 
