@@ -28,6 +28,7 @@
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
+#include "tests/support/TempFiles.h"
 #include "world/Helpers.h"
 
 namespace
@@ -43,6 +44,16 @@ public:
     C3DTexture *GameBackground() const { return m_pGameBackground; }
     C3DTexture *Seeds() const { return m_apSeeds[3]; }
 };
+
+// The scene a row names must be on the screen before it is timed: the screen, and which dialog
+// is open (none, or the end-of-game question).
+bool Reached(const char *szName, const CBenchWorld &w, int32_t nScreen, int32_t nDialog)
+{
+    if (w.Rules().m_nScreen == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
+        return true;
+    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)w.Rules().m_nScreen, (int)w.GetDialog());
+    return false;
+}
 
 double Median(std::vector<double> v)
 {
@@ -183,12 +194,21 @@ int main()
     KWINDOW hWnd = PlatformCreateWindow(L"KaltoBench", L"Kalto", WS_VISIBLE, 0, 0, 720, 480);
     CParameterText worldText(g_szWorldParams, g_dwWorldParamsSize);
     CParameterText gameText(g_szGameParams, g_dwGameParamsSize);
-    wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH], szStored[] = L"/tmp/";
+    // A folder of its own per run: stored files left by an earlier run (a saved game) would
+    // open other screens than the ones measured.
+    CTempDir stored("bench_game");
+    if (!stored.Made())
+    {
+        fprintf(stderr, "no private folder for the stored files\n");
+        return 1;
+    }
+    const std::wstring strStored = Widen(stored.Path() + "/");
+    wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH];
     GetProgramFolder(szFolder, K_MAX_PATH);
     swprintf(szPack, K_MAX_PATH, L"%ls/Data/Kalto.res.pak", szFolder);
 
     CBenchWorld w;
-    w.SetStoredFilesFolder(szStored);
+    w.SetStoredFilesFolder(strStored.c_str());
     w.SetParameters(&worldText, &gameText, nullptr, szPack, PackLookup, nullptr);
     w.InstallDrivers();
     Clock::time_point tLoad = Clock::now();
@@ -235,6 +255,8 @@ int main()
     printf("start to first frame   %8.1f ms   decoding the %d pictures alone %8.1f ms   ratio %.2f\n", dStartMs,
            count.nPictures, dDecodeMs, dStartMs / dDecodeMs);
 
+    if (!Reached("main menu", w, KALTO_SCREEN_MENU, KALTO_DIALOG_NONE))
+        return 1;
     w.Hold();
     Compare("main menu", w, w.MenuBackground(), 1);
     w.Run();
@@ -244,6 +266,8 @@ int main()
         w.FrameStep();
     int h = w.Rules().m_bTurnPlayerOne ? 6 : 0;
     Tap(w, hWnd, (int)w.Rules().m_aHoles[h].vPos[0], (int)w.Rules().m_aHoles[h].vPos[1]);
+    if (!Reached("board during sowing", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE))
+        return 1;
     w.Hold();
     Compare("board during sowing", w, w.GameBackground(), 1);
     w.Run();
@@ -252,6 +276,8 @@ int main()
     Tap(w, hWnd, 290, 450);
     for (int i = 0; i < 100; ++i)
         w.FrameStep();
+    if (!Reached("open message box", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
+        return 1;
     w.Hold();
     Compare("open message box", w, w.GameBackground(), 2);
 
