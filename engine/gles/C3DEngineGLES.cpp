@@ -7,6 +7,7 @@
 #include <GLES/gl.h>
 
 #include "engine/C3DMath.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DViewGLES.h"
 #include "platform/Platform.h"
 #include "world/CWorldContext.h"
@@ -131,6 +132,7 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Stays current: the world's SetFog and SetLights follow before the first frame.
     if (!eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
         return K_FAIL;
+    GLStateForget();
 
     C3DViewGLES *pView = new (std::nothrow) C3DViewGLES();
     if (!pView)
@@ -231,20 +233,29 @@ KRESULT C3DEngineGLES::SetFog()
 
 KRESULT C3DEngineGLES::BeginScene()
 {
-    if (!m_pContext)
+    if (!m_pContext || m_EglHandles.hContext == EGL_NO_CONTEXT)
         return K_FAIL;
     eglWaitNative(EGL_CORE_NATIVE_ENGINE);
-    if (!eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
+    // The context stays current between frames; it is made current again only when something
+    // else took its place (releasing and taking it every frame grows the driver's heap).
+    if (eglGetCurrentContext() != m_EglHandles.hContext &&
+        !eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
         return K_FAIL;
+    // Depth is cleared only after frames that tested it (nothing else writes it); stencil only
+    // on surfaces that have one. What GL holds is forgotten: code outside the engine may have
+    // called GL since the last frame.
+    const bool bDepth = GLStateTakeDepthUsed();
+    GLStateForget();
 
     float aClear[4];
     ColorToFloats(m_pContext->m_dwClearColor, aClear);
     glClearColor(aClear[0], aClear[1], aClear[2], aClear[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : 0) |
+            (bDepth ? GL_DEPTH_BUFFER_BIT : 0));
 
     if (m_pView)
         m_pView->LoadPerspective();
-    glMatrixMode(GL_MODELVIEW);
+    GLStateMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m_pContext->m_matView);
 
     SetFog();
@@ -260,6 +271,5 @@ KRESULT C3DEngineGLES::EndScene()
     // Screenshots and the headless clock take the frame while it is still current.
     PlatformFramePresented();
     eglWaitGL();
-    eglMakeCurrent(m_EglHandles.hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     return K_OK;
 }

@@ -1,8 +1,8 @@
 // The 3D engine on OpenGL ES 1.1 (Common profile) through EGL 1.2.
 // Implements: EGL set-up and teardown on the application window (the display and the window
 // surface come from the platform layer), lights, fog, scene begin/end, the factories' list
-// bookkeeping. The EGL context is current from Load to the first EndScene, then from each
-// BeginScene to its EndScene.
+// bookkeeping. The EGL context is current from Load to Unload; BeginScene takes it back only when
+// another context was made current in between.
 #pragma once
 #include <EGL/egl.h>
 

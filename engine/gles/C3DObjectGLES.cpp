@@ -7,6 +7,7 @@
 #include "engine/C3DEngine.h"
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBufferGLES.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
 #include "world/CWorldContext.h"
 
@@ -20,7 +21,7 @@ KRESULT C3DObjectGLES::BeginDraw()
 {
     if (m_pEngine && m_pEngine->m_pView)
         m_pEngine->m_pView->LoadPerspective();
-    glMatrixMode(GL_MODELVIEW);
+    GLStateMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMultMatrixf(m_pMatrix ? m_pMatrix : m_matWorld);
     return K_OK;
@@ -28,15 +29,16 @@ KRESULT C3DObjectGLES::BeginDraw()
 
 KRESULT C3DObjectGLES::EndDraw()
 {
+    GLStateMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     return K_OK;
 }
 
 KRESULT C3DObjectGLES::RestoreDepthState()
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    GLStateEnable(GL_DEPTH_TEST, true);
+    GLStateDepthFunc(GL_LESS);
+    GLStateDepthMask(true);
     return K_OK;
 }
 
@@ -63,29 +65,29 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
     switch (r->dwCullMode)
     {
     case CULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        GLStateEnable(GL_CULL_FACE, true);
+        GLStateFrontFace(GL_CW);
         break;
     case CULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        GLStateEnable(GL_CULL_FACE, true);
+        GLStateFrontFace(GL_CCW);
         break;
     default:
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        GLStateEnable(GL_CULL_FACE, false);
+        GLStateFrontFace(GL_CW);
         break;
     }
-    glCullFace(GL_BACK);
+    GLStateCullFace(GL_BACK);
 
     const uint32_t dwBase = r->dwBaseVertex;
     BindPositions(dwBase);
     BindColors(dwBase);
     BindNormals(dwBase);
 
-    for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
+    for (uint32_t s = OBJECT_TEXTURE_STAGES; s-- > 0;)
     {
-        glActiveTexture(GL_TEXTURE0 + s);
-        glDisable(GL_TEXTURE_2D);
+        GLStateActiveTexture(s);
+        GLStateTexture2D(false);
     }
 
     // The texture row is the one of the record drawn here: the row named by this position's id.
@@ -100,16 +102,24 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
             for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
                 if (ppRow[s])
                 {
-                    glClientActiveTexture(GL_TEXTURE0 + s);
+                    GLStateClientActiveTexture(s);
                     BindTexCoords(dwBase);
                     ppRow[s]->SetStage(m_dwRenderFlags, s);
                 }
         }
         else if ((m_dwRenderFlags & RENDER_TEXTURE_STAGE0) && ppRow[0])
         {
-            glClientActiveTexture(GL_TEXTURE0);
+            GLStateClientActiveTexture(0);
             BindTexCoords(dwBase);
             ppRow[0]->SetStage(m_dwRenderFlags, 0);
+            // Blending an opaque picture with opaque vertices gives the picture itself: drawn
+            // without blending (nor the alpha test, whose function always passes).
+            if (!ppRow[0]->HasAlphaChannel() && !(ppRow[0]->m_dwTextureFlags & TEXTURE_ADDITIVE) &&
+                VerticesOpaque(dwBase, r->dwNumVertices))
+            {
+                GLStateEnable(GL_BLEND, false);
+                GLStateEnable(GL_ALPHA_TEST, false);
+            }
         }
     }
 
@@ -196,6 +206,8 @@ KRESULT C3DObjectGLES::DrawOneGeometry(uint32_t dwIndex)
 
 void *C3DObjectGLES::GetVertexData() { return nullptr; }
 
+bool C3DObjectGLES::VerticesOpaque(uint32_t, uint32_t) { return false; }
+
 KRESULT C3DObjectGLES::InitConstruct(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices)
 {
     if (KFailed(C3DObject::InitConstruct(dwNumSubObj, dwNumVertices, dwNumIndices)))
@@ -280,71 +292,79 @@ void C3DObjectGLES::SetAlpha(uint32_t dwAlpha) { C3DObject::SetAlpha(dwAlpha); }
 
 KRESULT C3DObjectGLES::ApplyRenderStates()
 {
+    NoteRenderStates();
+    GLStateApply();
+    return K_OK;
+}
+
+KRESULT C3DObjectGLES::NoteRenderStates()
+{
     const uint32_t f = m_dwRenderFlags;
     const CWorldContext *c = m_pContext;
 
     if ((f & RENDER_FOG) && c && c->m_Fog.bFogEnable)
-        glEnable(GL_FOG);
+        GLStateEnable(GL_FOG, true);
     else
-        glDisable(GL_FOG);
+        GLStateEnable(GL_FOG, false);
 
     if (f & RENDER_ALPHA)
     {
-        glEnable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
+        GLStateEnable(GL_ALPHA_TEST, true);
+        GLStateEnable(GL_BLEND, true);
     }
     else
     {
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_BLEND);
+        GLStateEnable(GL_ALPHA_TEST, false);
+        GLStateEnable(GL_BLEND, false);
     }
 
     if (f & RENDER_COLOR_MATERIAL)
-        glEnable(GL_COLOR_MATERIAL);
+        GLStateEnable(GL_COLOR_MATERIAL, true);
     else
-        glDisable(GL_COLOR_MATERIAL);
+        GLStateEnable(GL_COLOR_MATERIAL, false);
 
     if (f & RENDER_LIGHTS)
-        glEnable(GL_LIGHT0);
+        GLStateEnable(GL_LIGHT0, true);
     else
-        glDisable(GL_LIGHT0);
+        GLStateEnable(GL_LIGHT0, false);
     if ((f & RENDER_LIGHTS) && c && c->m_aLights[1].bEnabled)
-        glEnable(GL_LIGHT1);
+        GLStateEnable(GL_LIGHT1, true);
     else
-        glDisable(GL_LIGHT1);
+        GLStateEnable(GL_LIGHT1, false);
 
     if (f & RENDER_LIGHTING)
-        glEnable(GL_LIGHTING);
+        GLStateEnable(GL_LIGHTING, true);
     else
-        glDisable(GL_LIGHTING);
+        GLStateEnable(GL_LIGHTING, false);
 
     const bool bDepthWrite = (f & RENDER_DEPTH_WRITE) && c && c->m_bDepthWrite;
     if (f & RENDER_DEPTH_TEST)
     {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(bDepthWrite ? GL_TRUE : GL_FALSE);
+        GLStateEnable(GL_DEPTH_TEST, true);
+        GLStateDepthFunc(GL_LESS);
+        GLStateDepthMask(bDepthWrite);
     }
     else if (bDepthWrite)
     {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDepthMask(GL_TRUE);
+        GLStateEnable(GL_DEPTH_TEST, true);
+        GLStateDepthFunc(GL_ALWAYS);
+        GLStateDepthMask(true);
     }
     else
     {
-        glDisable(GL_DEPTH_TEST);
-        glDepthFunc(GL_NEVER);
-        glDepthMask(GL_TRUE);
+        GLStateEnable(GL_DEPTH_TEST, false);
+        GLStateDepthFunc(GL_NEVER);
+        GLStateDepthMask(true);
     }
 
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DITHER);
-    glEnable(GL_NORMALIZE);
+    GLStateShadeModel(GL_SMOOTH);
+    GLStateEnable(GL_DITHER, true);
+    GLStateEnable(GL_NORMALIZE, true);
     return K_OK;
 }
 
-KRESULT C3DObjectGLES::PrepareRenderStates() { return ApplyRenderStates(); }
+// Draws only note the states: they reach GL with the draw, and only where they differ.
+KRESULT C3DObjectGLES::PrepareRenderStates() { return NoteRenderStates(); }
 
 void C3DObjectGLES::BindPositions(uint32_t) {}
 void C3DObjectGLES::BindTexCoords(uint32_t) {}

@@ -37,6 +37,8 @@ public:
     KRESULT ApplyRenderStates() override;
     KRESULT PrepareRenderStates() override;
 
+    // The render states of the flags, noted for the next draw (ApplyRenderStates sends them).
+    KRESULT NoteRenderStates();
     virtual KRESULT EndDraw();
     virtual KRESULT RestoreDepthState();
     virtual void BindPositions(uint32_t dwBaseVertex);
@@ -45,6 +47,8 @@ public:
     virtual void BindNormals(uint32_t dwBaseVertex);
     virtual void BindColors(uint32_t dwBaseVertex);
     virtual void ReservedBind2();
+    // True when every vertex of the run is fully opaque (alpha 255).
+    virtual bool VerticesOpaque(uint32_t dwBaseVertex, uint32_t dwCount);
 
 protected:
     // One draw position: cull mode, arrays, texture stages, the indexed draw, statistics.

@@ -2,6 +2,7 @@
 
 #include "engine/C3DEngine.h"
 #include "engine/C3DView.h"
+#include "engine/gles/C3DStateGLES.h"
 
 C3DObjectGLESScreen::~C3DObjectGLESScreen() = default;
 
@@ -9,7 +10,7 @@ KRESULT C3DObjectGLESScreen::BeginDraw()
 {
     if (m_pEngine && m_pEngine->m_pView)
         m_pEngine->m_pView->LoadScreenProjection();
-    glMatrixMode(GL_MODELVIEW);
+    GLStateMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadMatrixf(m_pMatrix ? m_pMatrix : m_matWorld);
     return K_OK;
@@ -17,7 +18,7 @@ KRESULT C3DObjectGLESScreen::BeginDraw()
 
 KRESULT C3DObjectGLESScreen::EndDraw()
 {
-    glMatrixMode(GL_MODELVIEW);
+    GLStateMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     return K_OK;
 }

@@ -45,6 +45,14 @@ public:
     virtual KRESULT LoadTextureFromFile(const wchar_t *szPath, int32_t nReserved);
     virtual KRESULT Reserved2(); // K_FAIL
 
+    // False only for pictures whose every texel is opaque: RGB, and luminance without the alpha
+    // flag (what GL holds after a framebuffer copy is not known here).
+    bool HasAlphaChannel() const
+    {
+        const uint32_t dwBits = m_wBitsPerPixel & 0xFF;
+        return !(dwBits == 24 || (dwBits == 8 && !(m_dwTextureFlags & TEXTURE_ALPHA)));
+    }
+
     // The part of a name behind its last '\', else behind its last '/', else the whole name.
     static const wchar_t *NamePart(const wchar_t *szName);
 

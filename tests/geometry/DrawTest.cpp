@@ -6,6 +6,7 @@
 #include "GeometryFixture.h"
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBuffer.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
 
 namespace
@@ -234,8 +235,10 @@ TEST_F(GeoFixture, DrawAppliesStatesOnlyWhenAskedAndRestoresDepth)
     ASSERT_NE(p, nullptr);
     BeginFrame();
     glEnable(GL_BLEND);
+    GLStateForget(); // GL called directly: the engine no longer knows what it holds
     ASSERT_EQ(p->Draw(-1), K_OK);
     EXPECT_FALSE(glIsEnabled(GL_BLEND)); // applied at draw time
+    GLStateApply();                      // the depth state restored for the next draw
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     GLint nFunc = 0;
     glGetIntegerv(GL_DEPTH_FUNC, &nFunc);
@@ -249,6 +252,7 @@ TEST_F(GeoFixture, DrawAppliesStatesOnlyWhenAskedAndRestoresDepth)
     ASSERT_NE(q, nullptr);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    GLStateForget();
     ASSERT_EQ(q->DrawGeometry(-1), K_OK);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
