@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -28,6 +29,14 @@ void *Real(const char *szLibrary, const char *szName)
 }
 void *RealGL(const char *szName) { return Real("libGLESv1_CM.so.1", szName); }
 
+// KALTO_BENCH_CALLS prints the calls of each recorded frame by name.
+std::map<std::string, int> g_mapTally;
+void Tally(const char *szName)
+{
+    if (getenv("KALTO_BENCH_CALLS"))
+        ++g_mapTally[szName];
+}
+
 // The real entry points the recorder itself uses (not counted).
 template <class F> F RealFn(F, const char *szName) { return reinterpret_cast<F>(RealGL(szName)); }
 #define REAL(name) static auto r_##name = RealFn((decltype(&::name))nullptr, #name)
@@ -38,6 +47,8 @@ template <class F> F RealFn(F, const char *szName) { return reinterpret_cast<F>(
     {                                                                                                                \
         static auto pReal = reinterpret_cast<ret(*) params>(RealGL(#name));                                         \
         ++g_dwCalls;                                                                                                 \
+        if (g_pRecord)                                                                                               \
+            Tally(#name);                                                                                            \
         return pReal args;                                                                                           \
     }
 
@@ -363,6 +374,9 @@ extern "C" EGLBoolean eglSwapBuffers(EGLDisplay hDisplay, EGLSurface hSurface)
         g_pRecord->dwDraws = g_dwDraws;
         g_pRecord->dwCalls = g_dwCalls;
         g_pRecord = nullptr;
+        for (const auto &k : g_mapTally)
+            fprintf(stderr, "  %s %d\n", k.first.c_str(), k.second);
+        g_mapTally.clear();
     }
     if (g_pCapture)
     {

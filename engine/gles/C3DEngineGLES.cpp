@@ -173,6 +173,7 @@ KRESULT C3DEngineGLES::SetLight(uint32_t dwIndex)
         return K_FAIL;
     SLight &l = m_pContext->m_aLights[dwIndex];
     const GLenum eLight = GL_LIGHT0 + dwIndex;
+    GLStateFlush();
 
     LightGrey(eLight, GL_AMBIENT, l.fAmbient);
     LightGrey(eLight, GL_DIFFUSE, l.fDiffuse);
@@ -205,12 +206,9 @@ KRESULT C3DEngineGLES::SetLight(uint32_t dwIndex)
         l.fDirX = l.fDirY = l.fDirZ = 0.0f;
     }
 
-    if (l.bEnable)
-        glEnable(eLight);
-    else
-        glDisable(eLight);
-
-    glShadeModel(GL_SMOOTH);
+    GLStateEnable(eLight, l.bEnable != 0);
+    GLStateShadeModel(GL_SMOOTH);
+    GLStateSend();
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     return K_OK;
 }
@@ -220,6 +218,7 @@ KRESULT C3DEngineGLES::SetFog()
     if (!m_pContext)
         return K_FAIL;
     const SFogBlock &fog = m_pContext->m_Fog;
+    GLStateFlush();
     float aColor[4];
     ColorToFloats(fog.dwFogColor, aColor);
     glFogfv(GL_FOG_COLOR, aColor);
@@ -257,6 +256,7 @@ KRESULT C3DEngineGLES::BeginScene()
         m_pView->LoadPerspective();
     GLStateMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m_pContext->m_matView);
+    GLStateModelviewLoaded(m_pContext->m_matView);
 
     SetFog();
     SetLights(-1);
@@ -265,6 +265,7 @@ KRESULT C3DEngineGLES::BeginScene()
 
 KRESULT C3DEngineGLES::EndScene()
 {
+    GLStateApply();
     glFlush();
     if (!eglSwapBuffers(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW)))
         return K_FAIL;

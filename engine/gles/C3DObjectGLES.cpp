@@ -19,6 +19,8 @@ KRESULT C3DObjectGLES::Unload() { return C3DObject::Unload(); }
 
 KRESULT C3DObjectGLES::BeginDraw()
 {
+    // Multiplies onto the camera's matrix, which a gathered draw may have set aside.
+    GLStateRestoreModelview();
     if (m_pEngine && m_pEngine->m_pView)
         m_pEngine->m_pView->LoadPerspective();
     GLStateMatrixMode(GL_MODELVIEW);
@@ -80,15 +82,18 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
     GLStateCullFace(GL_BACK);
 
     const uint32_t dwBase = r->dwBaseVertex;
-    BindPositions(dwBase);
-    BindColors(dwBase);
-    BindNormals(dwBase);
-
-    for (uint32_t s = OBJECT_TEXTURE_STAGES; s-- > 0;)
+    const bool bGather = m_bGathering && GatherFits(dwPosition, r);
+    if (!bGather)
     {
-        GLStateActiveTexture(s);
-        GLStateTexture2D(false);
+        if (m_bGathering)
+            BeginDraw();
+        BindPositions(dwBase);
+        BindColors(dwBase);
+        BindNormals(dwBase);
     }
+
+    for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
+        GLStateTexture2DOf(s, false);
 
     // The texture row is the one of the record drawn here: the row named by this position's id.
     const uint32_t dwRow = m_pIndexBuffer->GetSubObjectRecord(dwPosition)->dwId;
@@ -109,8 +114,11 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
         }
         else if ((m_dwRenderFlags & RENDER_TEXTURE_STAGE0) && ppRow[0])
         {
-            GLStateClientActiveTexture(0);
-            BindTexCoords(dwBase);
+            if (!bGather)
+            {
+                GLStateClientActiveTexture(0);
+                BindTexCoords(dwBase);
+            }
             ppRow[0]->SetStage(m_dwRenderFlags, 0);
             // Blending an opaque picture with opaque vertices gives the picture itself: drawn
             // without blending (nor the alpha test, whose function always passes).
@@ -123,10 +131,48 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
         }
     }
 
-    if (KFailed(m_pIndexBuffer->Draw(r)))
-        return;
+    if (bGather)
+    {
+        if (!Gather(r))
+        {
+            // Drawn on its own after all.
+            BeginDraw();
+            BindPositions(dwBase);
+            BindColors(dwBase);
+            BindNormals(dwBase);
+            GLStateClientActiveTexture(0);
+            BindTexCoords(dwBase);
+            const KRESULT res = m_pIndexBuffer->Draw(r);
+            EndDraw();
+            if (KFailed(res))
+                return;
+        }
+    }
+    else
+    {
+        const KRESULT res = m_pIndexBuffer->Draw(r);
+        if (m_bGathering)
+            EndDraw();
+        if (KFailed(res))
+            return;
+    }
     AddStatistics(r);
 }
+
+bool C3DObjectGLES::BeginGather() { return false; }
+
+bool C3DObjectGLES::GatherFits(uint32_t dwPosition, const SSubObjectRecord *r)
+{
+    // Only the first texture stage goes with a gathered run.
+    const uint32_t dwRow = m_pIndexBuffer->GetSubObjectRecord(dwPosition)->dwId;
+    if ((m_dwRenderFlags & RENDER_TEXTURE_STAGES) && m_ppTextures && dwRow < m_dwNumSubObj)
+        for (uint32_t s = 1; s < OBJECT_TEXTURE_STAGES; ++s)
+            if (m_ppTextures[dwRow * OBJECT_TEXTURE_STAGES + s])
+                return false;
+    return r->dwPrimitiveType <= 2;
+}
+
+bool C3DObjectGLES::Gather(const SSubObjectRecord *) { return false; }
 
 void C3DObjectGLES::DrawPositionGeometry(uint32_t dwPosition)
 {
@@ -147,7 +193,9 @@ KRESULT C3DObjectGLES::Draw(int32_t nCount)
     const uint32_t n = (nCount == -1 || (uint32_t)nCount > m_dwNumSubObj) ? m_dwNumSubObj : (uint32_t)nCount;
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         PrepareRenderStates();
-    BeginDraw();
+    m_bGathering = BeginGather();
+    if (!m_bGathering)
+        BeginDraw();
     if (m_pIndexBuffer)
     {
         m_pIndexBuffer->Lock();
@@ -157,6 +205,11 @@ KRESULT C3DObjectGLES::Draw(int32_t nCount)
     }
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         RestoreDepthState();
+    if (m_bGathering)
+    {
+        m_bGathering = false;
+        return K_OK;
+    }
     return EndDraw();
 }
 
@@ -164,7 +217,9 @@ KRESULT C3DObjectGLES::DrawOne(uint32_t dwIndex)
 {
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         PrepareRenderStates();
-    BeginDraw();
+    m_bGathering = BeginGather();
+    if (!m_bGathering)
+        BeginDraw();
     if (m_pIndexBuffer)
     {
         m_pIndexBuffer->Lock();
@@ -174,6 +229,11 @@ KRESULT C3DObjectGLES::DrawOne(uint32_t dwIndex)
     }
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         RestoreDepthState();
+    if (m_bGathering)
+    {
+        m_bGathering = false;
+        return K_OK;
+    }
     return EndDraw();
 }
 
@@ -293,7 +353,7 @@ void C3DObjectGLES::SetAlpha(uint32_t dwAlpha) { C3DObject::SetAlpha(dwAlpha); }
 KRESULT C3DObjectGLES::ApplyRenderStates()
 {
     NoteRenderStates();
-    GLStateApply();
+    GLStateSend();
     return K_OK;
 }
 

@@ -51,6 +51,14 @@ public:
     virtual bool VerticesOpaque(uint32_t dwBaseVertex, uint32_t dwCount);
 
 protected:
+    // Screen-space objects gather their runs with the runs before them that share their state
+    // (C3DStateGLES.h) instead of drawing each: BeginGather, in place of BeginDraw, says whether
+    // this draw gathers; a run that cannot be gathered is drawn on its own within it.
+    virtual bool BeginGather();
+    bool GatherFits(uint32_t dwPosition, const SSubObjectRecord *r);
+    virtual bool Gather(const SSubObjectRecord *r);
+    bool m_bGathering = false;
+
     // One draw position: cull mode, arrays, texture stages, the indexed draw, statistics.
     void DrawPosition(uint32_t dwPosition);
     void DrawPositionGeometry(uint32_t dwPosition);

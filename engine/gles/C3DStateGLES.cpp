@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/gles/C3DIndexBuffer.h"
+
 namespace
 {
 constexpr GLenum g_aeCaps[] = {GL_BLEND,    GL_ALPHA_TEST, GL_DEPTH_TEST,     GL_CULL_FACE, GL_FOG,      GL_LIGHTING,
@@ -34,7 +36,7 @@ struct SState
     bool bDepthUsed;
 
     int nActive, nClientActive;
-    int aTexture2D[UNIT_COUNT];
+    int aWantTexture2D[UNIT_COUNT], aTexture2D[UNIT_COUNT];
     int64_t anBound[UNIT_COUNT];
     int64_t aanEnv[UNIT_COUNT][ENV_COUNT];
     int aArrays[3];
@@ -43,9 +45,28 @@ struct SState
     GLenum eMatrixMode;
     bool bProjectionKnown;
     float afProjection[16];
+    // The modelview: not known, the matrix afModelview loaded, or identity left by a gathered
+    // draw in place of afModelview.
+    int nModelview;
+    float afModelview[16];
+};
+
+enum
+{
+    MODELVIEW_UNKNOWN,
+    MODELVIEW_LOADED,
+    MODELVIEW_IDENTITY
 };
 
 SState g_State;
+
+// Gathered runs: triangles, vertices moved into screen space.
+constexpr uint32_t GATHER_CAPACITY = 6144;
+SVertexScreen g_aGathered[GATHER_CAPACITY];
+uint32_t g_dwGathered = 0;
+bool g_bFlushing = false;
+
+void Send();
 
 constexpr GLenum NO_ENUM = 0xFFFFFFFFu;
 
@@ -76,6 +97,7 @@ bool SamePointer(SPointer *p, GLint nSize, GLenum eType, GLsizei nStride, const 
 
 void GLStateForget()
 {
+    GLStateFlush();
     SState &s = g_State;
     for (int i = 0; i < CAP_COUNT; ++i)
         s.aWant[i] = s.aHeld[i] = UNKNOWN;
@@ -87,7 +109,7 @@ void GLStateForget()
     s.nActive = s.nClientActive = UNKNOWN;
     for (int u = 0; u < UNIT_COUNT; ++u)
     {
-        s.aTexture2D[u] = UNKNOWN;
+        s.aTexture2D[u] = s.aWantTexture2D[u] = UNKNOWN;
         s.anBound[u] = UNKNOWN;
         for (int k = 0; k < ENV_COUNT; ++k)
             s.aanEnv[u][k] = UNKNOWN;
@@ -99,11 +121,164 @@ void GLStateForget()
     s.vertex.bKnown = s.color.bKnown = s.normal.bKnown = false;
     s.eMatrixMode = NO_ENUM;
     s.bProjectionKnown = false;
+    s.nModelview = MODELVIEW_UNKNOWN;
+}
+
+namespace
+{
+bool Dirty()
+{
+    const SState &s = g_State;
+    for (int i = 0; i < CAP_COUNT; ++i)
+        if (s.aWant[i] != UNKNOWN && s.aWant[i] != s.aHeld[i])
+            return true;
+    for (int u = 0; u < UNIT_COUNT; ++u)
+        if (s.aWantTexture2D[u] != UNKNOWN && s.aWantTexture2D[u] != s.aTexture2D[u])
+            return true;
+    return (s.eWantSrc != NO_ENUM && (s.eWantSrc != s.eHeldSrc || s.eWantDst != s.eHeldDst)) ||
+           (s.eWantDepthFunc != NO_ENUM && s.eWantDepthFunc != s.eHeldDepthFunc) ||
+           (s.nWantDepthMask != UNKNOWN && s.nWantDepthMask != s.nHeldDepthMask) ||
+           (s.eWantFront != NO_ENUM && s.eWantFront != s.eHeldFront) ||
+           (s.eWantCull != NO_ENUM && s.eWantCull != s.eHeldCull) ||
+           (s.eWantShade != NO_ENUM && s.eWantShade != s.eHeldShade);
+}
+} // namespace
+
+void GLStateFlush()
+{
+    if (!g_dwGathered || g_bFlushing)
+        return;
+    g_bFlushing = true;
+    SState &s = g_State;
+    const SVertexScreen *v = g_aGathered;
+    GLStateClientState(GL_VERTEX_ARRAY, true);
+    GLStateVertexPointer(3, GL_FLOAT, sizeof(SVertexScreen), &v->x);
+    GLStateClientState(GL_COLOR_ARRAY, true);
+    GLStateColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SVertexScreen), &v->dwColor);
+    GLStateClientState(GL_NORMAL_ARRAY, false);
+    GLStateClientActiveTexture(0);
+    GLStateClientState(GL_TEXTURE_COORD_ARRAY, true);
+    GLStateTexCoordPointer(2, GL_FLOAT, sizeof(SVertexScreen), &v->u);
+    GLStateMatrixMode(GL_MODELVIEW);
+    const bool bKeep = s.nModelview == MODELVIEW_UNKNOWN;
+    if (bKeep)
+        glPushMatrix();
+    if (s.nModelview != MODELVIEW_IDENTITY)
+        glLoadIdentity();
+    if (s.nModelview == MODELVIEW_LOADED)
+        s.nModelview = MODELVIEW_IDENTITY;
+    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)g_dwGathered);
+    if (bKeep)
+        glPopMatrix();
+    g_dwGathered = 0;
+    g_bFlushing = false;
+}
+
+bool GLStateGather(const SVertexScreen *pVertices, uint32_t dwNumVertices, const float *pMatrix,
+                   uint32_t dwPrimitiveType, C3DIndexBuffer *pIndices, uint32_t dwStartIndex, uint32_t dwNumIndices)
+{
+    if (dwPrimitiveType > 2 || dwNumIndices < 3 || !pIndices)
+        return false;
+    const uint32_t dwTriangles = dwPrimitiveType == 1 ? dwNumIndices / 3 : dwNumIndices - 2;
+    if (3 * dwTriangles > GATHER_CAPACITY)
+        return false;
+    for (uint32_t k = 0; k < dwNumIndices; ++k)
+        if (pIndices->GetIndex(dwStartIndex + k) >= dwNumVertices)
+            return false;
+    if (g_dwGathered + 3 * dwTriangles > GATHER_CAPACITY)
+        GLStateFlush();
+    if (Dirty())
+    {
+        GLStateFlush();
+        Send();
+    }
+    const float *m = pMatrix;
+    SVertexScreen *pOut = &g_aGathered[g_dwGathered];
+    auto Put = [&](uint32_t k) {
+        const SVertexScreen &a = pVertices[pIndices->GetIndex(dwStartIndex + k)];
+        pOut->x = m[0] * a.x + m[4] * a.y + m[8] * a.z + m[12];
+        pOut->y = m[1] * a.x + m[5] * a.y + m[9] * a.z + m[13];
+        pOut->z = m[2] * a.x + m[6] * a.y + m[10] * a.z + m[14];
+        pOut->dwColor = a.dwColor;
+        pOut->u = a.u;
+        pOut->v = a.v;
+        ++pOut;
+    };
+    for (uint32_t t = 0; t < dwTriangles; ++t)
+    {
+        if (dwPrimitiveType == 1)
+        {
+            Put(3 * t);
+            Put(3 * t + 1);
+            Put(3 * t + 2);
+        }
+        else if (dwPrimitiveType == 2)
+        {
+            Put(0);
+            Put(t + 1);
+            Put(t + 2);
+        }
+        else if (t & 1)
+        {
+            // Every second triangle of a strip is wound the other way round.
+            Put(t + 1);
+            Put(t);
+            Put(t + 2);
+        }
+        else
+        {
+            Put(t);
+            Put(t + 1);
+            Put(t + 2);
+        }
+    }
+    g_dwGathered += 3 * dwTriangles;
+    return true;
+}
+
+void GLStateModelviewLoaded(const float *pMatrix)
+{
+    memcpy(g_State.afModelview, pMatrix, sizeof(g_State.afModelview));
+    g_State.nModelview = MODELVIEW_LOADED;
+}
+
+void GLStateRestoreModelview()
+{
+    GLStateFlush();
+    if (g_State.nModelview != MODELVIEW_IDENTITY)
+        return;
+    GLStateMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(g_State.afModelview);
+    g_State.nModelview = MODELVIEW_LOADED;
 }
 
 void GLStateApply()
 {
+    GLStateFlush();
+    Send();
+    GLStateRestoreModelview();
+}
+
+void GLStateSend()
+{
+    GLStateFlush();
+    Send();
+}
+
+namespace
+{
+void Send()
+{
     SState &s = g_State;
+    const int nActive = s.nActive;
+    for (int u = 0; u < UNIT_COUNT; ++u)
+        if (s.aWantTexture2D[u] != UNKNOWN && s.aWantTexture2D[u] != s.aTexture2D[u])
+        {
+            GLStateActiveTexture((uint32_t)u);
+            Switch(GL_TEXTURE_2D, (s.aTexture2D[u] = s.aWantTexture2D[u]) != 0);
+        }
+    if (nActive != UNKNOWN)
+        GLStateActiveTexture((uint32_t)nActive);
     for (int i = 0; i < CAP_COUNT; ++i)
         if (s.aWant[i] != UNKNOWN && s.aWant[i] != s.aHeld[i])
         {
@@ -129,12 +304,16 @@ void GLStateApply()
     if (s.eWantShade != NO_ENUM && s.eWantShade != s.eHeldShade)
         glShadeModel(s.eHeldShade = s.eWantShade);
 }
+} // namespace
 
 void GLStateEnable(GLenum eCap, bool bOn)
 {
     const int i = CapIndex(eCap);
     if (i < 0)
+    {
+        GLStateFlush();
         Switch(eCap, bOn);
+    }
     else
         g_State.aWant[i] = bOn ? 1 : 0;
 }
@@ -160,13 +339,13 @@ bool GLStateTakeDepthUsed()
 
 void GLStateActiveTexture(uint32_t dwUnit)
 {
-    if (g_State.nActive != (int)dwUnit)
+    if (g_State.nActive != (int)dwUnit && (GLStateFlush(), true))
         glActiveTexture(GL_TEXTURE0 + (g_State.nActive = (int)dwUnit));
 }
 
 void GLStateClientActiveTexture(uint32_t dwUnit)
 {
-    if (g_State.nClientActive != (int)dwUnit)
+    if (g_State.nClientActive != (int)dwUnit && (GLStateFlush(), true))
         glClientActiveTexture(GL_TEXTURE0 + (g_State.nClientActive = (int)dwUnit));
 }
 
@@ -175,11 +354,17 @@ void GLStateTexture2D(bool bOn)
     const int u = g_State.nActive;
     if (u < 0 || u >= UNIT_COUNT)
     {
+        GLStateFlush();
         Switch(GL_TEXTURE_2D, bOn);
         return;
     }
-    if (g_State.aTexture2D[u] != (bOn ? 1 : 0))
-        Switch(GL_TEXTURE_2D, (g_State.aTexture2D[u] = bOn ? 1 : 0) != 0);
+    g_State.aWantTexture2D[u] = bOn ? 1 : 0;
+}
+
+void GLStateTexture2DOf(uint32_t dwUnit, bool bOn)
+{
+    if (dwUnit < (uint32_t)UNIT_COUNT)
+        g_State.aWantTexture2D[dwUnit] = bOn ? 1 : 0;
 }
 
 void GLStateBindTexture(GLuint nName)
@@ -187,6 +372,7 @@ void GLStateBindTexture(GLuint nName)
     const int u = g_State.nActive;
     if (u >= 0 && u < UNIT_COUNT && g_State.anBound[u] == (int64_t)nName)
         return;
+    GLStateFlush();
     glBindTexture(GL_TEXTURE_2D, nName);
     if (u >= 0 && u < UNIT_COUNT)
         g_State.anBound[u] = nName;
@@ -206,11 +392,13 @@ void GLStateTexEnv(GLenum eName, GLint nValue)
         ++k;
     if (u < 0 || u >= UNIT_COUNT || k == ENV_COUNT)
     {
+        GLStateFlush();
         glTexEnvi(GL_TEXTURE_ENV, eName, nValue);
         return;
     }
     if (g_State.aanEnv[u][k] != nValue)
     {
+        GLStateFlush();
         glTexEnvi(GL_TEXTURE_ENV, eName, nValue);
         g_State.aanEnv[u][k] = nValue;
     }
@@ -230,6 +418,7 @@ void GLStateClientState(GLenum eArray, bool bOn)
                 pHeld = &g_State.aArrays[i];
     if (pHeld && *pHeld == (bOn ? 1 : 0))
         return;
+    GLStateFlush();
     if (bOn)
         glEnableClientState(eArray);
     else
@@ -240,32 +429,33 @@ void GLStateClientState(GLenum eArray, bool bOn)
 
 void GLStateVertexPointer(GLint nSize, GLenum eType, GLsizei nStride, const void *p)
 {
-    if (!SamePointer(&g_State.vertex, nSize, eType, nStride, p))
+    if (!SamePointer(&g_State.vertex, nSize, eType, nStride, p) && (GLStateFlush(), true))
         glVertexPointer(nSize, eType, nStride, p);
 }
 
 void GLStateColorPointer(GLint nSize, GLenum eType, GLsizei nStride, const void *p)
 {
-    if (!SamePointer(&g_State.color, nSize, eType, nStride, p))
+    if (!SamePointer(&g_State.color, nSize, eType, nStride, p) && (GLStateFlush(), true))
         glColorPointer(nSize, eType, nStride, p);
 }
 
 void GLStateTexCoordPointer(GLint nSize, GLenum eType, GLsizei nStride, const void *p)
 {
     const int u = g_State.nClientActive;
-    if (u < 0 || u >= UNIT_COUNT || !SamePointer(&g_State.texcoord[u], nSize, eType, nStride, p))
+    if ((u < 0 || u >= UNIT_COUNT || !SamePointer(&g_State.texcoord[u], nSize, eType, nStride, p)) &&
+        (GLStateFlush(), true))
         glTexCoordPointer(nSize, eType, nStride, p);
 }
 
 void GLStateNormalPointer(GLenum eType, GLsizei nStride, const void *p)
 {
-    if (!SamePointer(&g_State.normal, 3, eType, nStride, p))
+    if (!SamePointer(&g_State.normal, 3, eType, nStride, p) && (GLStateFlush(), true))
         glNormalPointer(eType, nStride, p);
 }
 
 void GLStateMatrixMode(GLenum eMode)
 {
-    if (g_State.eMatrixMode != eMode)
+    if (g_State.eMatrixMode != eMode && (GLStateFlush(), true))
         glMatrixMode(g_State.eMatrixMode = eMode);
 }
 
@@ -273,6 +463,7 @@ void GLStateProjection(const float *pMatrix)
 {
     if (g_State.bProjectionKnown && !memcmp(g_State.afProjection, pMatrix, sizeof(g_State.afProjection)))
         return;
+    GLStateFlush();
     // The mode is named even when noted: code that sets it by itself may have changed it.
     glMatrixMode(GL_PROJECTION);
     g_State.eMatrixMode = GL_PROJECTION;

@@ -14,6 +14,7 @@ C3DTextureGLES::~C3DTextureGLES()
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
+        GLStateFlush();
         glDeleteTextures(1, &n);
         GLStateForgetTexture();
         m_dwGLName = 0;
@@ -29,6 +30,7 @@ KRESULT C3DTextureGLES::Unload()
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
+        GLStateFlush();
         glDeleteTextures(1, &n);
         GLStateForgetTexture();
         m_dwGLName = 0;
@@ -108,6 +110,8 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     if (!m_pContext || !m_pContext->m_pEglHandles || !m_dwGLName)
         return K_FAIL;
     const SEglHandles *h = static_cast<const SEglHandles *>(m_pContext->m_pEglHandles);
+    // The frame so far, gathered runs included.
+    GLStateSend();
     eglWaitGL();
     eglMakeCurrent(h->hDisplay, h->hSurface, h->hSurface, h->hContext);
 
@@ -150,11 +154,13 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
     if (m_dwGLName)
     {
         GLuint nOld = m_dwGLName;
+        GLStateFlush();
         glDeleteTextures(1, &nOld);
         GLStateForgetTexture();
         m_dwGLName = 0;
     }
     GLuint n = 0;
+    GLStateFlush();
     glGenTextures(1, &n);
     if (!n)
         return K_FAIL;

@@ -319,6 +319,7 @@ TEST_F(GeoFixture, ScreenDrawAfterAMeshReadsNoStaleNormals)
     C3DObject *pScreen = Quad(0x403, 10, 10, 60, 60, GREEN); // lights and lighting at draw time
     ASSERT_NE(pScreen, nullptr);
     ASSERT_EQ(pScreen->Draw(-1), K_OK);
+    GLStateApply(); // a gathered run reaches GL here
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
