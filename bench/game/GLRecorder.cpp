@@ -29,7 +29,7 @@ void *Real(const char *szLibrary, const char *szName)
 }
 void *RealGL(const char *szName) { return Real("libGLESv1_CM.so.1", szName); }
 
-// KALTO_BENCH_CALLS prints the calls of each recorded frame by name.
+// KALTO_BENCH_CALLS prints the calls of each recorded frame by name, and its merged runs.
 std::map<std::string, int> g_mapTally;
 void Tally(const char *szName)
 {
@@ -373,9 +373,15 @@ extern "C" EGLBoolean eglSwapBuffers(EGLDisplay hDisplay, EGLSurface hSurface)
         r_glGetIntegerv(GL_VIEWPORT, g_pRecord->anViewport);
         g_pRecord->dwDraws = g_dwDraws;
         g_pRecord->dwCalls = g_dwCalls;
+        SFrameRecord *pDone = g_pRecord;
         g_pRecord = nullptr;
         for (const auto &k : g_mapTally)
             fprintf(stderr, "  %s %d\n", k.first.c_str(), k.second);
+        if (getenv("KALTO_BENCH_CALLS"))
+            for (const SReplayRun &r : pDone->aRuns)
+                fprintf(stderr, "  run tex %u env %x blend %d lit %d depth %d cull %d: %u vertices\n", r.state.dwTexture,
+                        r.state.nEnvMode, r.state.bBlend, r.state.bLighting, r.state.bDepthTest, r.state.bCull,
+                        r.dwCount);
         g_mapTally.clear();
     }
     if (g_pCapture)

@@ -133,6 +133,7 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     if (!eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
         return K_FAIL;
     GLStateForget();
+    m_bSceneSent = false;
 
     C3DViewGLES *pView = new (std::nothrow) C3DViewGLES();
     if (!pView)
@@ -180,11 +181,7 @@ KRESULT C3DEngineGLES::SetLight(uint32_t dwIndex)
     LightGrey(eLight, GL_SPECULAR, l.fSpecular);
 
     // The material is global state: after both lights the second light's values are in force.
-    const float fShininess = 25.0f;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &fShininess);
-    MaterialGrey(GL_AMBIENT, l.fMaterialAmbient);
-    MaterialGrey(GL_DIFFUSE, l.fMaterialDiffuse);
-    MaterialGrey(GL_SPECULAR, l.fMaterialSpecular);
+    SendMaterial(l);
 
     const float aPosition[4] = {l.fPosX, l.fPosY, l.fPosZ, (l.nType == 1) ? 0.0f : 1.0f};
     glLightfv(eLight, GL_POSITION, aPosition);
@@ -211,6 +208,15 @@ KRESULT C3DEngineGLES::SetLight(uint32_t dwIndex)
     GLStateSend();
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     return K_OK;
+}
+
+void C3DEngineGLES::SendMaterial(const SLight &l)
+{
+    const float fShininess = 25.0f;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &fShininess);
+    MaterialGrey(GL_AMBIENT, l.fMaterialAmbient);
+    MaterialGrey(GL_DIFFUSE, l.fMaterialDiffuse);
+    MaterialGrey(GL_SPECULAR, l.fMaterialSpecular);
 }
 
 KRESULT C3DEngineGLES::SetFog()
@@ -258,8 +264,25 @@ KRESULT C3DEngineGLES::BeginScene()
     glLoadMatrixf(m_pContext->m_matView);
     GLStateModelviewLoaded(m_pContext->m_matView);
 
-    SetFog();
-    SetLights(-1);
+    // Fog and lights go to GL again only when they or the camera changed: GL keeps them.
+    const CWorldContext *c = m_pContext;
+    if (!m_bSceneSent || memcmp(&m_SentFog, &c->m_Fog, sizeof(m_SentFog)) ||
+        memcmp(m_aSentLights, c->m_aLights, sizeof(m_aSentLights)) ||
+        memcmp(m_matSentView, c->m_matView, sizeof(m_matSentView)))
+    {
+        SetFog();
+        SetLights(-1);
+        memcpy(&m_SentFog, &c->m_Fog, sizeof(m_SentFog));
+        memcpy(m_aSentLights, c->m_aLights, sizeof(m_aSentLights));
+        memcpy(m_matSentView, c->m_matView, sizeof(m_matSentView));
+        m_bSceneSent = true;
+    }
+    else
+    {
+        // Draws with colour material on change the material: the one SetLights leaves in
+        // force (the second light's) is sent again.
+        SendMaterial(c->m_aLights[1]);
+    }
     return K_OK;
 }
 

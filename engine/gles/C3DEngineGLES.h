@@ -7,6 +7,7 @@
 #include <EGL/egl.h>
 
 #include "engine/C3DEngine.h"
+#include "world/WorldTypes.h"
 
 class C3DViewGLES;
 
@@ -51,6 +52,13 @@ public:
     uint8_t m_byStencilSize = 0;
 
 protected:
+    // Fog, lights and camera as BeginScene last sent them.
+    bool m_bSceneSent = false;
+    SFogBlock m_SentFog = {};
+    SLight m_aSentLights[2] = {};
+    float m_matSentView[16] = {};
+    void SendMaterial(const SLight &l);
+
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;
     KRESULT DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) override;
     KRESULT DestroyTextureEntry(C3DTexture *pTexture) override;
