@@ -27,6 +27,8 @@ KRESULT C3DTextureGLES::Unload()
 {
     if (KFailed(C3DTexture::Unload()))
         return K_FAIL;
+    m_dwCopyWidth = m_dwCopyHeight = 0;
+    m_bOpaqueCopy = 0;
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
@@ -121,7 +123,13 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
 
     uint32_t dwWidth, dwHeight;
     FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    if (dwWidth == m_dwCopyWidth && dwHeight == m_dwCopyHeight)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight);
+    else
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    m_dwCopyWidth = dwWidth;
+    m_dwCopyHeight = dwHeight;
+    m_bOpaqueCopy = 1;
     return K_OK;
 }
 
@@ -147,6 +155,11 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
         return K_FAIL;
     }
     m_wBitsPerPixel = (uint16_t)dwBitsPerPixel;
+    // An RGB image of the copy's size is storage a copy can go into as it is.
+    const bool bCopyStorage = eFormat == GL_RGB;
+    m_bOpaqueCopy = 0;
+    m_dwCopyWidth = bCopyStorage ? dwWidth : 0;
+    m_dwCopyHeight = bCopyStorage ? dwHeight : 0;
     m_wWidth = (uint16_t)dwWidth;
     m_wHeight = (uint16_t)dwHeight;
 

@@ -127,6 +127,11 @@ protected:
     C3DObject *m_pBackground;
     C3DObject *m_pBackdrop;
     C3DTexture *m_pCopyTexture;
+    // The copy with the background already over it, taken once the box stands still, and the
+    // quad that shows it in place of the two.
+    C3DTexture *m_pBakedTexture = nullptr;
+    C3DObject *m_pBaked = nullptr;
+    uint8_t m_bBaked = 0;
     uint8_t m_byPressed;
     uint8_t m_byKind;
     float m_afLabelSize[MSGBOX_MAX_BUTTONS][3];
