@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/kalto-sim/KaltoAnalysis.h"
-#include "tools/kalto-sim/KaltoSearch.h"
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoAnalysis.h"
+#include "game/KaltoSearch.h"
+#include "game/KaltoTables.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "game/KaltoBoard.h"
 #include "tests/rules/SimRun.h"
 #include "tests/support/TempFiles.h"
-#include "tools/kalto-sim/KaltoAnalysis.h"
-#include "tools/kalto-sim/KaltoSearch.h"
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoAnalysis.h"
+#include "game/KaltoSearch.h"
+#include "game/KaltoTables.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 
 #include "game/KaltoBoard.h"
 #include "tests/support/TempFiles.h"
-#include "tools/kalto-sim/KaltoAnalysis.h"
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoAnalysis.h"
+#include "game/KaltoTables.h"
 
 namespace
 {

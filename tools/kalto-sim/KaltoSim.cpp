@@ -12,9 +12,9 @@
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoLevels.h"
-#include "tools/kalto-sim/KaltoAnalysis.h"
-#include "tools/kalto-sim/KaltoSearch.h"
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoAnalysis.h"
+#include "game/KaltoSearch.h"
+#include "game/KaltoTables.h"
 
 namespace
 {
@@ -170,16 +170,12 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
 {
     if (!engine.pSearch)
         engine.pSearch.reset(new CKaltoSearch(engine.pTables.get()));
-    uint8_t aView[KALTO_HOLES];
-    KaltoViewOf(pos, aView);
     SKaltoSearchLimits limits;
     limits.nMaxNodes = engine.nNodes;
-    limits.bAllMoves = false;
-    SKaltoSearchResult result = engine.pSearch->Search(aView, limits);
-    if (result.moves.empty())
+    int nHole = engine.pSearch->ChooseMove(pos, limits, &random);
+    if (nHole == KALTO_NO_HOLE)
         Fail("internal error: the expert found no move");
-    int nPick = RandomIndex(random, result.Ties());
-    return KaltoGameHole(pos, result.moves[nPick].nHole);
+    return nHole;
 }
 
 // A level plays holes 0-5; player one's holes are reached through the mirrored board.
@@ -412,11 +408,12 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     SRandomState random;
     SeedRandom(random, (uint32_t)nSeed);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     // Both sides choose here, through the same levels the game has; the draws are the same
     // as when the rules ask the computer's level themselves.
-    rules.m_bOnePlayer = 0;
-    rules.m_nDifficulty = anLevel[1];
+    flow.m_bOnePlayer = 0;
+    flow.m_nDifficulty = anLevel[1];
 
     long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
     double dMoves = 0.0;
@@ -424,15 +421,15 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto start = std::chrono::steady_clock::now();
     for (long g = 1; g <= nGames; ++g)
     {
-        rules.m_bNoGameInProgress = 0;
-        rules.m_nScreen = KALTO_SCREEN_DEAL;
-        rules.m_nPlace = 0;
+        flow.m_bNoGameInProgress = 0;
+        flow.m_nScreen = KALTO_SCREEN_DEAL;
+        flow.m_nPlace = 0;
         rules.NewGame();
         long nMoves = 0;
         bool bUnfinished = false;
-        while (rules.IsPlayPhase() && rules.m_nScreen != KALTO_SCREEN_GAME_OVER)
+        while (rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER)
         {
-            if (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
             {
                 if (nMoves >= nMaxMoves)
                 {
@@ -456,7 +453,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             }
             rules.StepPhase();
         }
-        if (!bUnfinished && rules.m_nScreen == KALTO_SCREEN_GAME_OVER)
+        if (!bUnfinished && flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
             rules.StepPhase();
         int a = rules.m_aStores[KALTO_STORE_ONE].nSeeds, b = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
         const char *szResult;

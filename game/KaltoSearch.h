@@ -8,21 +8,30 @@
 // tables, on ends of game and on such returns; a line cut at the depth limit counts 0 and makes
 // the value an estimate. A result that leans on a return to a board above it holds only for
 // that line, and is not remembered as exact.
+//
+// A search object owns everything it changes (its transposition table, its path and lines);
+// the tables are only read. So each thread may run its own search over one set of tables, and
+// another thread may end a search early through SKaltoSearchLimits::pCancel.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "game/KaltoTypes.h"
+#include "world/Random.h"
 
 class CKaltoTables;
+struct SKaltoPosition;
 
 struct SKaltoSearchLimits
 {
     int nMaxDepth = 64;
     uint64_t nMaxNodes = 0;   // 0: no limit; the iteration that runs over is dropped
     int nTimeMs = 0;          // 0: no limit
+    // Set by another thread to end the search; the last finished iteration stands.
+    const std::atomic<bool> *pCancel = nullptr;
     // Every root move gets its own value; otherwise only the best moves (and their ties) do,
     // the others are only shown to be worse.
     bool bAllMoves = true;
@@ -56,6 +65,12 @@ public:
     explicit CKaltoSearch(const CKaltoTables *pTables, int nTableBits = 20);
 
     SKaltoSearchResult Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits);
+
+    // The expert's move for the player to move in pos (a game hole, 0-11), within the limits;
+    // KALTO_NO_HOLE when the game is over. Equal best moves are drawn with one draw of
+    // pRandom (the first of them when it is null). A search cancelled before its first
+    // iteration ends still gives a playable hole.
+    int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr);
 
 private:
     enum

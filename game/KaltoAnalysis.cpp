@@ -1,4 +1,4 @@
-#include "tools/kalto-sim/KaltoAnalysis.h"
+#include "game/KaltoAnalysis.h"
 
 #include <cstring>
 

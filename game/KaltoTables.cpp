@@ -1,4 +1,4 @@
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoTables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-#include "tools/kalto-sim/KaltoAnalysis.h"
+#include "game/KaltoAnalysis.h"
 
 namespace
 {

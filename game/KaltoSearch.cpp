@@ -1,10 +1,11 @@
-#include "tools/kalto-sim/KaltoSearch.h"
+#include "game/KaltoSearch.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tools/kalto-sim/KaltoAnalysis.h"
-#include "tools/kalto-sim/KaltoTables.h"
+#include "game/KaltoAnalysis.h"
+#include "game/KaltoLevels.h"
+#include "game/KaltoTables.h"
 
 namespace
 {
@@ -78,6 +79,8 @@ void CKaltoSearch::Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nVal
 
 void CKaltoSearch::CheckLimits()
 {
+    if (m_limits.pCancel && m_limits.pCancel->load(std::memory_order_relaxed))
+        m_bStop = true;
     if (!m_bMayStop)
         return;
     if (m_limits.nMaxNodes && m_nNodes >= m_limits.nMaxNodes)
@@ -374,4 +377,25 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
             ExtendFromTables(aLine, result.pv);
     }
     return Finish();
+}
+
+int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom)
+{
+    if (pos.bOver)
+        return KALTO_NO_HOLE;
+    uint8_t aView[KALTO_HOLES];
+    KaltoViewOf(pos, aView);
+    SKaltoSearchLimits bestOnly = limits;
+    bestOnly.bAllMoves = false;
+    SKaltoSearchResult result = Search(aView, bestOnly);
+    if (result.moves.empty())
+    {
+        SKaltoLine aLines[KALTO_SIDE_HOLES];
+        int nTerminal;
+        if (KaltoLines(aView, aLines, nTerminal) == 0)
+            return KALTO_NO_HOLE;
+        return KaltoGameHole(pos, aLines[0].nHole);
+    }
+    int nPick = pRandom ? RandomIndex(*pRandom, result.Ties()) : 0;
+    return KaltoGameHole(pos, result.moves[nPick].nHole);
 }
