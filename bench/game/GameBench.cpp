@@ -371,9 +371,18 @@ int StartupMain(const char *szOutput)
     SGame game;
     if (!stored.Made() || !game.Start(stored.Path()))
         return 1;
+    const double dLoadMs = MsSince(tStart);
     game.w.Update();
+    game.w.PrepareFrames();
     Step(game.w);
     const double dStartMs = MsSince(tStart);
+    if (getenv("KALTO_BENCH_DIFF"))
+    {
+        Clock::time_point t = Clock::now();
+        Step(game.w);
+        fprintf(stderr, "load %.1f ms, first frame %.1f ms, second frame %.1f ms\n", dLoadMs, dStartMs - dLoadMs,
+                MsSince(t));
+    }
     // The first frame again, for the floor (recording slows the frame it records).
     SFrameRecord first;
     GLBeginRecording(&first, nullptr);
@@ -381,6 +390,13 @@ int StartupMain(const char *szOutput)
     if (!first.strUnsupported.empty() || !WriteWholeFile(szOutput, FloorInput(game.w, first)))
         return 1;
     printf("startup-ms %.1f\n", dStartMs);
+    // KALTO_BENCH_DIFF: the next frames' times, which show pipelines compiled after start-up.
+    for (int i = 0; getenv("KALTO_BENCH_DIFF") && i < 6; ++i)
+    {
+        Clock::time_point t = Clock::now();
+        Step(game.w);
+        fprintf(stderr, "frame %d %.1f ms\n", i + 3, MsSince(t));
+    }
     game.Stop();
     return 0;
 }
@@ -395,6 +411,7 @@ int MemoryMain()
         return 1;
     CBenchWorld &w = game.w;
     w.Update();
+    w.PrepareFrames();
     const uint32_t dwLast = 5000;
     while (g_dwFrames < dwLast)
         Step(w);
@@ -458,6 +475,7 @@ int main(int argc, char **argv)
     CBenchWorld &w = game.w;
     const KWINDOW hWnd = game.hWnd;
     w.Update();
+    w.PrepareFrames();
     Step(w);
 
     bool bOk = Reached("menu", w, KALTO_SCREEN_MENU, KALTO_DIALOG_NONE);

@@ -286,6 +286,13 @@ KRESULT C3DEngineGLES::BeginScene()
     return K_OK;
 }
 
+KRESULT C3DEngineGLES::EndSceneHidden()
+{
+    GLStateApply();
+    glFinish();
+    return K_OK;
+}
+
 KRESULT C3DEngineGLES::EndScene()
 {
     GLStateApply();

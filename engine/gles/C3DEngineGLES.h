@@ -43,6 +43,7 @@ public:
     C3DStencilShadow *CreateStencilShadow(uint32_t dwCount, uint32_t dwValue) override;
     KRESULT DeleteStencilShadow(C3DStencilShadow *pShadow) override;
     KRESULT Reserved3() override;
+    KRESULT EndSceneHidden() override;
 
     C3DViewGLES *GetViewGLES() const;
 
