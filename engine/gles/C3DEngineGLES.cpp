@@ -288,8 +288,9 @@ KRESULT C3DEngineGLES::BeginScene()
 
 KRESULT C3DEngineGLES::EndSceneHidden()
 {
+    // Sent, not waited for: the pipelines are compiled as the draws are sent.
     GLStateApply();
-    glFinish();
+    glFlush();
     return K_OK;
 }
 

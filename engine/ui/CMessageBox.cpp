@@ -405,19 +405,16 @@ void CMessageBox::SetStripTranslation(C3DObject *pObject, float fAcross, float f
 
 void CMessageBox::DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags)
 {
-    C3DMath *pMath = m_pContext->m_pMath;
+    *pTextColor = (m_dwColor & 0x00FFFFFF) | ((uint32_t)TextAlpha() << 24);
+    *pTextFlags = (uint8_t)(TEXT_CENTER_H | TEXT_CENTER_V | (IsLandscape() ? TEXT_LANDSCAPE : 0));
     if (m_bBaked)
-        m_pBaked->Draw(-1);
-    else
     {
-        m_pBackdrop->Draw(-1);
-        m_pBackground->Draw(-1);
-        // Still, the two layers stay as they are until the box moves again: they are copied
-        // once, and then drawn as one opaque layer.
-        if (!m_bAnimating && !m_bClosing && m_pBaked && m_pBakedTexture &&
-            !KFailed(m_pBakedTexture->CopyFromFramebuffer(0)))
-            m_bBaked = 1;
+        m_pBaked->Draw(-1);
+        return;
     }
+    C3DMath *pMath = m_pContext->m_pMath;
+    m_pBackdrop->Draw(-1);
+    m_pBackground->Draw(-1);
     float *pMatrix = m_pFrame->m_pMatrix;
     pMath->MatrixIdentity(pMatrix);
     pMath->MatrixSetTranslationXYZ(pMatrix, 0.5f * (float)m_pContext->m_wWidth, 0.5f * (float)m_pContext->m_wHeight,
@@ -425,8 +422,11 @@ void CMessageBox::DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags)
     if (!m_bClosing)
         pMath->MatrixScaleUniform(pMatrix, Bounce(m_fProgress));
     m_pFrame->Draw(-1);
-    *pTextColor = (m_dwColor & 0x00FFFFFF) | ((uint32_t)TextAlpha() << 24);
-    *pTextFlags = (uint8_t)(TEXT_CENTER_H | TEXT_CENTER_V | (IsLandscape() ? TEXT_LANDSCAPE : 0));
+    // Still, the copy, the background and the frame stay as they are until the box moves again:
+    // they are copied once, and then drawn as one opaque layer.
+    if (!m_bAnimating && !m_bClosing && m_pBaked && m_pBakedTexture &&
+        !KFailed(m_pBakedTexture->CopyFromFramebuffer(0)))
+        m_bBaked = 1;
 }
 
 bool CMessageBox::DrawButton(uint8_t byIndex, float fDown, float fLabelHeight)
