@@ -260,6 +260,26 @@ TEST_F(GeoFixture, DrawAppliesStatesOnlyWhenAskedAndRestoresDepth)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST_F(GeoFixture, EveryFrameThatTestsDepthFindsItCleared)
+{
+    // The depth buffer is cleared only after frames that tested it: a quad that writes its
+    // depth must show again in the next frame, and after a frame without depth.
+    ctx->m_bDepthWrite = 1;
+    C3DObject *pDepth = Quad(0x18400, 10, 10, 60, 60, GREEN);
+    C3DObject *pPlain = Quad(0x400, 10, 10, 60, 60, BLUE);
+    ASSERT_NE(pDepth, nullptr);
+    ASSERT_NE(pPlain, nullptr);
+    int nFrame = 0;
+    for (C3DObject *p : {pDepth, pDepth, pPlain, pDepth})
+    {
+        SCOPED_TRACE(nFrame++);
+        BeginFrame();
+        ASSERT_EQ(p->Draw(-1), K_OK);
+        EXPECT_TRUE(SameRGB(PixelARGB(35, 35), p == pDepth ? GREEN : BLUE));
+        ASSERT_EQ(engine.EndScene(), K_OK);
+    }
+}
+
 TEST_F(GeoFixture, ScreenObjectsIgnoreTheCameraAndMeshesFollowIt)
 {
     // A mesh quad 100 units ahead of the camera fills the middle of the picture.

@@ -503,3 +503,24 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
         engine.DeleteObject(p);
     }
 }
+
+TEST_F(TexFixture, ASecondCopyOfTheSameSizeReplacesTheFirst)
+{
+    // The second copy goes into the storage of the first: it must show the second frame.
+    C3DTextureGLES *t = static_cast<C3DTextureGLES *>(engine.CreateTexture(0, 0x9));
+    ASSERT_NE(t, nullptr);
+    const uint8_t b[3] = {};
+    ASSERT_EQ(t->CreateFromPixels(1, 1, 24, b, 0, L"copy.raw"), K_OK);
+    C3DObject *p = TexturedQuad(0x800, t);
+    ASSERT_NE(p, nullptr);
+    for (uint32_t dwColor : {0xFFFF0000u, 0xFF0000FFu})
+    {
+        BeginFrame(dwColor);
+        ASSERT_EQ(t->CopyFromFramebuffer(0), K_OK);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_EQ(p->Draw(-1), K_OK);
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100) & 0xFFFFFF, dwColor & 0xFFFFFF)) << std::hex << dwColor;
+    }
+    engine.DeleteObject(p);
+}
