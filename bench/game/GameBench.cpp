@@ -2,10 +2,12 @@
 // end-of-game question open): the engine's median frame over the median frame of its own
 // recording replayed with the least state (GLRecorder.h), checked pixel for pixel first; the
 // screens of fill, the draws and the GL calls of the engine's frame. Then the peak resident memory
-// after the first 500 and after the last frame, and the start-up from the program's start to its
-// first presented frame against its floor: EGL set-up, the decodes and uploads start-up does and
-// the same first frame through the replay, done by plain code in a process of its own.
-// A scene that is not reached, or a replay that differs, fails the run.
+// after the first 500 and after 5000 frames of the main menu, and the start-up from the program's
+// start to its first presented frame against its floor: EGL set-up, the decodes and uploads
+// start-up does and the same first frame through the replay, done by plain code. Memory and
+// start-up run in fresh processes of their own (start-up and floor five times in turns, the
+// medians count). Stored files go to a fresh private folder per run. A scene that is not
+// reached, or a replay that differs, fails the run.
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <sys/resource.h>
