@@ -247,16 +247,21 @@ KRESULT C3DEngineGLES::BeginScene()
         !eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
         return K_FAIL;
     // Depth is cleared only after frames that tested it (nothing else writes it); stencil only
-    // on surfaces that have one. What GL holds is forgotten: code outside the engine may have
-    // called GL since the last frame.
+    // on surfaces that have one; colour not when the first draw covers the surface opaquely.
+    // What GL holds is forgotten: code outside the engine may have called GL since the last
+    // frame.
     const bool bDepth = GLStateTakeDepthUsed();
     GLStateForget();
 
     float aClear[4];
     ColorToFloats(m_pContext->m_dwClearColor, aClear);
     glClearColor(aClear[0], aClear[1], aClear[2], aClear[3]);
-    glClear(GL_COLOR_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : 0) |
-            (bDepth ? GL_DEPTH_BUFFER_BIT : 0));
+    EGLint nWidth = 0, nHeight = 0;
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_WIDTH, &nWidth);
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_HEIGHT, &nHeight);
+    GLStateClear(GL_COLOR_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : 0) |
+                     (bDepth ? GL_DEPTH_BUFFER_BIT : 0),
+                 nWidth, nHeight);
 
     if (m_pView)
         m_pView->LoadPerspective();

@@ -65,8 +65,19 @@ constexpr uint32_t GATHER_CAPACITY = 6144;
 SVertexScreen g_aGathered[GATHER_CAPACITY];
 uint32_t g_dwGathered = 0;
 bool g_bFlushing = false;
+// The clear asked for at the frame's start, not yet sent, and the size of the surface it clears.
+GLbitfield g_ePendingClear = 0;
+GLint g_anSurface[2] = {0, 0};
 
 void Send();
+
+void ClearNow(bool bColorCovered)
+{
+    const GLbitfield e = g_ePendingClear & (bColorCovered ? ~(GLbitfield)GL_COLOR_BUFFER_BIT : ~(GLbitfield)0);
+    g_ePendingClear = 0;
+    if (e)
+        glClear(e);
+}
 
 constexpr GLenum NO_ENUM = 0xFFFFFFFFu;
 
@@ -98,6 +109,7 @@ bool SamePointer(SPointer *p, GLint nSize, GLenum eType, GLsizei nStride, const 
 void GLStateForget()
 {
     GLStateFlush();
+    ClearNow(false);
     SState &s = g_State;
     for (int i = 0; i < CAP_COUNT; ++i)
         s.aWant[i] = s.aHeld[i] = UNKNOWN;
@@ -174,6 +186,65 @@ void GLStateFlush()
     g_bFlushing = false;
 }
 
+void GLStateClear(GLbitfield eMask, GLint nSurfaceWidth, GLint nSurfaceHeight)
+{
+    GLStateFlush();
+    ClearNow(false);
+    g_ePendingClear = eMask;
+    g_anSurface[0] = nSurfaceWidth;
+    g_anSurface[1] = nSurfaceHeight;
+}
+
+namespace
+{
+// The frame's first run hides whatever a colour clear would leave: one opaque quad (two
+// triangles) that covers the whole surface, the viewport being the whole surface too.
+bool CoversSurface(const SVertexScreen *pVertices, const float *m, uint32_t dwPrimitiveType, C3DIndexBuffer *pIndices,
+                   uint32_t dwStartIndex, uint32_t dwNumIndices)
+{
+    const SState &s = g_State;
+    const int nBlend = s.aWant[CapIndex(GL_BLEND)], nAlpha = s.aWant[CapIndex(GL_ALPHA_TEST)];
+    const int nDepth = s.aWant[CapIndex(GL_DEPTH_TEST)];
+    if (!(g_ePendingClear & GL_COLOR_BUFFER_BIT) || nBlend != 0 || nAlpha != 0 || nDepth != 0 ||
+        !s.bProjectionKnown || dwNumIndices != (dwPrimitiveType == 1 ? 6u : 4u))
+        return false;
+    GLint anViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, anViewport);
+    if (anViewport[0] || anViewport[1] || anViewport[2] != g_anSurface[0] || anViewport[3] != g_anSurface[1] ||
+        !g_anSurface[0] || !g_anSurface[1])
+        return false;
+    // Window positions of the two triangles' corners; they cover the surface when every corner is
+    // a corner of the surface (or beyond it) and the two leave out opposite corners.
+    const float *p = s.afProjection;
+    const uint32_t aStrip[6] = {0, 1, 2, 1, 3, 2}, aFan[6] = {0, 1, 2, 0, 2, 3}, aList[6] = {0, 1, 2, 3, 4, 5};
+    const uint32_t *pOrder = dwPrimitiveType == 0 ? aStrip : dwPrimitiveType == 2 ? aFan : aList;
+    const double W = anViewport[2], H = anViewport[3];
+    unsigned anCorners[2] = {0, 0};
+    for (uint32_t k = 0; k < 6; ++k)
+    {
+        const SVertexScreen &a = pVertices[pIndices->GetIndex(dwStartIndex + pOrder[k])];
+        const double ex = m[0] * a.x + m[4] * a.y + m[8] * a.z + m[12];
+        const double ey = m[1] * a.x + m[5] * a.y + m[9] * a.z + m[13];
+        const double ez = m[2] * a.x + m[6] * a.y + m[10] * a.z + m[14];
+        const double cx = p[0] * ex + p[4] * ey + p[8] * ez + p[12];
+        const double cy = p[1] * ex + p[5] * ey + p[9] * ez + p[13];
+        const double cw = p[3] * ex + p[7] * ey + p[11] * ez + p[15];
+        if (cw <= 0.0)
+            return false;
+        const double x = (cx / cw + 1.0) * 0.5 * W, y = (cy / cw + 1.0) * 0.5 * H;
+        const int nX = x <= 0.0 ? 0 : x >= W ? 1 : -1, nY = y <= 0.0 ? 0 : y >= H ? 1 : -1;
+        if (nX < 0 || nY < 0)
+            return false;
+        anCorners[k / 3] |= 1u << (nX + 2 * nY);
+    }
+    // Each triangle has three different corners; the corners they leave out are opposite
+    // (0 and 3, or 1 and 2), so they share a diagonal and fill the rectangle.
+    const unsigned l0 = 0xFu & ~anCorners[0], l1 = 0xFu & ~anCorners[1];
+    const bool bThree = (l0 == 1 || l0 == 2 || l0 == 4 || l0 == 8) && (l1 == 1 || l1 == 2 || l1 == 4 || l1 == 8);
+    return bThree && (l0 | l1) != 0 && ((l0 | l1) == 0x9 || (l0 | l1) == 0x6);
+}
+} // namespace
+
 bool GLStateGather(const SVertexScreen *pVertices, uint32_t dwNumVertices, const float *pMatrix,
                    uint32_t dwPrimitiveType, C3DIndexBuffer *pIndices, uint32_t dwStartIndex, uint32_t dwNumIndices)
 {
@@ -187,6 +258,8 @@ bool GLStateGather(const SVertexScreen *pVertices, uint32_t dwNumVertices, const
             return false;
     if (g_dwGathered + 3 * dwTriangles > GATHER_CAPACITY)
         GLStateFlush();
+    if (g_ePendingClear)
+        ClearNow(CoversSurface(pVertices, pMatrix, dwPrimitiveType, pIndices, dwStartIndex, dwNumIndices));
     if (Dirty())
     {
         GLStateFlush();
@@ -269,6 +342,8 @@ namespace
 {
 void Send()
 {
+    // The clear goes first: the depth mask sent here would change what it clears.
+    ClearNow(false);
     SState &s = g_State;
     const int nActive = s.nActive;
     for (int u = 0; u < UNIT_COUNT; ++u)

@@ -23,6 +23,9 @@ void GLStateForget();
 void GLStateApply();
 // Draws the gathered runs (before anything else reaches GL).
 void GLStateFlush();
+// The frame's clear, sent before the first draw, without its colour part when that draw is one
+// opaque quad over the whole surface (of the size given).
+void GLStateClear(GLbitfield eMask, GLint nSurfaceWidth, GLint nSurfaceHeight);
 // Draws the gathered runs and sends the noted switches and settings (before a draw of its own).
 void GLStateSend();
 // Gathers one run of a screen-space object: dwNumVertices vertices, moved by pMatrix (the

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "GeometryFixture.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTextureGLES.h"
 #include "world/WorldTypes.h"
 
@@ -462,6 +463,7 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
         ASSERT_EQ(t->CreateFromPixels(1, 1, 24, b, 0, L"copy.raw"), K_OK);
 
         BeginFrame(0xFF000000);
+        GLStateApply(); // GL is called directly from here: the frame's clear goes first
         glEnable(GL_SCISSOR_TEST);
         const struct
         {
