@@ -526,3 +526,30 @@ TEST_F(TexFixture, ASecondCopyOfTheSameSizeReplacesTheFirst)
     }
     engine.DeleteObject(p);
 }
+
+TEST_F(TexFixture, AFullScreenPictureThatBlendsStillFindsTheFrameCleared)
+{
+    // The clear is left out only under an opaque picture over the whole screen; one that blends
+    // must fall on this frame's clear colour, not on what the frame before left.
+    ctx->m_bAlphaEnable = 1;
+    struct Case
+    {
+        uint32_t dwBits;
+        std::vector<uint8_t> aPixel;
+        uint32_t dwShown;
+    };
+    const Case cases[] = {{24, {0, 0, 255}, 0xFF0000FF}, {32, {255, 255, 255, 128}, 0xFF80FF80}};
+    for (const Case &k : cases)
+    {
+        SCOPED_TRACE(k.dwBits);
+        C3DObject *p = TexturedQuad(0xC08, Pixels(0, 0x40, 1, 1, k.dwBits, k.aPixel));
+        ASSERT_NE(p, nullptr);
+        BeginFrame(RED);
+        ASSERT_EQ(engine.EndScene(), K_OK);
+        BeginFrame(GREEN);
+        ASSERT_EQ(p->Draw(-1), K_OK);
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100), k.dwShown)) << std::hex << PixelARGB(100, 100);
+        ASSERT_EQ(engine.EndScene(), K_OK);
+        engine.DeleteObject(p);
+    }
+}
