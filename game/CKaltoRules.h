@@ -9,11 +9,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
+#include "game/KaltoHistory.h"
 #include "game/KaltoTypes.h"
 #include "world/Random.h"
+
+// What reading a stored file found.
+enum EKaltoFileRead
+{
+    KALTO_FILE_READ,       // read (damaged options or a damaged saved game read as the defaults)
+    KALTO_FILE_MISSING,    // no file yet
+    KALTO_FILE_UNREADABLE, // there but not readable as a file: it must not be replaced
+    KALTO_FILE_DAMAGED,    // high scores reset; the reason says where the copy was kept
+};
 
 // A board as a saved game keeps it, with the phase it was saved in.
 struct SKaltoStoredBoard
@@ -30,6 +41,13 @@ struct SKaltoStoredBoard
     uint8_t abCapturesNothing[KALTO_HOLES];
 };
 
+// Why a game enters no high score (bits of m_bNoRecord).
+enum
+{
+    KALTO_NO_RECORD_TAKEN_BACK = 1,
+    KALTO_NO_RECORD_HINT = 2
+};
+
 class CKaltoRules
 {
 public:
@@ -41,6 +59,7 @@ public:
     static constexpr float RATE_GAME_OVER = 50.0f;
 
     static const wchar_t *const REMAINING_QUESTION;
+    static const wchar_t *const REPETITION_LAST_LINE;
 
     // The flow gives the phase, the mode, the level and the place; the rules move it through
     // the play phases.
@@ -55,6 +74,16 @@ public:
     bool EvaluateBoard();
     void EndTurn();
     void FinishGame();
+
+    // The board as a position (the player to move, the flags), and a position put on the board
+    // waiting for its mover's choice.
+    SKaltoPosition Position() const;
+    void SetPosition(const SKaltoPosition &pos, bool bRemainingAsked = false);
+    // Takes the last move back (a sowing in progress is finished first): against the computer
+    // its reply too, back to the person's turn. Not before the first move of the game or of
+    // its restore; false when nothing was taken back. The game then enters no high score.
+    bool TakeBack();
+    bool CanTakeBack() const;
 
     // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
@@ -87,20 +116,25 @@ public:
     void AddHighScore();
 
     // Stored files; paths are full paths. Saving writes a temporary file beside the target
-    // and renames it over the old one, so a failed save keeps the previous file.
-    void LoadOptions(const wchar_t *szPath);
-    bool SaveOptions(const wchar_t *szPath) const;
-    void LoadHighScores(const wchar_t *szPath);
-    bool SaveHighScores(const wchar_t *szPath) const;
-    bool HasResumableGame(const wchar_t *szPath) const;
+    // and renames it over the old one, so a failed save keeps the previous file; a target that
+    // is read-only or not a regular file is left as it is. Readers open regular files only.
+    // pstrWhy, when given, gets the reason of a file that was not read, not kept or not written.
+    EKaltoFileRead LoadOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr);
+    bool SaveOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    // A damaged table is reset after its bytes are copied to szPath + ".damaged"; when no copy
+    // can be made, the table is still reset but the file counts as unreadable (not to be replaced).
+    EKaltoFileRead LoadHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
+    bool SaveHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    bool HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead = nullptr, std::string *pstrWhy = nullptr) const;
     bool LoadGame(const wchar_t *szPath);
-    bool SaveGame(const wchar_t *szPath) const;
-    bool ClearSavedGame(const wchar_t *szPath) const;
+    bool SaveGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    bool ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
     // The same readers on an open stream, and the saved game's bytes.
     static constexpr size_t SAVEGAME_BYTES = 138;
     void EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const;
     void LoadOptionsFrom(FILE *pFile);
-    void LoadHighScoresFrom(FILE *pFile);
+    // False when the table was damaged (too short, another version) and was reset.
+    bool LoadHighScoresFrom(FILE *pFile);
     bool HasResumableGameFrom(FILE *pFile) const;
     bool LoadGameFrom(FILE *pFile);
 
@@ -115,6 +149,10 @@ public:
     uint8_t m_nSowOffset;
     float m_fStepTimer;
     uint8_t m_bRemainingAsked;
+    uint8_t m_bNoRecord;             // KALTO_NO_RECORD_*: a game that enters no high score
+    uint8_t m_bRepetitionEnd;        // the game ended on a position standing for the third time
+    // The positions since the deal or the restore (empty while a restored move is still sown).
+    CKaltoHistory m_History;
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file
@@ -126,4 +164,7 @@ private:
     void StepSow();
     void StepCollect();
     void StepGameOver();
+    // Enters the position the move has left into the history; a third standing ends the game.
+    void RecordPosition();
+    uint8_t m_bQuiet = 0;            // finishing a move to take it back: no sounds, no question
 };

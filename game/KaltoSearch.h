@@ -25,6 +25,10 @@
 class CKaltoTables;
 struct SKaltoPosition;
 
+// The expert's budget when none is asked for (kalto-sim's expert, the game's hint): a fixed
+// number of nodes, so that the same position gets the same move on any machine.
+constexpr uint64_t KALTO_EXPERT_NODES = 20000;
+
 struct SKaltoSearchLimits
 {
     int nMaxDepth = 64;

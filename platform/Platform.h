@@ -34,6 +34,7 @@ constexpr uint32_t VK_BACK = 0x08;
 constexpr uint32_t VK_TAB = 0x09;
 constexpr uint32_t VK_RETURN = 0x0D;
 constexpr uint32_t VK_SHIFT = 0x10;
+constexpr uint32_t VK_CONTROL = 0x11;
 constexpr uint32_t VK_ESCAPE = 0x1B;
 constexpr uint32_t VK_SPACE = 0x20;
 constexpr uint32_t VK_LEFT = 0x25;
@@ -217,6 +218,8 @@ int64_t PlatformFramesPresented();
 // Writes the last presented frame as a PNG (RGB, top row first); false on failure or when no
 // frame was kept (frames are kept only with --screenshot or a pending script shot).
 bool PlatformSaveScreenshot(const char *szPath);
+// Whether a script's shot could not be written (the run then ends with status 1).
+bool PlatformScriptShotFailed();
 
 // The window pixel that the world's stylus mapping takes to the logical portrait point (nX, nY)
 // of the 320 x 480 screen, for a window of nWidth x nHeight (landscape unless nWidth < nHeight).

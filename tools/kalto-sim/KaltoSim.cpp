@@ -11,10 +11,12 @@
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
+#include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
+#include "platform/PlatformFiles.h"
 
 namespace
 {
@@ -22,7 +24,6 @@ const int EXIT_USAGE = 2;
 
 // The expert plays through the search; the game's own levels stop at hard.
 const int LEVEL_EXPERT = KALTO_LEVEL_HARD + 1;
-const uint64_t EXPERT_NODES = 20000;
 const int ANALYSE_DEPTH = 14;
 const uint64_t REVIEW_NODES = 200000;
 
@@ -32,7 +33,7 @@ const char *const g_szUsage =
     "       kalto-sim move POS HOLE\n"
     "       kalto-sim choose LEVEL SEED POS [--nodes N] [--tables FILE]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
-    "                      [--nodes N] [--tables FILE]\n"
+    "                      [--nodes N] [--tables FILE] [--from POS]\n"
     "       kalto-sim tables [--seeds N] --out FILE [--threads T]\n"
     "       kalto-sim analyse POS [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
     "       kalto-sim review FILE [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
@@ -40,11 +41,16 @@ const char *const g_szUsage =
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
     "(1 or 2). LEVEL: easy, medium, hard or expert.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
-    "answered YES; games still going at the move limit (default 1000) count as unfinished.\n"
+    "answered YES; a position standing for the third time since the last capture ends the game\n"
+    "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
+    "1000) count as unfinished. --from: every game starts from POS instead of a deal.\n"
     "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
     "replays from its seed; equal best moves are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
-    "player to move, on T threads (default 4); a progress bar goes to stderr.\n"
+    "player to move, on T threads (default 4); a progress bar goes to stderr. FILE is written\n"
+    "beside itself and renamed over the old one when complete (a link is followed); a FIFO or a\n"
+    "character device is written in place; a read-only FILE, a folder or any other kind of file\n"
+    "is refused and nothing is written.\n"
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
     "still to capture, scores aside); exact when proven, else an estimate. Default --depth 14.\n"
     "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
@@ -55,11 +61,18 @@ const char *const g_szUsage =
 struct SFailure
 {
     std::string strMessage;
+    int nStatus;
 };
 
 [[noreturn]] void Fail(const std::string &strMessage)
 {
-    throw SFailure{ strMessage };
+    throw SFailure{ strMessage, EXIT_USAGE };
+}
+
+// An output that was not written: status 1, as the other programs end.
+[[noreturn]] void FailOutput(const std::string &strMessage)
+{
+    throw SFailure{ strMessage, 1 };
 }
 
 // Splits every argument at blanks, so a position may come as one argument or as fifteen.
@@ -101,6 +114,15 @@ long ParseNumber(const std::string &strText, long nMax, const std::string &strWh
     if (errno == ERANGE || n > (unsigned long long)nMax)
         Fail(strWhat + " is too large: " + strText + " (at most " + std::to_string(nMax) + ")");
     return (long)n;
+}
+
+// --nodes of every command: a search of no nodes would never answer.
+uint64_t ParseNodes(const std::string &strText)
+{
+    const uint64_t nNodes = (uint64_t)ParseNumber(strText, 1000000000000L, "the number of nodes");
+    if (nNodes < 1)
+        Fail("the number of nodes must be at least 1");
+    return nNodes;
 }
 
 SKaltoPosition ParsePosition(const std::vector<std::string> &tokens, size_t nFirst)
@@ -161,7 +183,7 @@ struct SEngine
 {
     std::unique_ptr<CKaltoTables> pTables;
     std::unique_ptr<CKaltoSearch> pSearch;
-    uint64_t nNodes = EXPERT_NODES;
+    uint64_t nNodes = KALTO_EXPERT_NODES;
 };
 
 // The best of a fixed number of nodes; equal best moves are drawn with one draw, as the
@@ -264,9 +286,7 @@ SAnalysisOptions ParseAnalysisOptions(const SOptions &options, bool bDefaultNode
         }
         else if (option.first == "--nodes")
         {
-            result.limits.nMaxNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
-            if (result.limits.nMaxNodes < 1)
-                Fail("the number of nodes must be at least 1");
+            result.limits.nMaxNodes = ParseNodes(option.second);
             ++nBudgets;
         }
         else if (option.first == "--tables")
@@ -352,7 +372,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     for (const auto &option : options.named)
     {
         if (option.first == "--nodes")
-            engine.nNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
+            engine.nNodes = ParseNodes(option.second);
         else if (option.first == "--tables")
             LoadTables(engine, option.second);
         else
@@ -373,6 +393,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     int anLevel[2] = { -1, -1 };
     SEngine engine;
     std::string strTables;
+    SKaltoPosition from = {};
+    bool bFrom = false;
     for (int i = 2; i < argc; i += 2)
     {
         std::string strOption = argv[i];
@@ -391,12 +413,17 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
         else if (strOption == "--nodes")
         {
-            engine.nNodes = (uint64_t)ParseNumber(strValue, 1000000000000L, "the number of nodes");
-            if (engine.nNodes < 1)
-                Fail("the number of nodes must be at least 1");
+            engine.nNodes = ParseNodes(strValue);
         }
         else if (strOption == "--tables")
             strTables = strValue;
+        else if (strOption == "--from")
+        {
+            from = ParsePosition(Tokens(i + 2, argv, i + 1), 0);
+            if (from.bOver)
+                Fail("the game is over: there is no move to play from it");
+            bFrom = true;
+        }
         else
             Fail("unknown option " + strOption);
     }
@@ -415,7 +442,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     flow.m_bOnePlayer = 0;
     flow.m_nDifficulty = anLevel[1];
 
-    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
+    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0, nRepetitions = 0;
     double dMoves = 0.0;
     bool bProgress = nGames >= 1000;
     auto start = std::chrono::steady_clock::now();
@@ -425,6 +452,11 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         flow.m_nScreen = KALTO_SCREEN_DEAL;
         flow.m_nPlace = 0;
         rules.NewGame();
+        if (bFrom)
+        {
+            rules.SetPosition(from);
+            rules.m_History.Start(from);
+        }
         long nMoves = 0;
         bool bUnfinished = false;
         while (rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER)
@@ -437,14 +469,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                     break;
                 }
                 ++nMoves;
-                SKaltoPosition pos = {};
-                for (int i = 0; i < KALTO_HOLES; ++i)
-                {
-                    pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-                    pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-                    pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-                }
-                pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
+                SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
@@ -465,6 +490,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         else
         {
             dMoves += (double)nMoves;
+            nRepetitions += rules.m_bRepetitionEnd;
             if (a > b)
                 ++anWins[0], szResult = "one wins";
             else if (b > a)
@@ -472,7 +498,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             else
                 ++nDraws, szResult = "draw";
         }
-        fprintf(pOut, "game %ld: one %d two %d moves %ld %s\n", g, a, b, nMoves, szResult);
+        fprintf(pOut, "game %ld: one %d two %d moves %ld %s%s\n", g, a, b, nMoves, szResult,
+                rules.m_bRepetitionEnd ? " (repetition)" : "");
         if (bProgress && (g % 1000 == 0 || g == nGames))
             fprintf(pErr, "\rplayed %ld/%ld", g, nGames);
     }
@@ -491,6 +518,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[1], anWins[1], Share(anWins[1]));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "draws:", nDraws, Share(nDraws));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "unfinished:", nUnfinished, Share(nUnfinished));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "repetitions:", nRepetitions, Share(nRepetitions));
     fprintf(pOut, "  %-18s%8.1f moves (finished games)\n", "mean length:", nFinished ? dMoves / (double)nFinished : 0.0);
     fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
     return 0;
@@ -614,23 +642,24 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
     KaltoPreparePosition(start);
     // The whole record is checked before any analysis, so a bad line costs nothing.
-    SKaltoPosition pos = start;
+    CKaltoHistory history;
+    history.Start(start);
     for (const auto &move : moves)
     {
         std::string strWhere = strPath + " line " + std::to_string(move.first);
+        const SKaltoPosition &pos = history.Last().pos;
         if (pos.bOver)
-            Fail(strWhere + ": the game is already over");
-        if (!KaltoCanPlay(pos, move.second))
+            Fail(strWhere + (history.EndsByRepetition() ? ": the game has ended by repetition" : ": the game is already over"));
+        if (!history.Play(move.second))
             Fail(strWhere + ": hole " + std::to_string(move.second) + " may not be played by player " +
                  (pos.bTurnPlayerOne ? "one" : "two"));
-        KaltoPlayMove(pos, move.second);
     }
 
     SEngine engine;
     if (!analysis.strTables.empty())
         LoadTables(engine, analysis.strTables);
     CKaltoSearch search(engine.pTables.get());
-    pos = start;
+    SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)
     {
@@ -656,7 +685,8 @@ int CmdReview(int argc, char **argv, FILE *pOut)
         KaltoPlayMove(pos, nHole);
     }
     fprintf(pOut, "end one %d two %d %s mistakes one %d two %d\n", pos.aScores[0], pos.aScores[1],
-            pos.bOver ? "over" : "going on", nMistakes[0], nMistakes[1]);
+            history.EndsByRepetition() ? "over by repetition" : (pos.bOver ? "over" : "going on"), nMistakes[0],
+            nMistakes[1]);
     return 0;
 }
 
@@ -684,17 +714,19 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
-    std::string strProbe = strOut + ".part";
-    FILE *pProbe = fopen(strProbe.c_str(), "wb");
-    if (!pProbe)
-        Fail("cannot write " + strProbe + ": " + strerror(errno));
-    fclose(pProbe);
-    remove(strProbe.c_str());
+    {
+        CPlatformOutput probe;
+        std::string strWhy;
+        if (!PlatformIsStream(strOut.c_str()) && !probe.Begin(strOut.c_str(), &strWhy))
+            FailOutput(strWhy);
+    }
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
-    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError) || !tables.Write(strOut, strError))
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError))
         Fail(strError);
+    if (!tables.Write(strOut, strError))
+        FailOutput(strError);
     double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fprintf(pOut, "tables seeds %ld positions %zu bytes %zu seconds %.1f\n", nSeeds, tables.Entries(),
             tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
@@ -757,6 +789,6 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
     catch (const SFailure &failure)
     {
         fprintf(pErr, "kalto-sim: %s\n", failure.strMessage.c_str());
-        return EXIT_USAGE;
+        return failure.nStatus;
     }
 }
