@@ -333,6 +333,7 @@ KRESULT RunApplication(void *hInstance)
     delete[] pDevices;
     pDevices = nullptr;
     pWorld->Update();
+    pWorld->PrepareFrames();
     PlatformEndWaitCursor();
 
     PlatformSetForegroundWindow(hWnd);

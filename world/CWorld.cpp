@@ -502,7 +502,8 @@ KRESULT CWorld::FrameStep()
     if (Resting())
     {
         // The world goes on as in any frame (its drawing also moves it on), but nothing is
-        // drawn: without the renderer's scene the GL calls have no context to draw into.
+        // drawn.
+        m_p3DEngine->RestScene();
         Draw();
         PlatformFrameRested();
         memset(c->m_abButtonReleased, 0, sizeof(c->m_abButtonReleased));
@@ -551,6 +552,22 @@ void CWorld::NoteDrawnFrame()
     m_dwRestLeft = m_bSigned && qwSignature == m_qwLastSignature ? REST_FRAMES : 0;
     m_qwLastSignature = qwSignature;
     m_bSigned = true;
+}
+
+KRESULT CWorld::PrepareFrames()
+{
+    if (!m_pContext || !m_p3DEngine)
+        return K_FAIL;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (KFailed(m_p3DEngine->BeginScene()))
+            return K_FAIL;
+        if (m_p3DEngine->m_pView)
+            m_p3DEngine->m_pView->LoadPerspective();
+        Draw();
+        m_p3DEngine->EndSceneHidden();
+    }
+    return K_OK;
 }
 
 void CWorld::SeedRandom(uint32_t dwSeed)

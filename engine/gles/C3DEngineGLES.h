@@ -2,13 +2,14 @@
 // Implements: EGL set-up and teardown on the application window (the display and the window
 // surface come from the platform layer), lights, fog, scene begin/end, the factories' list
 // bookkeeping, the picture's viewport in a window of any size. The EGL context is current from
-// Load to the first EndScene, then from each BeginScene to its EndScene.
+// Load to Unload; BeginScene takes it back only when another context was made current in between.
 #pragma once
 #include <vector>
 
 #include <EGL/egl.h>
 
 #include "engine/C3DEngine.h"
+#include "world/WorldTypes.h"
 
 class C3DViewGLES;
 
@@ -33,6 +34,7 @@ public:
     KRESULT SetFog() override;
     KRESULT BeginScene() override;
     KRESULT EndScene() override;
+    KRESULT RestScene() override;
     C3DObject *CreateObject(uint32_t dwTypeFlags, uint32_t dwRenderFlags) override;
     KRESULT DeleteObject(C3DObject *pObject) override;
     C3DIndexBuffer *CreateIndexBuffer(uint32_t dwFirst, uint32_t dwSecond, uint32_t dwIndexType) override;
@@ -44,6 +46,7 @@ public:
     C3DStencilShadow *CreateStencilShadow(uint32_t dwCount, uint32_t dwValue) override;
     KRESULT DeleteStencilShadow(C3DStencilShadow *pShadow) override;
     KRESULT Reserved3() override;
+    KRESULT EndSceneHidden() override;
 
     C3DViewGLES *GetViewGLES() const;
 
@@ -63,6 +66,13 @@ protected:
     void SetPictureViewport();
     // The hash of the frame's pixels, read back before it is presented.
     uint64_t SignFrame();
+    // Fog, lights and camera as BeginScene last sent them.
+    bool m_bSceneSent = false;
+    SFogBlock m_SentFog = {};
+    SLight m_aSentLights[2] = {};
+    float m_matSentView[16] = {};
+    void SendMaterial(const SLight &l);
+
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;
     KRESULT DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) override;
     KRESULT DestroyTextureEntry(C3DTexture *pTexture) override;

@@ -105,13 +105,16 @@ protected:
     KRESULT MakeQuads(C3DObject **ppObject, uint32_t dwQuads, const SMessageBoxTextures *pTextures,
                       uint32_t dwFirstTexture);
     KRESULT MakeScreenQuad(C3DObject **ppObject, const float *pUV8, C3DTexture *pTexture);
+    // Sets the quad's texture coordinates for the copy as large as it was taken.
+    void FitToCopy(C3DObject *pQuad, const C3DTexture *pCopy);
     // A strip of three quads (left cap, body, right cap) of the given size around the screen centre.
     void LayoutStrip(C3DObject *pStrip, float fWidth, float fHeight, uint32_t dwColor);
     void LayoutBox(const wchar_t *szFirst, const wchar_t *szSecond, uint8_t byKind, CFontTTF *pFont,
                    uint32_t dwFlags, uint32_t dwColor, float fSize, float fLineHeight,
                    const wchar_t *const *ppLabels);
     virtual void SetAlphas(uint32_t dwFrameAlpha, uint32_t dwOtherAlpha);
-    // Backdrop, background and the bouncing frame; fills the text colour and flags.
+    // Backdrop, background and the bouncing frame (or, once still, the three baked into one);
+    // fills the text colour and flags.
     void DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags);
     // Moves the strip to the box point (0, fDown), hit-tests it for button byIndex and draws it.
     bool DrawButton(uint8_t byIndex, float fDown, float fLabelHeight);
@@ -129,6 +132,11 @@ protected:
     C3DObject *m_pBackground;
     C3DObject *m_pBackdrop;
     C3DTexture *m_pCopyTexture;
+    // The copy with the background and the frame already over it, taken once the box stands
+    // still, and the quad that shows it in place of the three.
+    C3DTexture *m_pBakedTexture = nullptr;
+    C3DObject *m_pBaked = nullptr;
+    uint8_t m_bBaked = 0;
     uint8_t m_byPressed;
     uint8_t m_byKind;
     float m_afLabelSize[MSGBOX_MAX_BUTTONS][3];
