@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <thread>
@@ -433,4 +434,40 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
         }
     m_nSeeds = (int)nSeeds;
     return true;
+}
+
+std::string CKaltoTables::DefaultName(int nSeeds)
+{
+    return "endgame-" + std::to_string(nSeeds) + ".tbl";
+}
+
+std::string CKaltoTables::FindLargest(const std::string &strFolder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(strFolder, error), end;
+    std::string strBest;
+    uint64_t nBestSeeds = 0;
+    for (; !error && it != end; it.increment(error))
+    {
+        if (!it->is_regular_file(error))
+            continue;
+        std::string strPath = it->path().string();
+        FILE *pFile = fopen(strPath.c_str(), "rb");
+        if (!pFile)
+            continue;
+        uint8_t aHeader[HEADER_BYTES];
+        bool bHeader = fread(aHeader, 1, sizeof(aHeader), pFile) == sizeof(aHeader);
+        fclose(pFile);
+        if (!bHeader || memcmp(aHeader, g_aMagic, 8) != 0 || GetLE(aHeader + 8, 4) != FILE_VERSION)
+            continue;
+        uint64_t nSeeds = GetLE(aHeader + 12, 4);
+        // Equal files: the first name in order, so the choice does not hang on the folder's order.
+        if (nSeeds <= KALTO_TABLE_MAX_SEEDS &&
+            (strBest.empty() || nSeeds > nBestSeeds || (nSeeds == nBestSeeds && strPath < strBest)))
+        {
+            strBest = strPath;
+            nBestSeeds = nSeeds;
+        }
+    }
+    return strBest;
 }
