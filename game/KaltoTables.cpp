@@ -1,6 +1,7 @@
 #include "game/KaltoTables.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -49,7 +50,11 @@ struct CKaltoTables::SProgress
             aBar[i] = i < nFill ? '#' : '.';
         aBar[40] = 0;
         double dSeconds = std::chrono::duration<double>(now - start).count();
-        fprintf(pOut, "\rtables: %2d/%d seeds [%s] %3d%% %6.1f s", nLayer, nSeeds, aBar, nPercent, dSeconds);
+        // What is left at the pace so far; the work of a board is much the same in every layer.
+        char szLeft[32] = "";
+        if (nDone > 0 && nDone < nTotal && dSeconds >= 1.0)
+            snprintf(szLeft, sizeof(szLeft), ", about %.0f s left", dSeconds * (double)(nTotal - nDone) / (double)nDone);
+        fprintf(pOut, "\rtables: %2d/%d seeds [%s] %3d%% %6.1f s%-24s", nLayer, nSeeds, aBar, nPercent, dSeconds, szLeft);
         fflush(pOut);
     }
 };
@@ -89,6 +94,29 @@ void PutLE(uint8_t *p, uint64_t n, int nBytes)
 {
     for (int i = 0; i < nBytes; ++i)
         p[i] = (uint8_t)(n >> (8 * i));
+}
+
+// The board a move came from, seen by its mover: the child seen by the player to move there
+// (sides exchanged), with the seeds sown from nHole taken back into it.
+std::array<uint8_t, KALTO_HOLES> Unsow(const uint8_t aChild[KALTO_HOLES], int nHole, int nSeeds)
+{
+    std::array<uint8_t, KALTO_HOLES> aBoard;
+    for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+    {
+        aBoard[i] = aChild[i + KALTO_SIDE_HOLES];
+        aBoard[i + KALTO_SIDE_HOLES] = aChild[i];
+    }
+    int nTarget = nHole;
+    for (int k = 0; k < nSeeds; ++k)
+    {
+        if (++nTarget == KALTO_HOLES)
+            nTarget = 0;
+        if (nTarget == nHole && ++nTarget == KALTO_HOLES)
+            nTarget = 0;
+        --aBoard[nTarget];
+    }
+    aBoard[nHole] = (uint8_t)nSeeds;
+    return aBoard;
 }
 
 uint64_t GetLE(const uint8_t *p, int nBytes)
@@ -199,9 +227,11 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
     // opponent.
     std::unique_ptr<int8_t[]> aExit(new int8_t[nSize]);
     std::unique_ptr<uint8_t[]> aCount(new uint8_t[nSize]);
-    std::unique_ptr<std::atomic<uint32_t>[]> aCursor(new std::atomic<uint32_t>[nSize]);
-    for (uint64_t i = 0; i < nSize; ++i)
-        aCursor[i].store(0, std::memory_order_relaxed);
+    // First how many moves lead into each board, then where its list of them ends, and once
+    // the lists are filled where it begins.
+    std::unique_ptr<std::atomic<uint32_t>[]> aStart(new std::atomic<uint32_t>[nSize + 1]);
+    for (uint64_t i = 0; i <= nSize; ++i)
+        aStart[i].store(0, std::memory_order_relaxed);
 
     ParallelFor(nSize, nThreads, progress, n, nDoneBefore, [&](uint64_t nFirst, uint64_t nEnd) {
         uint8_t aBoard[KALTO_HOLES];
@@ -230,7 +260,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
                 else
                 {
                     ++aCount[r];
-                    aCursor[KaltoRank(line.aChild) - nBase].fetch_add(1, std::memory_order_relaxed);
+                    aStart[KaltoRank(line.aChild) - nBase].fetch_add(1, std::memory_order_relaxed);
                     continue;
                 }
                 nExit = std::max(nExit, v);
@@ -239,17 +269,16 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
         }
     });
 
-    // Who leads into each board, within the layer.
-    std::unique_ptr<uint32_t[]> aStart(new uint32_t[nSize + 1]);
+    // Who leads into each board, within the layer: the move that does, as the hole and its
+    // seeds, one byte; the board it comes from follows by undoing the sowing.
     uint64_t nEdges = 0;
     for (uint64_t i = 0; i < nSize; ++i)
     {
-        aStart[i] = (uint32_t)nEdges;
-        nEdges += aCursor[i].load(std::memory_order_relaxed);
-        aCursor[i].store(aStart[i], std::memory_order_relaxed);
+        nEdges += aStart[i].load(std::memory_order_relaxed);
+        aStart[i].store((uint32_t)nEdges, std::memory_order_relaxed);
     }
-    aStart[nSize] = (uint32_t)nEdges;
-    std::unique_ptr<uint32_t[]> aFrom(new uint32_t[std::max<uint64_t>(nEdges, 1)]);
+    aStart[nSize].store((uint32_t)nEdges, std::memory_order_relaxed);
+    std::unique_ptr<uint8_t[]> aFrom(new uint8_t[std::max<uint64_t>(nEdges, 1)]);
     ParallelFor(nSize, nThreads, progress, n, nDoneBefore + nSize, [&](uint64_t nFirst, uint64_t nEnd) {
         uint8_t aBoard[KALTO_HOLES];
         KaltoUnrankLayer(n, nFirst, aBoard);
@@ -264,11 +293,11 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
                 if (!aLines[i].bEnds && aLines[i].nSeedsLeft == n)
                 {
                     uint64_t q = KaltoRank(aLines[i].aChild) - nBase;
-                    aFrom[aCursor[q].fetch_add(1, std::memory_order_relaxed)] = (uint32_t)r;
+                    int nHole = aLines[i].nHole;
+                    aFrom[aStart[q].fetch_sub(1, std::memory_order_relaxed) - 1] = (uint8_t)(nHole | (aBoard[nHole] << 3));
                 }
         }
     });
-    aCursor.reset();
 
     // Thresholds from the largest down.
     std::vector<uint32_t> stack;
@@ -289,22 +318,25 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
             uint32_t q = stack.back();
             stack.pop_back();
             bool bOpponentLoses = pValues[q] < 0;
-            for (uint32_t e = aStart[q]; e < aStart[q + 1]; ++e)
+            uint8_t aBoard[KALTO_HOLES];
+            KaltoUnrankLayer(n, q, aBoard);
+            uint32_t nEnd = aStart[q + 1].load(std::memory_order_relaxed);
+            for (uint32_t e = aStart[q].load(std::memory_order_relaxed); e < nEnd; ++e)
             {
-                uint32_t p = aFrom[e];
+                uint64_t p = KaltoRank(Unsow(aBoard, aFrom[e] & 7, aFrom[e] >> 3).data()) - nBase;
                 if (pValues[p] != KALTO_VALUE_NONE)
                     continue;
                 if (bOpponentLoses)
                 {
                     // A move to a board the opponent loses t on.
                     pValues[p] = (int8_t)t;
-                    stack.push_back(p);
+                    stack.push_back((uint32_t)p);
                 }
                 else if (--aCount[p] == 0 && (aExit[p] == KALTO_VALUE_NONE || -aExit[p] >= t))
                 {
                     // Every move gives the opponent at least t.
                     pValues[p] = (int8_t)-t;
-                    stack.push_back(p);
+                    stack.push_back((uint32_t)p);
                 }
             }
         }

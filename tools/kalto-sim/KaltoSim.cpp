@@ -35,23 +35,31 @@ const char *const g_szUsage =
     "usage: kalto-sim perft D\n"
     "       kalto-sim moves POS\n"
     "       kalto-sim move POS HOLE\n"
-    "       kalto-sim choose LEVEL SEED POS [--nodes N] [--tables FILE]\n"
+    "       kalto-sim choose LEVEL SEED POS [BUDGET] [TABLES]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
-    "                      [--nodes N] [--tables FILE]\n"
-    "       kalto-sim tables [--seeds N] --out FILE [--threads T]\n"
-    "       kalto-sim analyse POS [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
-    "       kalto-sim review FILE [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
+    "                      [BUDGET] [TABLES]\n"
+    "       kalto-sim tables [--seeds N] [--out FILE] [--threads T]\n"
+    "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
+    "       kalto-sim review FILE [BUDGET] [TABLES]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
-    "(1 or 2). LEVEL: easy, medium, hard or expert.\n"
+    "(1 or 2). LEVEL: easy, medium, hard, expert or alphabeta:D (a plain alpha-beta search\n"
+    "D moves deep that counts only the seeds captured, to measure the others against);\n"
+    "expert:S,T,M,H weighs its evaluation otherwise (eighths of a seed: seeds on its side,\n"
+    "holes of 1-2 to aim at, mobility, holes of 12 or more; default 1,3,2,6).\n"
+    "BUDGET: --time-ms T a move (default 100), --nodes N (a match then replays from its seed)\n"
+    "or --depth D. TABLES: the largest tables file in the user's data folder\n"
+    "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
+    "another or --no-tables turns them off.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; games still going at the move limit (default 1000) count as unfinished.\n"
-    "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
-    "replays from its seed; equal best moves are drawn by the game's generator.\n"
+    "Equal best moves of the expert and of alphabeta:D are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
-    "player to move, on T threads (default 4); a progress bar goes to stderr.\n"
+    "player to move, on T threads (default 4), written to FILE (default the user's data folder,\n"
+    "endgame-N.tbl); progress and the time left go to stderr.\n"
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
-    "still to capture, scores aside); exact when proven, else an estimate. Default --depth 14.\n"
+    "still to capture, scores aside); exact when proven, else an estimate; then the depth, the\n"
+    "nodes and their rate a second.\n"
     "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
     "tells who began. Each move is shown with the mover's value before it and what the move\n"
     "secures (its capture less the value of what it leaves), the best move when one was better,\n"
@@ -350,13 +358,24 @@ SKaltoSearchLimits TimeLimit(int nTimeMs)
 
 // The user's data folder of the game (XDG_DATA_HOME/kalto/), where tables are kept; empty
 // when there is no home folder.
-std::string UserTablesFolder()
+// bMake creates it (and fails when it cannot).
+std::string UserTablesFolder(bool bMake = false)
 {
-    wchar_t szFolder[K_MAX_PATH];
+    wchar_t szFolder[K_MAX_PATH], szReason[256];
     char szNarrow[K_MAX_PATH * 4];
     if (!GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szFolder, K_MAX_PATH) ||
         !PlatformToUtf8(szFolder, szNarrow, sizeof(szNarrow)))
+    {
+        if (bMake)
+            Fail("no data folder to keep tables in (no home folder); give --out FILE");
         return "";
+    }
+    if (bMake && !MakeWritableFolder(szFolder, szReason, sizeof(szReason) / sizeof(szReason[0])))
+    {
+        char szWhy[1024];
+        PlatformToUtf8(szReason, szWhy, sizeof(szWhy));
+        Fail(std::string("cannot make the data folder ") + szNarrow + ": " + szWhy);
+    }
     return szNarrow;
 }
 
@@ -762,7 +781,7 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
             Fail("unknown option " + strOption);
     }
     if (strOut.empty())
-        Fail("tables needs --out FILE");
+        strOut = UserTablesFolder(true) + CKaltoTables::DefaultName((int)nSeeds);
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
