@@ -235,12 +235,27 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     }
     // Met again on this line without a capture: it can circle for ever. That is exact, but
     // only for the line through ply i, so it is not remembered below that ply.
-    for (int i = nPly - 1; i >= 0 && m_anPathSeeds[i] == nSeeds; --i)
+    int i = nPly - 1;
+    for (; i >= 0 && m_anPathSeeds[i] == nSeeds; --i)
         if (memcmp(m_aPath[i], aBoard, KALTO_HOLES) == 0)
         {
             bExact = true;
             nSince = i;
             return 0;
+        }
+    // No capture since the root: the game before it may hold the same position. The result
+    // then holds for this game alone, as if it leaned on a board above the root.
+    if (i < 0)
+        for (const SGameBoard &game : m_gameLine)
+        {
+            if (game.nSeeds != nSeeds)
+                break;
+            if (game.bRootMover == ((nPly & 1) == 0) && memcmp(game.aBoard, aBoard, KALTO_HOLES) == 0)
+            {
+                bExact = true;
+                nSince = -1;
+                return 0;
+            }
         }
     if (nPly >= MAX_PLY)
         return Evaluate(aBoard, nLines);
@@ -569,15 +584,26 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
     return Finish();
 }
 
-int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom)
+int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom,
+                             const std::vector<SKaltoPosition> *pGameLine)
 {
     if (pos.bOver)
         return KALTO_NO_HOLE;
     uint8_t aView[KALTO_HOLES];
     KaltoViewOf(pos, aView);
+    if (pGameLine)
+        for (auto it = pGameLine->rbegin(); it != pGameLine->rend(); ++it)
+        {
+            SGameBoard game;
+            KaltoViewOf(*it, game.aBoard);
+            game.nSeeds = KaltoBoardSeeds(game.aBoard);
+            game.bRootMover = it->bTurnPlayerOne == pos.bTurnPlayerOne;
+            m_gameLine.push_back(game);
+        }
     SKaltoSearchLimits bestOnly = limits;
     bestOnly.bAllMoves = false;
     SKaltoSearchResult result = Search(aView, bestOnly);
+    m_gameLine.clear();
     if (result.moves.empty())
     {
         SKaltoLine aLines[KALTO_SIDE_HOLES];

@@ -82,8 +82,11 @@ public:
     // The expert's move for the player to move in pos (a game hole, 0-11), within the limits;
     // KALTO_NO_HOLE when the game is over. Equal best moves are drawn with one draw of
     // pRandom (the first of them when it is null). A search cancelled before its first
-    // iteration ends still gives a playable hole.
-    int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr);
+    // iteration ends still gives a playable hole. pGameLine (may be null): the positions of the
+    // game since its last capture, oldest first, pos not among them; a return to one of them
+    // with the same player to move counts 0, as a return on the searched line does.
+    int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr,
+                   const std::vector<SKaltoPosition> *pGameLine = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
 
@@ -140,6 +143,15 @@ private:
     uint64_t m_nNodes = 0;
     std::chrono::steady_clock::time_point m_start;
 
+    // The game before the root, newest first: each board seen by its mover, and whether that
+    // is the root's mover.
+    struct SGameBoard
+    {
+        uint8_t aBoard[KALTO_HOLES];
+        int nSeeds;
+        bool bRootMover;
+    };
+    std::vector<SGameBoard> m_gameLine;
     uint8_t m_aPath[MAX_PLY + 1][KALTO_HOLES];
     int m_anPathSeeds[MAX_PLY + 1];
     uint8_t m_aPV[MAX_PLY + 1][MAX_PLY + 1];

@@ -299,44 +299,52 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
         }
     });
 
-    // Thresholds from the largest down.
-    std::vector<uint32_t> stack;
+    // Thresholds from the largest down. What a board decides is passed on at once, before the
+    // scan goes on, so the boards waiting stay few; each is kept with its counts.
+    struct SSolved
+    {
+        uint32_t nRank;
+        std::array<uint8_t, KALTO_HOLES> aBoard;
+    };
+    std::vector<SSolved> stack;
     for (int t = n; t >= 1; --t)
     {
-        for (uint64_t r = 0; r < nSize; ++r)
+        SSolved next;
+        KaltoUnrankLayer(n, 0, next.aBoard.data());
+        for (uint64_t r = 0; r < nSize; ++r, KaltoNextInLayer(next.aBoard.data()))
         {
-            if (pValues[r] != KALTO_VALUE_NONE)
+            if (pValues[r] != KALTO_VALUE_NONE || !(aExit[r] == t || (aCount[r] == 0 && aExit[r] == -t)))
                 continue;
-            if (aExit[r] == t || (aCount[r] == 0 && aExit[r] == -t))
+            pValues[r] = (int8_t)aExit[r];
+            next.nRank = (uint32_t)r;
+            stack.push_back(next);
+            while (!stack.empty())
             {
-                pValues[r] = (int8_t)aExit[r];
-                stack.push_back((uint32_t)r);
-            }
-        }
-        while (!stack.empty())
-        {
-            uint32_t q = stack.back();
-            stack.pop_back();
-            bool bOpponentLoses = pValues[q] < 0;
-            uint8_t aBoard[KALTO_HOLES];
-            KaltoUnrankLayer(n, q, aBoard);
-            uint32_t nEnd = aStart[q + 1].load(std::memory_order_relaxed);
-            for (uint32_t e = aStart[q].load(std::memory_order_relaxed); e < nEnd; ++e)
-            {
-                uint64_t p = KaltoRank(Unsow(aBoard, aFrom[e] & 7, aFrom[e] >> 3).data()) - nBase;
-                if (pValues[p] != KALTO_VALUE_NONE)
-                    continue;
-                if (bOpponentLoses)
+                SSolved solved = stack.back();
+                stack.pop_back();
+                uint32_t q = solved.nRank;
+                bool bOpponentLoses = pValues[q] < 0;
+                uint32_t nEnd = aStart[q + 1].load(std::memory_order_relaxed);
+                for (uint32_t e = aStart[q].load(std::memory_order_relaxed); e < nEnd; ++e)
                 {
-                    // A move to a board the opponent loses t on.
-                    pValues[p] = (int8_t)t;
-                    stack.push_back((uint32_t)p);
-                }
-                else if (--aCount[p] == 0 && (aExit[p] == KALTO_VALUE_NONE || -aExit[p] >= t))
-                {
-                    // Every move gives the opponent at least t.
-                    pValues[p] = (int8_t)-t;
-                    stack.push_back((uint32_t)p);
+                    SSolved from;
+                    from.aBoard = Unsow(solved.aBoard.data(), aFrom[e] & 7, aFrom[e] >> 3);
+                    uint64_t p = KaltoRank(from.aBoard.data()) - nBase;
+                    from.nRank = (uint32_t)p;
+                    if (pValues[p] != KALTO_VALUE_NONE)
+                        continue;
+                    if (bOpponentLoses)
+                    {
+                        // A move to a board the opponent loses t on.
+                        pValues[p] = (int8_t)t;
+                        stack.push_back(from);
+                    }
+                    else if (--aCount[p] == 0 && (aExit[p] == KALTO_VALUE_NONE || -aExit[p] >= t))
+                    {
+                        // Every move gives the opponent at least t.
+                        pValues[p] = (int8_t)-t;
+                        stack.push_back(from);
+                    }
                 }
             }
         }

@@ -200,6 +200,7 @@ struct SEngine
     std::unique_ptr<CKaltoSearch> apSearch[2];
     SKaltoEvalWeights aWeights[2];
     SKaltoSearchLimits limits;   // the expert's budget a move
+    std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture
     SEngine() { limits.nTimeMs = EXPERT_TIME_MS; }
 };
 
@@ -213,14 +214,14 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
         pSearch.reset(new CKaltoSearch(engine.pTables.get()));
         pSearch->SetWeights(engine.aWeights[nSide]);
     }
-    int nHole = pSearch->ChooseMove(pos, engine.limits, &random);
+    int nHole = pSearch->ChooseMove(pos, engine.limits, &random, &engine.gameLine);
     if (nHole == KALTO_NO_HOLE)
         Fail("internal error: the expert found no move");
     return nHole;
 }
 
 // A level plays holes 0-5; player one's holes are reached through the mirrored board.
-int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
+int ChooseLevel(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
 {
     if (nLevel == LEVEL_EXPERT)
         return ChooseExpert(engine, pos, random);
@@ -239,6 +240,25 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngi
     }
     int nHole = ChooseMove(nLevel, aHoles, random);
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
+}
+
+// Every choice of a game goes through here, so the expert knows the positions met since the
+// last capture.
+int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
+{
+    std::vector<SKaltoPosition> &line = engine.gameLine;
+    uint8_t aView[KALTO_HOLES];
+    KaltoViewOf(pos, aView);
+    if (!line.empty())
+    {
+        uint8_t aFirst[KALTO_HOLES];
+        KaltoViewOf(line[0], aFirst);
+        if (KaltoBoardSeeds(aFirst) != KaltoBoardSeeds(aView))
+            line.clear();
+    }
+    int nHole = ChooseLevel(nLevel, pos, random, engine);
+    line.push_back(pos);
+    return nHole;
 }
 
 // Positional words and --name value pairs, in any order.
@@ -529,6 +549,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         rules.NewGame();
         long nMoves = 0;
         bool bUnfinished = false;
+        engine.gameLine.clear();
         while (rules.IsPlayPhase() && rules.m_nScreen != KALTO_SCREEN_GAME_OVER)
         {
             if (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
