@@ -40,13 +40,14 @@ struct SKaltoSearchLimits
     bool bAllMoves = true;
 };
 
-// The weights of the evaluation, in eighths of a seed.
+// The weights of the evaluation, in eighths of a seed, tuned by matches of the expert against
+// itself at a fixed number of nodes.
 struct SKaltoEvalWeights
 {
     int nSideSeeds = 1;    // a seed in the mover's holes rather than the opponent's
-    int nTargets = 3;      // a hole of 1-2 on the opponent's side (one sown seed makes it 2-3)
-    int nMobility = 2;     // a hole the mover may play, less one of the opponent's holes that holds seeds
-    int nHoard = 6;        // a hole of 12 or more seeds, which sows a whole round and comes back
+    int nTargets = 1;      // a hole of 1-2 on the opponent's side (one sown seed makes it 2-3)
+    int nMobility = 8;     // a hole the mover may play, less one of the opponent's holes that holds seeds
+    int nHoard = 3;        // a hole of 12 or more seeds, which sows a whole round and comes back
 };
 
 struct SKaltoRootMove
