@@ -377,8 +377,7 @@ SKaltoSearchLimits TimeLimit(int nTimeMs)
 }
 
 // The user's data folder of the game (XDG_DATA_HOME/kalto/), where tables are kept; empty
-// when there is no home folder.
-// bMake creates it (and fails when it cannot).
+// when there is no home folder. bMake creates it, and fails when it cannot.
 std::string UserTablesFolder(bool bMake = false)
 {
     wchar_t szFolder[K_MAX_PATH], szReason[256];
@@ -399,8 +398,9 @@ std::string UserTablesFolder(bool bMake = false)
     return szNarrow;
 }
 
-// The tables the options name: a file, none, or the largest of the user's data folder.
-void LoadTables(SEngine &engine, const SSearchOptions &search)
+// The budget the options give, and the tables they name: a file, none, or the largest of the
+// user's data folder.
+void SetUpEngine(SEngine &engine, const SSearchOptions &search)
 {
     engine.limits = search.limits;
     std::string strPath = search.strTables;
@@ -484,7 +484,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     SKaltoPosition pos = ParsePosition(tokens, 2);
     SSearchOptions search = ParseSearchOptions(options, TimeLimit(EXPERT_TIME_MS));
     if (nLevel == LEVEL_EXPERT)
-        LoadTables(engine, search);
+        SetUpEngine(engine, search);
     if (pos.bOver)
         Fail("the game is over: there is no move to choose");
     SRandomState random;
@@ -526,7 +526,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         Fail("play needs --games, --seed, --one and --two");
     FinishSearchOptions(search, TimeLimit(EXPERT_TIME_MS));
     if (anLevel[0] == LEVEL_EXPERT || anLevel[1] == LEVEL_EXPERT)
-        LoadTables(engine, search);
+        SetUpEngine(engine, search);
 
     SRandomState random;
     SeedRandom(random, (uint32_t)nSeed);
@@ -644,7 +644,7 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     SKaltoPosition pos = ParsePosition(options.positional, 0);
     SSearchOptions analysis = ParseSearchOptions(options, TimeLimit(EXPERT_TIME_MS));
     SEngine engine;
-    LoadTables(engine, analysis);
+    SetUpEngine(engine, analysis);
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
     CKaltoSearch search(engine.pTables.get());
@@ -750,7 +750,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     }
 
     SEngine engine;
-    LoadTables(engine, analysis);
+    SetUpEngine(engine, analysis);
     CKaltoSearch search(engine.pTables.get());
     pos = start;
     int nMistakes[2] = { 0, 0 };
