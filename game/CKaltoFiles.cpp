@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "game/CKaltoRules.h"
-#include "game/KaltoBoard.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -152,20 +151,12 @@ struct SGameRecord
     uint8_t bOnePlayer;
     int32_t nDifficulty;
     int32_t nPlace;
-    uint8_t nSowOffset;
     float fStepTimer;
     float fHighlightAngle;
-    uint8_t bTurnPlayerOne;
-    uint8_t nSelectedHole;
     uint8_t bRemainingAsked;
-    uint8_t anStoreSeeds[2];
-    uint8_t abSideEmpty[2];
     float afStoreAngle[2];
-    uint8_t anSeeds[KALTO_HOLES];
-    uint8_t abTaken[KALTO_HOLES];
-    uint8_t abPlayable[KALTO_HOLES];
-    uint8_t abCapturesNothing[KALTO_HOLES];
     float afAngle[KALTO_HOLES];
+    SKaltoStoredBoard board;       // the phase is nScreen
     size_t nBytes;                 // how much of the file was there
 };
 
@@ -186,33 +177,33 @@ void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, S
 {
     rec.nBytes = nBytes;
     rec.dwVersion = Has(rec, 0, 4) ? GetU32(pData) : 0;
-    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : rules.m_bNoGameInProgress;
-    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : rules.m_nScreen;
-    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : rules.m_bOnePlayer;
-    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : rules.m_nDifficulty;
-    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : rules.m_nPlace;
+    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : rules.m_pFlow->m_bNoGameInProgress;
+    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : rules.m_pFlow->m_nScreen;
+    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : rules.m_pFlow->m_bOnePlayer;
+    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : rules.m_pFlow->m_nDifficulty;
+    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : rules.m_pFlow->m_nPlace;
     // From here on the defaults are NewGame's (its random angles and coin toss are stood in
     // for by 0: no check below depends on them when they are missing).
-    rec.nSowOffset = Has(rec, AT_SOW_OFFSET, 1) ? pData[AT_SOW_OFFSET] : 0;
+    rec.board.nSowOffset = Has(rec, AT_SOW_OFFSET, 1) ? pData[AT_SOW_OFFSET] : 0;
     rec.fStepTimer = Has(rec, AT_STEP_TIMER, 4) ? GetF32(pData + AT_STEP_TIMER) : 0.0f;
     rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : rules.m_fHighlightAngle;
-    rec.bTurnPlayerOne = Has(rec, AT_TURN, 1) ? pData[AT_TURN] : 0;
-    rec.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : (uint8_t)KALTO_NO_HOLE;
+    rec.board.bTurnPlayerOne = Has(rec, AT_TURN, 1) ? pData[AT_TURN] : 0;
+    rec.board.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : (uint8_t)KALTO_NO_HOLE;
     rec.bRemainingAsked = Has(rec, AT_REMAINING, 1) ? pData[AT_REMAINING] : 0;
     for (int k = 0; k < 2; ++k)
     {
         size_t at = k ? AT_STORE_TWO : AT_STORE_ONE;
-        rec.anStoreSeeds[k] = Has(rec, at, 1) ? pData[at] : 0;
-        rec.abSideEmpty[k] = Has(rec, at + 1, 1) ? pData[at + 1] : 0;
+        rec.board.anStoreSeeds[k] = Has(rec, at, 1) ? pData[at] : 0;
+        rec.board.abSideEmpty[k] = Has(rec, at + 1, 1) ? pData[at + 1] : 0;
         rec.afStoreAngle[k] = Has(rec, at + 2, 4) ? GetF32(pData + at + 2) : 0.0f;
     }
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
         size_t at = AT_HOLES + (size_t)i * HOLE_SIZE;
-        rec.anSeeds[i] = Has(rec, at, 1) ? pData[at] : 0;
-        rec.abTaken[i] = Has(rec, at + 1, 1) ? pData[at + 1] : 0;
-        rec.abPlayable[i] = Has(rec, at + 2, 1) ? pData[at + 2] : 1;
-        rec.abCapturesNothing[i] = Has(rec, at + 3, 1) ? pData[at + 3] : 0;
+        rec.board.anSeeds[i] = Has(rec, at, 1) ? pData[at] : 0;
+        rec.board.abTaken[i] = Has(rec, at + 1, 1) ? pData[at + 1] : 0;
+        rec.board.abPlayable[i] = Has(rec, at + 2, 1) ? pData[at + 2] : 1;
+        rec.board.abCapturesNothing[i] = Has(rec, at + 3, 1) ? pData[at + 3] : 0;
         rec.afAngle[i] = Has(rec, at + 4, 4) ? GetF32(pData + at + 4) : 0.0f;
     }
 }
@@ -222,49 +213,14 @@ bool IsFlag(uint8_t by)
     return by <= 1;
 }
 
-// Puts the seeds of the sowing in progress back into its start hole, giving the board on which
-// the hole was chosen; false when the counts cannot come from that sowing.
-bool UndoSowing(uint8_t anSeeds[KALTO_HOLES], int s, int nOffset)
-{
-    if (nOffset > 0 && nOffset % KALTO_HOLES == 0)
-        return false;
-    for (int o = nOffset; o > 0; --o)
-    {
-        int t = (s + o) % KALTO_HOLES;
-        if (t == s)
-            continue;
-        if (anSeeds[t] == 0 || anSeeds[s] == 255)
-            return false;
-        --anSeeds[t];
-        ++anSeeds[s];
-    }
-    return true;
-}
-
-void TakeFlags(SGameRecord &rec, const SKaltoEval &eval)
-{
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        rec.abTaken[i] = 0;
-        rec.abPlayable[i] = eval.aPlayable[i];
-        rec.abCapturesNothing[i] = eval.aCapturesNothing[i];
-    }
-    rec.abSideEmpty[0] = eval.bSideEmptyOne;
-    rec.abSideEmpty[1] = eval.bSideEmptyTwo;
-}
-
-// Range and consistency checks of a version-1 record. On success the flags of the play
-// phases are those the rules would have computed for its counts.
+// The fields' ranges; the board itself is the rules' to judge.
 bool ValidateGame(SGameRecord &rec)
 {
     if (rec.nScreen < KALTO_SCREEN_MENU || rec.nScreen > KALTO_SCREEN_END)
         return false;
     if (rec.nPlace < 0 || rec.nPlace > 4 || rec.nDifficulty < KALTO_LEVEL_EASY || rec.nDifficulty > KALTO_LEVEL_HARD)
         return false;
-    if (rec.nSelectedHole >= KALTO_HOLES && rec.nSelectedHole != KALTO_NO_HOLE)
-        return false;
-    if (!IsFlag(rec.bNoGameInProgress) || !IsFlag(rec.bOnePlayer) || !IsFlag(rec.bTurnPlayerOne) ||
-        !IsFlag(rec.bRemainingAsked) || !IsFlag(rec.abSideEmpty[0]) || !IsFlag(rec.abSideEmpty[1]))
+    if (!IsFlag(rec.bNoGameInProgress) || !IsFlag(rec.bOnePlayer) || !IsFlag(rec.bRemainingAsked))
         return false;
     if (!std::isfinite(rec.fStepTimer) || !std::isfinite(rec.fHighlightAngle) ||
         !std::isfinite(rec.afStoreAngle[0]) || !std::isfinite(rec.afStoreAngle[1]))
@@ -272,68 +228,11 @@ bool ValidateGame(SGameRecord &rec)
     // The timer is reset whenever it runs over 1.
     if (!(rec.fStepTimer >= 0.0f && rec.fStepTimer <= 1.0f))
         return false;
-    int nTotal = rec.anStoreSeeds[0] + rec.anStoreSeeds[1];
     for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        if (!IsFlag(rec.abTaken[i]) || !IsFlag(rec.abPlayable[i]) || !IsFlag(rec.abCapturesNothing[i]) ||
-            !std::isfinite(rec.afAngle[i]))
+        if (!std::isfinite(rec.afAngle[i]))
             return false;
-        nTotal += rec.anSeeds[i];
-    }
-
-    switch (rec.nScreen)
-    {
-    case KALTO_SCREEN_DEAL:
-        // 4 seeds in each dealt hole, none elsewhere; the flags are still NewGame's.
-        if (rec.nSowOffset >= KALTO_HOLES || rec.anStoreSeeds[0] || rec.anStoreSeeds[1])
-            return false;
-        for (int i = 0; i < KALTO_HOLES; ++i)
-        {
-            if (rec.anSeeds[i] != (i < rec.nSowOffset ? 4 : 0))
-                return false;
-            rec.abTaken[i] = 0;
-            rec.abPlayable[i] = 1;
-            rec.abCapturesNothing[i] = 0;
-        }
-        rec.abSideEmpty[0] = rec.abSideEmpty[1] = 0;
-        return true;
-
-    case KALTO_SCREEN_AWAIT_MOVE:
-    {
-        if (nTotal != KALTO_SEEDS || rec.nSowOffset != 0)
-            return false;
-        SKaltoEval eval;
-        if (KaltoEvaluate(rec.anSeeds, !rec.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY)
-            return false;
-        TakeFlags(rec, eval);
-        return true;
-    }
-
-    case KALTO_SCREEN_SOWING:
-    {
-        int s = rec.nSelectedHole;
-        if (nTotal != KALTO_SEEDS || s >= KALTO_HOLES || rec.anSeeds[s] == 0 ||
-            !KaltoOnSide(s, rec.bTurnPlayerOne != 0))
-            return false;
-        uint8_t anBefore[KALTO_HOLES];
-        memcpy(anBefore, rec.anSeeds, sizeof(anBefore));
-        if (!UndoSowing(anBefore, s, rec.nSowOffset))
-            return false;
-        SKaltoEval eval;
-        if (KaltoEvaluate(anBefore, !rec.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY || !eval.aPlayable[s])
-            return false;
-        TakeFlags(rec, eval);
-        return true;
-    }
-
-    case KALTO_SCREEN_COLLECT:
-        // The collect step recomputes every flag once the marked holes are emptied.
-        return nTotal == KALTO_SEEDS && rec.nSowOffset == 0;
-
-    default:
-        // Menus: the board is not shown and the next game deals a fresh one.
-        return nTotal <= KALTO_SEEDS;
-    }
+    rec.board.nPhase = rec.nScreen;
+    return CKaltoRules::ValidateStoredBoard(rec.board);
 }
 
 bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, SGameRecord &rec)
@@ -455,33 +354,29 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
     if (!IsResumable(rec))
         return false;
 
-    m_bNoGameInProgress = rec.bNoGameInProgress;
-    m_nScreen = rec.nScreen;
-    m_bOnePlayer = rec.bOnePlayer;
-    m_nDifficulty = rec.nDifficulty;
-    m_nPlace = rec.nPlace;
+    m_pFlow->Restore(rec.bNoGameInProgress, rec.nScreen, rec.bOnePlayer, rec.nDifficulty, rec.nPlace);
     NewGame();
-    if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.nSowOffset;
+    if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.board.nSowOffset;
     if (Has(rec, AT_STEP_TIMER, 4)) m_fStepTimer = rec.fStepTimer;
     if (Has(rec, AT_HIGHLIGHT, 4)) m_fHighlightAngle = rec.fHighlightAngle;
-    if (Has(rec, AT_TURN, 1)) m_bTurnPlayerOne = rec.bTurnPlayerOne;
-    if (Has(rec, AT_SELECTED, 1)) m_nSelectedHole = rec.nSelectedHole;
+    if (Has(rec, AT_TURN, 1)) m_bTurnPlayerOne = rec.board.bTurnPlayerOne;
+    if (Has(rec, AT_SELECTED, 1)) m_nSelectedHole = rec.board.nSelectedHole;
     if (Has(rec, AT_REMAINING, 1)) m_bRemainingAsked = rec.bRemainingAsked;
     for (int k = 0; k < 2; ++k)
     {
         size_t at = k ? AT_STORE_TWO : AT_STORE_ONE;
-        if (Has(rec, at, 1)) m_aStores[k].nSeeds = rec.anStoreSeeds[k];
-        m_aStores[k].bSideEmpty = rec.abSideEmpty[k];
+        if (Has(rec, at, 1)) m_aStores[k].nSeeds = rec.board.anStoreSeeds[k];
+        m_aStores[k].bSideEmpty = rec.board.abSideEmpty[k];
         if (Has(rec, at + 2, 4)) m_aStores[k].fAngle = rec.afStoreAngle[k];
     }
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
         size_t at = AT_HOLES + (size_t)i * HOLE_SIZE;
         SHole &hole = m_aHoles[i];
-        hole.nSeeds = rec.anSeeds[i];
-        hole.bTaken = rec.abTaken[i];
-        hole.bPlayable = rec.abPlayable[i];
-        hole.bCapturesNothing = rec.abCapturesNothing[i];
+        hole.nSeeds = rec.board.anSeeds[i];
+        hole.bTaken = rec.board.abTaken[i];
+        hole.bPlayable = rec.board.abPlayable[i];
+        hole.bCapturesNothing = rec.board.abCapturesNothing[i];
         if (Has(rec, at + 4, 4)) hole.fAngle = rec.afAngle[i];
     }
     return true;
@@ -500,11 +395,11 @@ bool CKaltoRules::LoadGame(const wchar_t *szPath)
 void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
 {
     PutU32(aData, SAVEGAME_VERSION);
-    aData[AT_NO_GAME] = m_bNoGameInProgress;
-    PutU32(aData + AT_SCREEN, (uint32_t)m_nScreen);
-    aData[AT_ONE_PLAYER] = m_bOnePlayer;
-    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_nDifficulty);
-    PutU32(aData + AT_PLACE, (uint32_t)m_nPlace);
+    aData[AT_NO_GAME] = m_pFlow->m_bNoGameInProgress;
+    PutU32(aData + AT_SCREEN, (uint32_t)m_pFlow->m_nScreen);
+    aData[AT_ONE_PLAYER] = m_pFlow->m_bOnePlayer;
+    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_pFlow->m_nDifficulty);
+    PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->m_nPlace);
     aData[AT_SOW_OFFSET] = m_nSowOffset;
     PutF32(aData + AT_STEP_TIMER, m_fStepTimer);
     PutF32(aData + AT_HIGHLIGHT, m_fHighlightAngle);

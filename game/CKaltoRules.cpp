@@ -21,8 +21,8 @@ const wchar_t *const g_szRemainingTwoLeads =
     L"player one : %d\nplayer two : %d (winner)\n(remaining seeds : %d)";
 } // namespace
 
-CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom)
-    : m_pHost(pHost), m_pRandom(pRandom)
+CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow)
+    : m_pHost(pHost), m_pRandom(pRandom), m_pFlow(pFlow)
 {
     memset(m_aHoles, 0, sizeof(m_aHoles));
     memset(m_aStores, 0, sizeof(m_aStores));
@@ -30,12 +30,7 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom)
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
-    m_nScreen = KALTO_SCREEN_MENU;
-    m_bOnePlayer = 0;
-    m_nDifficulty = KALTO_LEVEL_EASY;
     m_bRemainingAsked = 0;
-    m_bNoGameInProgress = 1;
-    m_nPlace = 0;
     m_nNewRecord = KALTO_NO_RECORD;
     m_fMusicVolume = 0.5f;
     m_fHighlightAngle = 0.0f;
@@ -100,21 +95,21 @@ void CKaltoRules::NewGame()
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
     m_nNewRecord = KALTO_NO_RECORD;
-    m_pHost->RequestBackground(m_nPlace);
+    m_pHost->RequestBackground(m_pFlow->m_nPlace);
 
     // The world only ever picks places 0-4; anything else shows the first.
-    int nPlace = (m_nPlace >= 0 && m_nPlace < KALTO_PLACE_COUNT) ? m_nPlace : 0;
+    int nPlace = (m_pFlow->m_nPlace >= 0 && m_pFlow->m_nPlace < KALTO_PLACE_COUNT) ? m_pFlow->m_nPlace : 0;
     const SPlacePositions &place = g_aPlaces[nPlace];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
-        m_aHoles[i].vPos[0] = place.afHoleX[i];
-        m_aHoles[i].vPos[1] = place.afHoleY[i];
+        m_aHoles[i].vPos[0] = place.aHoles[i].x;
+        m_aHoles[i].vPos[1] = place.aHoles[i].y;
         m_aHoles[i].vPos[2] = 0.0f;
     }
     for (int i = 0; i < 2; ++i)
     {
-        m_aStores[i].vPos[0] = place.afStoreX[i];
-        m_aStores[i].vPos[1] = place.afStoreY[i];
+        m_aStores[i].vPos[0] = place.aStores[i].x;
+        m_aStores[i].vPos[1] = place.aStores[i].y;
         m_aStores[i].vPos[2] = 0.0f;
     }
     m_pHost->SetPlacePositions(nPlace);
@@ -161,7 +156,7 @@ bool CKaltoRules::EvaluateBoard()
                 m_aHoles[i].bTaken = 1;
                 PlayRandomSound(KALTO_SOUND_TAKE);
             }
-        m_nScreen = KALTO_SCREEN_COLLECT;
+        m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
         // EndTurn inverts this, so the collect step credits the player whose side is empty.
         m_bTurnPlayerOne = nOutcome == KALTO_EVAL_STARVE_ONE ? 0 : 1;
         return false;
@@ -192,17 +187,16 @@ void CKaltoRules::EndTurn()
 
 void CKaltoRules::FinishGame()
 {
-    m_bNoGameInProgress = 1;
-    m_nScreen = KALTO_SCREEN_GAME_OVER;
+    m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
-    if (m_bOnePlayer && m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
+    if (m_pFlow->m_bOnePlayer && m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
 }
 
 void CKaltoRules::UpdatePhase(float fFrameTime)
 {
     float fRate;
-    switch (m_nScreen)
+    switch (m_pFlow->m_nScreen)
     {
     case KALTO_SCREEN_DEAL:
         fRate = RATE_DEAL;
@@ -234,7 +228,7 @@ void CKaltoRules::UpdatePhase(float fFrameTime)
 
 void CKaltoRules::StepPhase()
 {
-    switch (m_nScreen)
+    switch (m_pFlow->m_nScreen)
     {
     case KALTO_SCREEN_DEAL:
         StepDeal();
@@ -261,7 +255,7 @@ void CKaltoRules::StepDeal()
     if (m_nSowOffset >= KALTO_HOLES)
     {
         m_nSowOffset = 0;
-        m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
         return;
     }
     SHole &hole = m_aHoles[m_nSowOffset];
@@ -270,7 +264,7 @@ void CKaltoRules::StepDeal()
     if (++m_nSowOffset == KALTO_HOLES)
     {
         m_nSowOffset = 0;
-        m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
     }
 }
 
@@ -279,7 +273,7 @@ void CKaltoRules::StepAwaitMove()
     if (IsPersonTurn())
         return;
     m_nSelectedHole = (uint8_t)ChooseComputerMove();
-    m_nScreen = KALTO_SCREEN_SOWING;
+    m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
 }
 
 void CKaltoRules::StepSow()
@@ -288,7 +282,7 @@ void CKaltoRules::StepSow()
     if (s >= KALTO_HOLES || m_aHoles[s].nSeeds == 0)
     {
         // Nothing to sow (only a level value outside 0-2 can pick such a hole): choose again.
-        m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
         return;
     }
     --m_aHoles[s].nSeeds;
@@ -300,12 +294,12 @@ void CKaltoRules::StepSow()
     if (m_aHoles[s].nSeeds)
         return;
 
-    m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
     if (MarkCaptures())
     {
         PlayRandomSound(KALTO_SOUND_TAKE);
         m_nSowOffset = 0;
-        m_nScreen = KALTO_SCREEN_COLLECT;
+        m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
     }
     else
     {
@@ -327,7 +321,7 @@ void CKaltoRules::StepCollect()
         hole.bTaken = 0;
     }
     PlayRandomSound(store.nSeeds ? KALTO_SOUND_DROP_MANY : KALTO_SOUND_DROP_ONE);
-    m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
     EndTurn();
 }
 
@@ -336,13 +330,13 @@ void CKaltoRules::StepGameOver()
     int a = m_aStores[KALTO_STORE_ONE].nSeeds;
     int b = m_aStores[KALTO_STORE_TWO].nSeeds;
     if (a > 0 || b > 0)
-        m_pHost->PlaySound(m_bOnePlayer && b > a ? KALTO_SOUND_LOSE : KALTO_SOUND_WIN, 0);
-    m_nScreen = (a > b ? a : b) > 0 ? KALTO_SCREEN_END : KALTO_SCREEN_MENU;
+        m_pHost->PlaySound(m_pFlow->m_bOnePlayer && b > a ? KALTO_SOUND_LOSE : KALTO_SOUND_WIN, 0);
+    m_pFlow->LeaveGameOver((a > b ? a : b) > 0);
 }
 
 bool CKaltoRules::CanSelectHole(int nHole) const
 {
-    return m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
+    return m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
            m_aHoles[nHole].bPlayable && KaltoOnSide(nHole, m_bTurnPlayerOne != 0);
 }
 
@@ -351,7 +345,7 @@ bool CKaltoRules::SelectHole(int nHole)
     if (!CanSelectHole(nHole))
         return false;
     m_nSelectedHole = (uint8_t)nHole;
-    m_nScreen = KALTO_SCREEN_SOWING;
+    m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
     return true;
 }
 
@@ -372,7 +366,7 @@ int CKaltoRules::ChooseMoveHard()
 
 int CKaltoRules::ChooseComputerMove()
 {
-    return ::ChooseMove(m_nDifficulty, m_aHoles, *m_pRandom);
+    return ::ChooseMove(m_pFlow->m_nDifficulty, m_aHoles, *m_pRandom);
 }
 
 void CKaltoRules::ResetHighScores()
@@ -389,7 +383,7 @@ void CKaltoRules::ResetHighScores()
 
 void CKaltoRules::AddHighScore()
 {
-    int d = m_nDifficulty;
+    int d = m_pFlow->m_nDifficulty;
     // Only the three levels' tables take new scores; the fourth is kept as read.
     if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
         return;
@@ -408,4 +402,112 @@ void CKaltoRules::AddHighScore()
     pTable[i].szName[2] = L'A';
     pTable[i].szName[3] = 0;
     m_nNewRecord = (uint16_t)(d * 16 + i);
+}
+
+namespace
+{
+bool IsFlag(uint8_t by)
+{
+    return by <= 1;
+}
+
+// Puts the seeds of the sowing in progress back into its start hole, giving the board on which
+// the hole was chosen; false when the counts cannot come from that sowing.
+bool UndoSowing(uint8_t anSeeds[KALTO_HOLES], int s, int nOffset)
+{
+    if (nOffset > 0 && nOffset % KALTO_HOLES == 0)
+        return false;
+    for (int o = nOffset; o > 0; --o)
+    {
+        int t = (s + o) % KALTO_HOLES;
+        if (t == s)
+            continue;
+        if (anSeeds[t] == 0 || anSeeds[s] == 255)
+            return false;
+        --anSeeds[t];
+        ++anSeeds[s];
+    }
+    return true;
+}
+
+void TakeFlags(SKaltoStoredBoard &board, const SKaltoEval &eval)
+{
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        board.abTaken[i] = 0;
+        board.abPlayable[i] = eval.aPlayable[i];
+        board.abCapturesNothing[i] = eval.aCapturesNothing[i];
+    }
+    board.abSideEmpty[0] = eval.bSideEmptyOne;
+    board.abSideEmpty[1] = eval.bSideEmptyTwo;
+}
+} // namespace
+
+bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
+{
+    if (board.nSelectedHole >= KALTO_HOLES && board.nSelectedHole != KALTO_NO_HOLE)
+        return false;
+    if (!IsFlag(board.bTurnPlayerOne) || !IsFlag(board.abSideEmpty[0]) || !IsFlag(board.abSideEmpty[1]))
+        return false;
+    int nTotal = board.anStoreSeeds[0] + board.anStoreSeeds[1];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        if (!IsFlag(board.abTaken[i]) || !IsFlag(board.abPlayable[i]) || !IsFlag(board.abCapturesNothing[i]))
+            return false;
+        nTotal += board.anSeeds[i];
+    }
+
+    switch (board.nPhase)
+    {
+    case KALTO_SCREEN_DEAL:
+        // 4 seeds in each dealt hole, none elsewhere; the flags are still NewGame's.
+        if (board.nSowOffset >= KALTO_HOLES || board.anStoreSeeds[0] || board.anStoreSeeds[1])
+            return false;
+        for (int i = 0; i < KALTO_HOLES; ++i)
+        {
+            if (board.anSeeds[i] != (i < board.nSowOffset ? 4 : 0))
+                return false;
+            board.abTaken[i] = 0;
+            board.abPlayable[i] = 1;
+            board.abCapturesNothing[i] = 0;
+        }
+        board.abSideEmpty[0] = board.abSideEmpty[1] = 0;
+        return true;
+
+    case KALTO_SCREEN_AWAIT_MOVE:
+    {
+        if (nTotal != KALTO_SEEDS || board.nSowOffset != 0)
+            return false;
+        SKaltoEval eval;
+        if (KaltoEvaluate(board.anSeeds, !board.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY)
+            return false;
+        TakeFlags(board, eval);
+        return true;
+    }
+
+    case KALTO_SCREEN_SOWING:
+    {
+        int s = board.nSelectedHole;
+        if (nTotal != KALTO_SEEDS || s >= KALTO_HOLES || board.anSeeds[s] == 0 ||
+            !KaltoOnSide(s, board.bTurnPlayerOne != 0))
+            return false;
+        uint8_t anBefore[KALTO_HOLES];
+        memcpy(anBefore, board.anSeeds, sizeof(anBefore));
+        if (!UndoSowing(anBefore, s, board.nSowOffset))
+            return false;
+        SKaltoEval eval;
+        if (KaltoEvaluate(anBefore, !board.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY || !eval.aPlayable[s])
+            return false;
+        TakeFlags(board, eval);
+        return true;
+    }
+
+    case KALTO_SCREEN_COLLECT:
+        // The collect step recomputes every flag once the marked holes are emptied.
+        return nTotal == KALTO_SEEDS && board.nSowOffset == 0;
+
+    default:
+        // Menus: the board is not shown and the next game deals a fresh one.
+        return nTotal <= KALTO_SEEDS;
+    }
 }

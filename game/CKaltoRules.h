@@ -1,6 +1,7 @@
 // The rules core of the game: the board, whose turn it is, the play phases (deal, await move,
 // sowing, collect, game over) with their pacing, the end-of-move evaluation, the high-score
-// tables and the three stored files. It does no drawing and no input; it reaches the rest of
+// tables and the three stored files. The screen, the mode, the level and the place are the
+// flow's (CKaltoFlow), which the rules move through the play phases. It does no drawing and no input; it reaches the rest of
 // the game only through CKaltoRulesHost, and draws every random number from the generator it
 // is given (the world's), in the game's order, so a seeded game replays move for move.
 #pragma once
@@ -9,9 +10,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
 #include "game/KaltoTypes.h"
 #include "world/Random.h"
+
+// A board as a saved game keeps it, with the phase it was saved in.
+struct SKaltoStoredBoard
+{
+    int32_t nPhase;
+    uint8_t bTurnPlayerOne;
+    uint8_t nSelectedHole;
+    uint8_t nSowOffset;
+    uint8_t anStoreSeeds[2];
+    uint8_t abSideEmpty[2];
+    uint8_t anSeeds[KALTO_HOLES];
+    uint8_t abTaken[KALTO_HOLES];
+    uint8_t abPlayable[KALTO_HOLES];
+    uint8_t abCapturesNothing[KALTO_HOLES];
+};
 
 class CKaltoRules
 {
@@ -25,7 +42,9 @@ public:
 
     static const wchar_t *const REMAINING_QUESTION;
 
-    CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom);
+    // The flow gives the phase, the mode, the level and the place; the rules move it through
+    // the play phases.
+    CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow);
 
     // Rules.
     void NewGame();
@@ -41,9 +60,9 @@ public:
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
     void UpdatePhase(float fFrameTime);
     void StepPhase();
-    bool IsPlayPhase() const { return m_nScreen >= KALTO_SCREEN_DEAL && m_nScreen <= KALTO_SCREEN_GAME_OVER; }
+    bool IsPlayPhase() const { return m_pFlow->IsPlayPhase(); }
     // The person chooses (two persons, or player one against the computer).
-    bool IsPersonTurn() const { return !m_bOnePlayer || m_bTurnPlayerOne; }
+    bool IsPersonTurn() const { return !m_pFlow->m_bOnePlayer || m_bTurnPlayerOne; }
     bool CanSelectHole(int nHole) const;
     // Selects a hole for the person and starts its sowing; false when it may not be chosen.
     bool SelectHole(int nHole);
@@ -57,6 +76,11 @@ public:
     // Sounds and angles drawn from the generator.
     void PlayRandomSound(int nGroup);
     float RandomAngle();
+
+    // Whether a stored board could have come from a game in its phase: its seeds, and for a
+    // sowing the board on which its hole was chosen. On success its flags are those the rules
+    // compute for its counts. A menu phase only bounds the seeds (the next game deals anew).
+    static bool ValidateStoredBoard(SKaltoStoredBoard &board);
 
     // High scores.
     void ResetHighScores();
@@ -82,6 +106,7 @@ public:
 
     CKaltoRulesHost *m_pHost;
     SRandomState *m_pRandom;
+    CKaltoFlow *m_pFlow;
 
     SHole m_aHoles[KALTO_HOLES];
     SStore m_aStores[2];             // player one's, then player two's
@@ -89,12 +114,7 @@ public:
     uint8_t m_nSelectedHole;         // 255: none
     uint8_t m_nSowOffset;
     float m_fStepTimer;
-    int32_t m_nScreen;
-    uint8_t m_bOnePlayer;
-    int32_t m_nDifficulty;
     uint8_t m_bRemainingAsked;
-    uint8_t m_bNoGameInProgress;
-    int32_t m_nPlace;
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file

@@ -26,7 +26,7 @@ const float TWO_PI = 6.283185307179586f;
 } // namespace
 
 CKaltoWorld::CKaltoWorld()
-    : m_Rules(this, &GetContext()->m_Random), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
+    : m_Rules(this, &GetContext()->m_Random, &m_Flow), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
       m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
       m_nPendingDialog(KALTO_DIALOG_NONE), m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{}, m_szStoredFolder{},
       m_szOptionsFile{}, m_szSaveGameFile{}, m_szHighScoreFile{}, m_pFont(nullptr), m_pMessageBox(nullptr),
@@ -39,7 +39,7 @@ CKaltoWorld::CKaltoWorld()
     // The rules core keeps the board, the scores and the tables; the world's own start differs
     // from the core's in the place, the pulse phase and the first player.
     SRandomState &random = GetContext()->m_Random;
-    m_Rules.m_nPlace = (int32_t)RandomBelow(random, 5);
+    m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
 }
@@ -147,8 +147,8 @@ void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQ
 void CKaltoWorld::SetPlacePositions(int nPlace)
 {
     const SPlacePositions &place = g_aPlaces[nPlace];
-    m_afShadowOffset[0] = place.fShadowX;
-    m_afShadowOffset[1] = place.fShadowY;
+    m_afShadowOffset[0] = place.shadow.x;
+    m_afShadowOffset[1] = place.shadow.y;
     m_dwShadowAlpha = place.byShadowAlpha;
 }
 
@@ -255,7 +255,7 @@ KRESULT CKaltoWorld::Update()
 
 void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
-    if (m_Rules.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
     m_Rules.m_fHighlightAngle += fFrameTime * 100.0f;
     if (m_Rules.m_fHighlightAngle > TWO_PI)
@@ -287,12 +287,12 @@ KRESULT CKaltoWorld::Draw()
         ReleaseKeyPress();
         return K_OK;
     }
-    const int32_t nScreen = m_Rules.m_nScreen;
+    const int32_t nScreen = m_Flow.m_nScreen;
     m_Focus.BeginFrame(nScreen);
     // A key that came before the screen's first frame waits for its focus.
     const bool bFocusReady = m_Focus.IsReady();
     DrawScreen();
-    const bool bLeft = m_Rules.m_nScreen != nScreen;
+    const bool bLeft = m_Flow.m_nScreen != nScreen;
     m_Focus.EndFrame(bLeft);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
@@ -301,7 +301,7 @@ KRESULT CKaltoWorld::Draw()
     if (m_bAskRestore)
     {
         m_bAskRestore = 0;
-        AskDialog(KALTO_DIALOG_RESTORE, L"Do you want to restore", L"the old unfinished game?");
+        AskDialog(KALTO_DIALOG_RESTORE);
     }
     OpenPendingDialog();
     if (m_nDialog == KALTO_DIALOG_NONE && !m_bVolumeDialog && m_bShowFocus)
@@ -317,6 +317,11 @@ KRESULT CKaltoWorld::Draw()
 
 void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond)
 {
+    const SKaltoDialog *pDialog = KaltoDialog(nDialog);
+    if (pDialog && !szFirst)
+        szFirst = pDialog->szFirst;
+    if (pDialog && !szSecond)
+        szSecond = pDialog->szSecond;
     m_nPendingDialog = nDialog;
     wcsncpy(m_szDialogFirst, szFirst ? szFirst : L"", K_MAX_PATH - 1);
     m_szDialogFirst[K_MAX_PATH - 1] = 0;
@@ -340,30 +345,27 @@ void CKaltoWorld::OpenPendingDialog()
 
 KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
 {
-    const bool bYes = byPressed == 0;
-    switch (m_nDialog)
+    const SKaltoDialog *pDialog = KaltoDialog(m_nDialog);
+    if (!pDialog || byPressed > 1)
+        return K_OK;
+    switch (pDialog->aButtons[byPressed].byAnswer)
     {
-    case KALTO_DIALOG_END_GAME:
-        if (bYes)
-            m_Rules.FinishGame();
+    case KALTO_ANSWER_FINISH_GAME:
+        m_Rules.FinishGame();
         break;
-    case KALTO_DIALOG_RESTORE:
-        if (bYes && m_Rules.LoadGame(m_szSaveGameFile))
+    case KALTO_ANSWER_RESTORE:
+        if (m_Rules.LoadGame(m_szSaveGameFile))
             break;
-        // Declined, or a file that cannot be read back: the menu stays and the file is emptied,
-        // so the question does not come again.
-        if (bYes)
-            m_Rules.m_nScreen = KALTO_SCREEN_MENU;
+        // A file that cannot be read back: the menu stays and the file is emptied, so the
+        // question does not come again.
+        m_Flow.ShowMenu();
         m_Rules.ClearSavedGame(m_szSaveGameFile);
         break;
-    case KALTO_DIALOG_REMAINING:
-        if (byPressed == 1)
-            m_Rules.FinishGame();
+    case KALTO_ANSWER_CLEAR_SAVED:
+        m_Rules.ClearSavedGame(m_szSaveGameFile);
         break;
-    case KALTO_DIALOG_QUIT:
-        if (bYes)
-            return K_FAIL;
-        break;
+    case KALTO_ANSWER_QUIT:
+        return K_FAIL;
     default:
         break;
     }

@@ -2,11 +2,12 @@
 // assets, on the world framework in the 320 x 480 logical screen of any device.
 //
 // Implements: construction, Load and Unload of every picture, object, font, dialog and sound
-//   (CKaltoWorldAssets.cpp); the screen machine, the dialogs and the input routing
-//   (CKaltoWorld.cpp, CKaltoWorldScreens.cpp); the board, piles, stores and sprites
-//   (CKaltoWorldBoard.cpp); play from the keyboard, which acts through the same buttons, holes
-//   and dialog presses as the stylus (CKaltoWorldKeys.cpp). The rules themselves live in
-//   CKaltoRules, which reaches this world only through CKaltoRulesHost.
+//   (CKaltoWorldAssets.cpp); the screens, the dialogs and the input routing (CKaltoWorld.cpp,
+//   CKaltoWorldScreens.cpp), which move between screens only through the flow (CKaltoFlow);
+//   the board, piles, stores and sprites (CKaltoWorldBoard.cpp); play from the keyboard, which
+//   acts through the same buttons, holes and dialog presses as the stylus (CKaltoWorldKeys.cpp).
+//   The rules themselves live in CKaltoRules, which reaches this world only through
+//   CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
 //   audio driver, which refuses it (the menu then hides "Music volume").
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoFocus.h"
+#include "game/KaltoScreens.h"
 #include "world/CWorld.h"
 
 class C3DObject;
@@ -27,16 +29,6 @@ class CSound;
 constexpr float KALTO_LOGICAL_WIDTH = 320.0f;
 constexpr float KALTO_LOGICAL_HEIGHT = 480.0f;
 
-// Open message box (m_nDialog).
-enum
-{
-    KALTO_DIALOG_NONE = 0,
-    KALTO_DIALOG_END_GAME = 1,
-    KALTO_DIALOG_RESTORE = 2,
-    KALTO_DIALOG_REMAINING = 3,
-    KALTO_DIALOG_QUIT = 4
-};
-
 // Quads of the sprite object.
 enum
 {
@@ -44,29 +36,6 @@ enum
     KALTO_QUAD_SHADOW = 1,
     KALTO_QUAD_GLOW = 2,
     KALTO_QUAD_GLOW_RED = 3
-};
-
-// The arrows and the logo, in the order of their keys.
-enum
-{
-    KALTO_PIC_LOGO,
-    KALTO_PIC_STOP,
-    KALTO_PIC_LEFT,
-    KALTO_PIC_RIGHT,
-    KALTO_PIC_RETURN,
-    KALTO_PIC_STAR,
-    KALTO_PIC_COUNT
-};
-
-// What a key asks of the buttons of the screen shown, besides the focused one acting.
-enum
-{
-    KALTO_KEY_NONE = 0,
-    KALTO_KEY_BACK,  // Escape: the screen's return arrow (or its stop or forward arrow)
-    KALTO_KEY_LEFT,  // the rules pages, the high-score tabs, the name characters
-    KALTO_KEY_RIGHT, //
-    KALTO_KEY_UP,    // the name character's spinner
-    KALTO_KEY_DOWN   //
 };
 
 // The code an engine leaves in the context when a load failed for lack of memory.
@@ -96,6 +65,8 @@ public:
     // the data folder when none is set before Load.
     void SetStoredFilesFolder(const wchar_t *szFolder);
 
+    CKaltoFlow &Flow() { return m_Flow; }
+    const CKaltoFlow &Flow() const { return m_Flow; }
     CKaltoRules &Rules() { return m_Rules; }
     const CKaltoRules &Rules() const { return m_Rules; }
     CFontTTF *GetFont() const { return m_pFont; }
@@ -136,22 +107,26 @@ protected:
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
-    void DrawMenu();
-    void DrawDifficulty();
-    void DrawPlace();
-    void DrawRules();
-    void DrawHighScore();
-    void DrawEndScreen();
+    // Draws a screen from its table (KALTO_LAYOUT_*) and acts on the button a tap or a key hits.
+    void DrawLayout(int nLayout);
+    void Act(const SKaltoScreenItem &item, float fTapX);
+    bool IsShown(const SKaltoScreenItem &item) const;
+    const wchar_t *ItemText(const SKaltoScreenItem &item);
+    uint32_t ItemColor(const SKaltoScreenItem &item) const;
+    uint8_t ItemShortcut(const SKaltoScreenItem &item) const;
+    C3DTexture *Picture(uint8_t byPicture) const;
+    // The high-score entry being named on the end screen, or -1.
+    int RecordEntry() const;
+    // The level whose table the high-score screen shows.
+    int32_t ShownLevel() const;
     // Draws a text button; true when this frame's tap lies on it, or when a key activates it (it
     // holds the focus, or byShortcut is the key's); the tap is then consumed.
-    bool TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize,
-                    uint8_t byShortcut = KALTO_KEY_NONE);
+    bool TextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor,
+                    float fSize, uint8_t byShortcut);
     void Text(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize);
-    // Draws a sprite button at (x, y); true when this frame's tap lies within 27 of it, or when a
-    // key activates it as above.
-    bool SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t byShortcut = KALTO_KEY_NONE);
-    // The return arrow of a menu screen, leading to nScreen.
-    void ReturnArrow(int32_t nScreen);
+    // Draws a sprite button at (x, y); true when this frame's tap lies within fHalf of it, or when
+    // a key activates it as above.
+    bool SpriteButton(uint8_t byId, C3DTexture *pTexture, float x, float y, float fHalf, uint8_t byShortcut);
     bool TapWithin(float x, float y, float fHalf) const;
     bool HasTap() const;
     void ConsumeTap();
@@ -173,12 +148,13 @@ protected:
     void ReleaseKeyPress();
     void MoveHoleFocus(int nStep);
     // The name entry's keys on spinner k of the entry (called while the spinner is drawn).
-    void SpinnerKeys(uint32_t dwEntry, int nChar, const float *pSpinnerX);
+    void SpinnerKeys(int nChar);
     void DrawFocusRing();
     bool IsNameEntry() const;
 
     // Dialogs.
-    void AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond);
+    // Opens a message box at the next draw, with its table's texts unless others are given.
+    void AskDialog(int32_t nDialog, const wchar_t *szFirst = nullptr, const wchar_t *szSecond = nullptr);
     void OpenPendingDialog();
     KRESULT AnswerDialog(uint8_t byPressed);
     void OpenVolumeDialog();
@@ -199,6 +175,7 @@ protected:
     void LoadPendingBackground();
     void MoveTouchMarker();
 
+    CKaltoFlow m_Flow;
     CKaltoRules m_Rules;
     // Presentation state.
     float m_fSpeedFactor;

@@ -315,7 +315,7 @@ void CKaltoWorld::SaveStoredFiles()
         return;
     m_Rules.SaveOptions(m_szOptionsFile);
     m_Rules.SaveHighScores(m_szHighScoreFile);
-    if (!m_Rules.m_bNoGameInProgress)
+    if (!m_Flow.m_bNoGameInProgress)
         m_Rules.SaveGame(m_szSaveGameFile);
 }
 

@@ -19,8 +19,6 @@ const uint32_t COUNT_COLOR = 0xFFD8D800;
 const uint8_t FLAGS_COUNT = 40;
 const float COUNT_SIZE = 20.0f;
 const float HOLE_HALF = 27.0f;
-const float STOP_X = 290.0f;
-const float STOP_Y = 450.0f;
 } // namespace
 
 void CKaltoWorld::DrawFullScreen(C3DTexture *pTexture, bool bBlend)
@@ -61,13 +59,13 @@ void CKaltoWorld::DrawCount(int nCount, float x, float y)
     swprintf(m_szLine, K_MAX_PATH, L"%d", nCount);
     Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, COUNT_SIZE);
     // Between two persons the count is written again, turned for the player across the board.
-    if (!m_Rules.m_bOnePlayer)
+    if (!m_Flow.m_bOnePlayer)
         Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, -COUNT_SIZE);
 }
 
 bool CKaltoWorld::IsPlayableNow(int nHole) const
 {
-    return m_Rules.IsPersonTurn() && m_Rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.m_aHoles[nHole].bPlayable &&
+    return m_Rules.IsPersonTurn() && m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.m_aHoles[nHole].bPlayable &&
            KaltoOnSide(nHole, m_Rules.m_bTurnPlayerOne != 0);
 }
 
@@ -122,7 +120,7 @@ void CKaltoWorld::LoadPendingBackground()
         return;
     m_bBackgroundPending = 0;
     wchar_t szKey[64];
-    int nPlace = (m_Rules.m_nPlace >= 0 && m_Rules.m_nPlace < KALTO_PLACE_COUNT) ? m_Rules.m_nPlace : 0;
+    int nPlace = (m_Flow.m_nPlace >= 0 && m_Flow.m_nPlace < KALTO_PLACE_COUNT) ? m_Flow.m_nPlace : 0;
     swprintf(szKey, 64, L"BG_%d_TEXTURE_FILE_NAME", nPlace + 1);
     // A background that does not load leaves the board on the last one.
     LoadTextureFromParam(m_pGameBackground, L"GENERAL", szKey, nullptr);
@@ -133,10 +131,10 @@ void CKaltoWorld::DrawBoard(bool bCollect)
     LoadPendingBackground();
     DrawFullScreen(m_pGameBackground, false);
 
-    if (m_Rules.m_bOnePlayer)
+    if (m_Flow.m_bOnePlayer)
     {
         static const float s_afStarY[3][3] = {{240, 0, 0}, {225, 255, 0}, {210, 240, 270}};
-        const int d = m_Rules.m_nDifficulty;
+        const int d = m_Flow.m_nDifficulty;
         if (d >= KALTO_LEVEL_EASY && d <= KALTO_LEVEL_HARD)
             for (int k = 0; k <= d; ++k)
                 DrawSprite(m_apPictures[KALTO_PIC_STAR], 15.0f, s_afStarY[d][k], KALTO_QUAD_PLAIN, 255, 0.0f, 0.5f);
@@ -173,7 +171,5 @@ void CKaltoWorld::DrawBoard(bool bCollect)
         DrawPile(i, x, y);
     }
 
-    if (m_Rules.m_nScreen != KALTO_SCREEN_GAME_OVER &&
-        SpriteButton(m_apPictures[KALTO_PIC_STOP], STOP_X, STOP_Y, KALTO_KEY_BACK))
-        AskDialog(KALTO_DIALOG_END_GAME, L"Are you sure you want", L"to end the game?");
+    DrawLayout(KALTO_LAYOUT_BOARD);
 }

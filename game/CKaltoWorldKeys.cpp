@@ -31,7 +31,7 @@ bool IsDigitKey(uint32_t dwKey, int *pDigit)
 
 bool CKaltoWorld::IsNameEntry() const
 {
-    return m_Rules.m_nScreen == KALTO_SCREEN_END && m_Rules.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
+    return m_Flow.m_nScreen == KALTO_SCREEN_END && m_Flow.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
 }
 
 void CKaltoWorld::OnKeyDown(const SMessage &msg)
@@ -67,11 +67,20 @@ void CKaltoWorld::OnDialogKey(uint32_t dwKey, bool bRepeat)
         // A held key must not answer the next question as well.
         if (bRepeat || !m_pMessageBox)
             return;
-        float x = 0.0f, y = 0.0f;
-        const bool bYes = dwKey == 'Y' || dwKey == VK_RETURN;
-        const bool bNo = dwKey == 'N' || dwKey == VK_ESCAPE;
-        if ((bYes || bNo) && m_pMessageBox->GetButtonPoint(bYes ? 0 : 1, &x, &y))
-            PressAt(x, y);
+        const SKaltoDialog *pDialog = KaltoDialog(m_nDialog);
+        if (!pDialog)
+            return;
+        for (uint8_t b = 0; b < 2; ++b)
+        {
+            const SKaltoDialogButton &button = pDialog->aButtons[b];
+            float x = 0.0f, y = 0.0f;
+            if ((dwKey == button.adwKeys[0] || dwKey == button.adwKeys[1]) &&
+                m_pMessageBox->GetButtonPoint(b, &x, &y))
+            {
+                PressAt(x, y);
+                break;
+            }
+        }
         return;
     }
     if (!m_pVolumeDialog)
@@ -204,10 +213,12 @@ void CKaltoWorld::OnCharacter(wchar_t ch)
         m_chKeyTyped = ch;
 }
 
-void CKaltoWorld::SpinnerKeys(uint32_t dwEntry, int nChar, const float *pSpinnerX)
+void CKaltoWorld::SpinnerKeys(int nChar)
 {
-    if (!m_Focus.IsFocused(pSpinnerX[nChar], 20.0f, KALTO_FOCUS_TEXT))
+    const int nEntry = RecordEntry();
+    if (nEntry < 0 || nChar >= 3 || !m_Focus.IsFocused((uint8_t)(KALTO_ID_SPINNER + nChar)))
         return;
+    const uint32_t dwEntry = (uint32_t)nEntry;
     if (m_chKeyTyped)
     {
         m_Rules.m_aHighScores[dwEntry].szName[nChar] = m_chKeyTyped;
@@ -224,7 +235,7 @@ void CKaltoWorld::SpinnerKeys(uint32_t dwEntry, int nChar, const float *pSpinner
         break;
     case KALTO_KEY_LEFT:
         if (nChar > 0)
-            m_Focus.Set(pSpinnerX[nChar - 1], 20.0f, KALTO_FOCUS_TEXT);
+            m_Focus.Set((uint8_t)(KALTO_ID_SPINNER + nChar - 1));
         break;
     case KALTO_KEY_RIGHT:
         m_Focus.Move(1);
@@ -264,7 +275,7 @@ void CKaltoWorld::TextBox(const wchar_t *szText, float x, float y, uint8_t byFla
     else if (byFlags & TEXT_RIGHT)
         fLeft += fAlong - afSize[0];
     const float fTop = (byFlags & TEXT_CENTER_V) ? y + (fAcross - afSize[1]) * 0.5f : y;
-    *pItem = SFocusItem{fLeft, fTop, fLeft + afSize[0], fTop + afSize[1], x, y, KALTO_FOCUS_TEXT};
+    *pItem = SFocusItem{fLeft, fTop, fLeft + afSize[0], fTop + afSize[1], x, y, KALTO_FOCUS_TEXT, 0};
 }
 
 void CKaltoWorld::PressAt(float x, float y)

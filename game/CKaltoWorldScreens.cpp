@@ -1,5 +1,6 @@
-// The menu screens, the rules pages, the high-score tables and the end screen. Each frame the
-// screen draws its texts and sprites and, in the same pass, acts on this frame's tap.
+// The menu screens, the rules pages, the high-score tables and the end screen, drawn from their
+// tables (KaltoScreens.h). Each frame the screen draws its texts and buttons and, in the same
+// pass, acts on this frame's tap or key.
 #include <cwchar>
 
 #include "engine/text/CFontTTF.h"
@@ -9,45 +10,6 @@
 
 namespace
 {
-const uint32_t BUTTON_COLOR = 0xFFD8D800;
-const uint32_t OTHER_COLOR = 0xFFD8D8D8;
-const uint8_t FLAGS_RIGHT = 12;
-const uint8_t FLAGS_TITLE = 41;
-const uint8_t FLAGS_CENTRED = 43;
-const uint8_t FLAGS_LINE = 57;
-const uint8_t FLAGS_LINE_CENTRED = 59;
-const uint8_t FLAGS_BUTTON = 105;
-const uint8_t FLAGS_TAB = 121;
-const uint8_t FLAGS_SPINNER = 122;
-const float TEXT_SIZE = 20.0f;
-
-const float ARROW_X = 280.0f;
-const float ARROW_FORWARD_Y = 35.0f;
-const float ARROW_BACK_Y = 440.0f;
-
-const int RULES_PAGES = 6;
-const wchar_t *const g_aszRules[RULES_PAGES] = {
-    L"The goal of the game\nis to finish with the\nmaximum of seeds\ncollected.\n\nThe board is divided\ninto two "
-    L"areas, at\nthe beginning of the\ngame each hole\ncontains 4 seeds.",
-    L"Each player takes all\nseeds of one of their\nhole and sow them one\nby one in the\nfollowing holes\nwithout "
-    L"resowing in\nthe holes initially\nchose.",
-    L"If the last sown hole\ncontains 2 or 3 seeds\nthe player collects\nthe seeds.\n\nThe collection is\npropagated "
-    L"behind,\nif the opponent holes\ncontain also 2 or 3\nseeds.",
-    L"In addition, the\nplayer is obliged to\nnourish his adversary,\ni.e. at the end of\nthe turn, the opposing\nside "
-    L"must contain at\nleast one seed.",
-    L"If a blow were to\ntake all seeds of the\nadversary, then the\nblow can be played,\nbut no cature is made.\n\n\"The "
-    L"adversary should\nnot be starved.\"",
-    L"The game finishes when\none of the players do\nnot have enough seeds\nto sow at its\nadversary.\n\nIn this case, "
-    L"the\nadversary gains all\nthe seeds remaining\nin the game.",
-};
-
-const wchar_t *const g_aszLevels[3] = {L"easy", L"medium", L"hard"};
-const wchar_t *const g_aszPlaces[5] = {L"grass", L"sand", L"bench", L"pontoon", L"rock"};
-const float g_afPlaceNameX[5] = {40, -40, 40, -40, 40};
-const float g_afPhotoX[5] = {90, 130, 170, 210, 250};
-const float g_afPhotoY[5] = {70, 410, 70, 410, 70};
-const wchar_t *const g_aszRanks[5] = {L"1st %ls %d", L"2nd %ls %d", L"3rd %ls %d", L"4th %ls %d", L"5th %ls %d"};
-
 // The spinners' cycle: space, "A" to "Z", "0" to "9".
 wchar_t NextNameChar(wchar_t ch, bool bForward)
 {
@@ -116,14 +78,15 @@ void CKaltoWorld::Text(const wchar_t *szText, float x, float y, uint8_t byFlags,
     m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, nullptr, nullptr, 0);
 }
 
-bool CKaltoWorld::TextButton(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize,
-                             uint8_t byShortcut)
+bool CKaltoWorld::TextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags,
+                             uint32_t dwColor, float fSize, uint8_t byShortcut)
 {
     if (!m_pFont)
         return false;
     CWorldContext *c = GetContext();
     SFocusItem item;
     TextBox(szText, x, y, byFlags, fSize, &item);
+    item.byId = byId;
     const bool bFocused = m_Focus.Add(item);
     // The focused text shows as a touched one does.
     if (bFocused && m_bShowFocus)
@@ -138,48 +101,36 @@ bool CKaltoWorld::TextButton(const wchar_t *szText, float x, float y, uint8_t by
     return true;
 }
 
-bool CKaltoWorld::SpriteButton(C3DTexture *pTexture, float x, float y, uint8_t byShortcut)
+bool CKaltoWorld::SpriteButton(uint8_t byId, C3DTexture *pTexture, float x, float y, float fHalf,
+                               uint8_t byShortcut)
 {
     DrawSprite(pTexture, x, y, KALTO_QUAD_PLAIN, 255);
     // Sprites are squares: the landscape box of a point (x, y) is centred on (480 - y, x).
     const float fAlong = KALTO_LOGICAL_HEIGHT - y;
-    const bool bFocused =
-        m_Focus.Add(SFocusItem{fAlong - 27.0f, x - 27.0f, fAlong + 27.0f, x + 27.0f, x, y, KALTO_FOCUS_SPRITE});
-    if (!TakeKey(bFocused, byShortcut) && !TapWithin(x, y, 27.0f))
+    const bool bFocused = m_Focus.Add(
+        SFocusItem{fAlong - fHalf, x - fHalf, fAlong + fHalf, x + fHalf, x, y, KALTO_FOCUS_SPRITE, byId});
+    if (!TakeKey(bFocused, byShortcut) && !TapWithin(x, y, fHalf))
         return false;
     ConsumeTap();
     return true;
-}
-
-void CKaltoWorld::ReturnArrow(int32_t nScreen)
-{
-    if (SpriteButton(m_apPictures[KALTO_PIC_RETURN], ARROW_X, ARROW_BACK_Y, KALTO_KEY_BACK))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = nScreen;
-    }
 }
 
 // ---- screens --------------------------------------------------------------------------------
 
 void CKaltoWorld::DrawScreen()
 {
-    switch (m_Rules.m_nScreen)
+    switch (m_Flow.m_nScreen)
     {
     case KALTO_SCREEN_MENU:
-        DrawMenu();
-        break;
     case KALTO_SCREEN_DIFFICULTY:
-        DrawDifficulty();
-        break;
     case KALTO_SCREEN_PLACE:
-        DrawPlace();
-        break;
     case KALTO_SCREEN_RULES:
-        DrawRules();
-        break;
     case KALTO_SCREEN_HIGH_SCORE:
-        DrawHighScore();
+        DrawFullScreen(m_pMenuBackground, true);
+        if (m_nRulesPage >= KALTO_RULES_PAGES)
+            m_nRulesPage = 0;
+        // The menu screens' tables stand in the order of the screens.
+        DrawLayout(m_Flow.m_nScreen);
         break;
     case KALTO_SCREEN_DEAL:
     case KALTO_SCREEN_AWAIT_MOVE:
@@ -191,202 +142,227 @@ void CKaltoWorld::DrawScreen()
         DrawBoard(true);
         break;
     case KALTO_SCREEN_END:
-        DrawEndScreen();
+        DrawFullScreen(m_pMenuBackground, true);
+        DrawLayout(RecordEntry() >= 0 ? KALTO_LAYOUT_NAME_ENTRY : KALTO_LAYOUT_RESULT);
         break;
     default:
         break;
     }
 }
 
-void CKaltoWorld::DrawMenu()
+int CKaltoWorld::RecordEntry() const
 {
-    DrawFullScreen(m_pMenuBackground, true);
-    swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", 1, 4);
-    Text(m_szLine, -1.0f, 0.0f, FLAGS_RIGHT, 0xFF000000, 12.0f);
-    Text(L"KALTO - BOARD GAME", 0.0f, 20.0f, FLAGS_TITLE, 0xFFFFFF00, TEXT_SIZE);
-    if (TextButton(L"One player", 0.0f, 75.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
+    const uint16_t wRecord = m_Rules.m_nNewRecord;
+    const uint32_t dwLevel = wRecord / 16, dwPosition = wRecord % 16;
+    if (!m_Flow.m_bOnePlayer || wRecord == KALTO_NO_RECORD || dwLevel >= 3 || dwPosition >= KALTO_HIGH_SCORE_ENTRIES)
+        return -1;
+    return (int)(dwLevel * KALTO_HIGH_SCORE_ENTRIES + dwPosition);
+}
+
+int32_t CKaltoWorld::ShownLevel() const
+{
+    const int32_t d = m_Flow.m_nDifficulty;
+    return d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD ? KALTO_LEVEL_EASY : d;
+}
+
+C3DTexture *CKaltoWorld::Picture(uint8_t byPicture) const
+{
+    if (byPicture < KALTO_PIC_COUNT)
+        return m_apPictures[byPicture];
+    if (byPicture >= KALTO_PIC_PHOTO && byPicture < KALTO_PIC_PHOTO + 5)
+        return m_apPhotos[byPicture - KALTO_PIC_PHOTO];
+    return nullptr;
+}
+
+bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
+{
+    switch (item.byShow)
     {
-        PlayTapSound();
-        m_Rules.m_bOnePlayer = 1;
-        m_Rules.m_nScreen = KALTO_SCREEN_DIFFICULTY;
+    case KALTO_SHOW_MUSIC:
+        return m_bMusicAvailable != 0;
+    case KALTO_SHOW_PAGE_BACK:
+        return m_nRulesPage > 0;
+    case KALTO_SHOW_PAGE_ON:
+        return m_nRulesPage < KALTO_RULES_PAGES - 1;
+    case KALTO_SHOW_PLAYING:
+        return m_Flow.m_nScreen != KALTO_SCREEN_GAME_OVER;
+    case KALTO_SHOW_BEST_RECORD:
+        return m_Rules.m_nNewRecord % 16 == 0;
+    default:
+        return true;
     }
-    if (TextButton(L"Two players", 0.0f, 125.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
+}
+
+const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
+{
+    const int a = m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds;
+    const int b = m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds;
+    switch (item.byText)
     {
-        PlayTapSound();
-        m_Rules.m_bOnePlayer = 0;
-        m_Rules.m_nScreen = KALTO_SCREEN_PLACE;
+    case KALTO_TEXT_VERSION:
+        swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", 1, 4);
+        return m_szLine;
+    case KALTO_TEXT_RULES_PAGE:
+        return g_aszKaltoRulesPages[m_nRulesPage];
+    case KALTO_TEXT_PAGE_NUMBER:
+        swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, KALTO_RULES_PAGES);
+        return m_szLine;
+    case KALTO_TEXT_RANK:
+    {
+        const int i = item.byArg % KALTO_HIGH_SCORE_ENTRIES;
+        const SHighScore &entry = m_Rules.m_aHighScores[ShownLevel() * KALTO_HIGH_SCORE_ENTRIES + i];
+        swprintf(m_szLine, K_MAX_PATH, g_aszKaltoRanks[i], entry.szName, (int)entry.nScore);
+        return m_szLine;
     }
-    if (TextButton(L"High score", 0.0f, 175.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
+    case KALTO_TEXT_WON:
+        swprintf(m_szLine, K_MAX_PATH, L"YOU WON %d:%d", a, b);
+        return m_szLine;
+    case KALTO_TEXT_RESULT:
+        return ResultText(m_Flow.m_bOnePlayer != 0, a, b);
+    case KALTO_TEXT_SCORES:
+        swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
+        return m_szLine;
+    case KALTO_TEXT_NAME_CHAR:
     {
-        PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_HIGH_SCORE;
+        const int nEntry = RecordEntry();
+        const wchar_t ch = nEntry >= 0 && item.byArg < 3 ? m_Rules.m_aHighScores[nEntry].szName[item.byArg] : L' ';
+        swprintf(m_szLine, K_MAX_PATH, L"<\n%lc\n>", (wint_t)ch);
+        return m_szLine;
     }
-    if (TextButton(L"Game rules", 0.0f, 225.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_RULES;
+    default:
+        return item.szText ? item.szText : L"";
     }
-    if (m_bMusicAvailable && TextButton(L"Music volume", 0.0f, 275.0f, FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
+}
+
+uint32_t CKaltoWorld::ItemColor(const SKaltoScreenItem &item) const
+{
+    switch (item.byColor)
     {
-        PlayTapSound();
+    case KALTO_COLOR_LEVEL:
+        return item.byArg == ShownLevel() ? item.dwColor : KALTO_UNLIT_COLOR;
+    case KALTO_COLOR_NEW_ENTRY:
+        return m_Rules.m_nNewRecord == (uint16_t)(ShownLevel() * 16 + item.byArg) ? item.dwColor : KALTO_UNLIT_COLOR;
+    default:
+        return item.dwColor;
+    }
+}
+
+uint8_t CKaltoWorld::ItemShortcut(const SKaltoScreenItem &item) const
+{
+    if (item.byShortcut != KALTO_KEY_BESIDE)
+        return item.byShortcut;
+    // Left and Right choose the tab beside the level shown.
+    const int32_t d = ShownLevel();
+    return item.byArg == d - 1 ? KALTO_KEY_LEFT : item.byArg == d + 1 ? KALTO_KEY_RIGHT : KALTO_KEY_NONE;
+}
+
+void CKaltoWorld::DrawLayout(int nLayout)
+{
+    const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
+    const int32_t nScreen = m_Flow.m_nScreen;
+    for (int i = 0; i < screen.nItems; ++i)
+    {
+        const SKaltoScreenItem &item = screen.pItems[i];
+        if (!IsShown(item))
+            continue;
+        const wchar_t *szText = ItemText(item);
+        if (item.byKind == KALTO_ITEM_TEXT)
+        {
+            Text(szText, item.x, item.y, item.byFlags, ItemColor(item), item.fSize);
+            continue;
+        }
+        // The name entry's arrow takes Left to the last character (the spinners take it themselves).
+        if (item.byAction == KALTO_ACT_SEE_RECORD && m_byKeyShortcut == KALTO_KEY_LEFT &&
+            m_Focus.IsFocused(item.byId))
+        {
+            m_byKeyShortcut = KALTO_KEY_NONE;
+            m_Focus.Set(KALTO_ID_SPINNER + 2);
+        }
+        // The spinners step by the side of the tap, which the hit consumes.
+        const float fTapX = GetContext()->m_fStylusX;
+        const uint8_t byShortcut = ItemShortcut(item);
+        const bool bHit =
+            item.byKind == KALTO_ITEM_TEXT_BUTTON
+                ? TextButton(item.byId, szText, item.x, item.y, item.byFlags, ItemColor(item), item.fSize, byShortcut)
+                : SpriteButton(item.byId, Picture(item.byPicture), item.x, item.y, item.fHalf, byShortcut);
+        // Once a button has left the screen, the rest of it is only drawn.
+        if (bHit && m_Flow.m_nScreen == nScreen)
+        {
+            if (item.bSound)
+                PlayTapSound();
+            Act(item, fTapX);
+        }
+        if (item.byAction == KALTO_ACT_SPINNER)
+            SpinnerKeys(item.byArg);
+    }
+}
+
+void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
+{
+    switch (item.byAction)
+    {
+    case KALTO_ACT_ONE_PLAYER:
+        m_Flow.ChooseOnePlayer();
+        break;
+    case KALTO_ACT_TWO_PLAYERS:
+        m_Flow.ChooseTwoPlayers();
+        break;
+    case KALTO_ACT_HIGH_SCORE:
+        m_Flow.ShowHighScores();
+        break;
+    case KALTO_ACT_GAME_RULES:
+        m_Flow.ShowRules();
+        break;
+    case KALTO_ACT_MUSIC_VOLUME:
         OpenVolumeDialog();
-    }
-    if (SpriteButton(m_apPictures[KALTO_PIC_LOGO], ARROW_X, ARROW_BACK_Y))
-    {
-        PlayTapSound();
+        break;
+    case KALTO_ACT_WEB_PAGE:
         // The page opens outside the game, which ends here whether or not it opened.
         PlatformShellOpen(m_szAddress);
         PlatformPostQuitMessage(0);
-    }
-    if (SpriteButton(m_apPictures[KALTO_PIC_STOP], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
-        AskDialog(KALTO_DIALOG_QUIT, L"Are you sure you want", L"to quit the game?");
-}
-
-void CKaltoWorld::DrawDifficulty()
-{
-    DrawFullScreen(m_pMenuBackground, true);
-    Text(L"select difficulty:", 0.0f, 20.0f, FLAGS_TITLE, BUTTON_COLOR, TEXT_SIZE);
-    const float afY[3] = {90.0f, 170.0f, 250.0f};
-    for (int d = 0; d < 3; ++d)
-        if (TextButton(g_aszLevels[d], 0.0f, afY[d], FLAGS_BUTTON, BUTTON_COLOR, TEXT_SIZE))
-        {
-            PlayTapSound();
-            m_Rules.m_nDifficulty = d;
-            m_Rules.m_bNoGameInProgress = 0;
-            m_Rules.m_nScreen = KALTO_SCREEN_PLACE;
-        }
-    ReturnArrow(KALTO_SCREEN_MENU);
-}
-
-void CKaltoWorld::DrawPlace()
-{
-    DrawFullScreen(m_pMenuBackground, true);
-    Text(L"select place:", 0.0f, 20.0f, FLAGS_TITLE, BUTTON_COLOR, TEXT_SIZE);
-    int nChosen = -1;
-    for (int k = 0; k < 5; ++k)
-    {
-        bool bName = TextButton(g_aszPlaces[k], g_afPlaceNameX[k], 80.0f + 40.0f * (float)k, FLAGS_BUTTON,
-                                BUTTON_COLOR, TEXT_SIZE);
-        if (bName)
-            PlayTapSound();
-        if (SpriteButton(m_apPhotos[k], g_afPhotoX[k], g_afPhotoY[k]) || bName)
-            if (nChosen < 0)
-                nChosen = k;
-    }
-    if (nChosen >= 0)
-    {
-        m_Rules.m_bNoGameInProgress = 0;
-        m_Rules.m_nScreen = KALTO_SCREEN_DEAL;
-        m_Rules.m_nPlace = nChosen;
+        break;
+    case KALTO_ACT_QUIT:
+        AskDialog(KALTO_DIALOG_QUIT);
+        break;
+    case KALTO_ACT_LEVEL:
+        m_Flow.ChooseLevel(item.byArg);
+        break;
+    case KALTO_ACT_PLACE:
+        m_Flow.ChoosePlace(item.byArg);
         m_Rules.NewGame();
-        return;
-    }
-    ReturnArrow(m_Rules.m_bOnePlayer ? KALTO_SCREEN_DIFFICULTY : KALTO_SCREEN_MENU);
-}
-
-void CKaltoWorld::DrawRules()
-{
-    DrawFullScreen(m_pMenuBackground, true);
-    if (m_nRulesPage >= RULES_PAGES)
-        m_nRulesPage = 0;
-    Text(g_aszRules[m_nRulesPage], 0.0f, -30.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-    swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, RULES_PAGES);
-    Text(m_szLine, 105.0f, 115.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-    if (m_nRulesPage > 0 && SpriteButton(m_apPictures[KALTO_PIC_LEFT], ARROW_X, 240.0f, KALTO_KEY_LEFT))
-    {
-        PlayTapSound();
+        break;
+    case KALTO_ACT_BACK:
+        m_Flow.Back();
+        break;
+    case KALTO_ACT_PAGE_BACK:
         --m_nRulesPage;
-    }
-    if (m_nRulesPage < RULES_PAGES - 1 &&
-        SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_RIGHT))
-    {
-        PlayTapSound();
+        break;
+    case KALTO_ACT_PAGE_ON:
         ++m_nRulesPage;
+        break;
+    case KALTO_ACT_TAB:
+        m_Flow.ChooseTab(item.byArg);
+        break;
+    case KALTO_ACT_SPINNER:
+        if (RecordEntry() >= 0 && item.byArg < 3)
+            StepSpinner((uint32_t)RecordEntry(), item.byArg, !(fTapX < KALTO_LOGICAL_WIDTH * 0.5f + 20.0f));
+        break;
+    case KALTO_ACT_SEE_RECORD:
+        m_Flow.LeaveEndScreen(true);
+        break;
+    case KALTO_ACT_TO_MENU:
+        m_Flow.LeaveEndScreen(false);
+        break;
+    case KALTO_ACT_END_GAME:
+        AskDialog(KALTO_DIALOG_END_GAME);
+        break;
+    default:
+        break;
     }
-    ReturnArrow(KALTO_SCREEN_MENU);
-}
-
-void CKaltoWorld::DrawHighScore()
-{
-    DrawFullScreen(m_pMenuBackground, true);
-    Text(L"high score:", 0.0f, 20.0f, FLAGS_TITLE, BUTTON_COLOR, TEXT_SIZE);
-    int32_t d = m_Rules.m_nDifficulty;
-    if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
-        d = KALTO_LEVEL_EASY;
-    const float afTabX[3] = {-150.0f, 0.0f, 150.0f};
-    for (int t = 0; t < 3; ++t)
-    {
-        // Left and Right choose the tab beside the level shown.
-        const uint8_t byShortcut = t == d - 1 ? KALTO_KEY_LEFT : t == d + 1 ? KALTO_KEY_RIGHT : KALTO_KEY_NONE;
-        if (TextButton(g_aszLevels[t], afTabX[t], 90.0f, FLAGS_TAB, t == d ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE,
-                       byShortcut))
-        {
-            PlayTapSound();
-            m_Rules.m_nDifficulty = t;
-        }
-    }
-    d = m_Rules.m_nDifficulty;
-    if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
-        d = KALTO_LEVEL_EASY;
-    for (int i = 0; i < KALTO_HIGH_SCORE_ENTRIES; ++i)
-    {
-        const SHighScore &entry = m_Rules.m_aHighScores[d * KALTO_HIGH_SCORE_ENTRIES + i];
-        swprintf(m_szLine, K_MAX_PATH, g_aszRanks[i], entry.szName, (int)entry.nScore);
-        const bool bNew = m_Rules.m_nNewRecord == (uint16_t)(d * 16 + i);
-        Text(m_szLine, 0.0f, 155.0f + 30.0f * (float)i, FLAGS_LINE, bNew ? BUTTON_COLOR : OTHER_COLOR, TEXT_SIZE);
-    }
-    ReturnArrow(KALTO_SCREEN_MENU);
 }
 
 void CKaltoWorld::StepSpinner(uint32_t dwEntry, int nChar, bool bForward)
 {
     wchar_t &ch = m_Rules.m_aHighScores[dwEntry].szName[nChar];
     ch = NextNameChar(ch, bForward);
-}
-
-void CKaltoWorld::DrawEndScreen()
-{
-    DrawFullScreen(m_pMenuBackground, true);
-    const int a = m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds;
-    const int b = m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds;
-    const uint16_t wRecord = m_Rules.m_nNewRecord;
-    const uint32_t dwLevel = wRecord / 16, dwPosition = wRecord % 16;
-    if (m_Rules.m_bOnePlayer && wRecord != KALTO_NO_RECORD && dwLevel < 3 && dwPosition < KALTO_HIGH_SCORE_ENTRIES)
-    {
-        const uint32_t dwEntry = dwLevel * KALTO_HIGH_SCORE_ENTRIES + dwPosition;
-        swprintf(m_szLine, K_MAX_PATH, L"YOU WON %d:%d", a, b);
-        Text(m_szLine, 0.0f, 20.0f, FLAGS_TITLE, BUTTON_COLOR, TEXT_SIZE);
-        Text(L"enter your name", 0.0f, 70.0f, FLAGS_TITLE, BUTTON_COLOR, TEXT_SIZE);
-        const float afSpinnerX[3] = {125.0f, 215.0f, 305.0f};
-        for (int k = 0; k < 3; ++k)
-        {
-            swprintf(m_szLine, K_MAX_PATH, L"<\n%lc\n>", (wint_t)m_Rules.m_aHighScores[dwEntry].szName[k]);
-            const float fTapX = GetContext()->m_fStylusX;
-            if (TextButton(m_szLine, afSpinnerX[k], 20.0f, FLAGS_SPINNER, BUTTON_COLOR, 40.0f))
-                StepSpinner(dwEntry, k, !(fTapX < KALTO_LOGICAL_WIDTH * 0.5f + 20.0f));
-            SpinnerKeys(dwEntry, k, afSpinnerX);
-        }
-        if (dwPosition == 0)
-            Text(L"NEW RECORD!!!", 0.0f, 130.0f, FLAGS_LINE_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-        // The arrow takes Left to the last character (the spinners take it themselves).
-        if (m_byKeyShortcut == KALTO_KEY_LEFT && m_Focus.IsFocused(ARROW_X, ARROW_FORWARD_Y, KALTO_FOCUS_SPRITE))
-        {
-            m_byKeyShortcut = KALTO_KEY_NONE;
-            m_Focus.Set(afSpinnerX[2], 20.0f, KALTO_FOCUS_TEXT);
-        }
-        if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
-        {
-            PlayTapSound();
-            m_Rules.m_nScreen = KALTO_SCREEN_HIGH_SCORE;
-        }
-        return;
-    }
-    Text(ResultText(m_Rules.m_bOnePlayer != 0, a, b), 0.0f, -100.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-    swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
-    Text(m_szLine, 0.0f, 20.0f, FLAGS_CENTRED, BUTTON_COLOR, TEXT_SIZE);
-    if (SpriteButton(m_apPictures[KALTO_PIC_RIGHT], ARROW_X, ARROW_FORWARD_Y, KALTO_KEY_BACK))
-    {
-        PlayTapSound();
-        m_Rules.m_nScreen = KALTO_SCREEN_MENU;
-    }
 }

@@ -7,7 +7,7 @@ float CentreY(const SFocusItem &a) { return 0.5f * (a.fTop + a.fBottom); }
 
 bool SameButton(const SFocusItem &a, const SFocusItem &b)
 {
-    return a.byKind == b.byKind && a.fAnchorX == b.fAnchorX && a.fAnchorY == b.fAnchorY;
+    return a.byId == b.byId;
 }
 
 // A stable insertion sort of a few buttons, allocating nothing.
@@ -129,10 +129,10 @@ void CKaltoFocus::Move(int nSteps)
     Take(nOrder);
 }
 
-bool CKaltoFocus::Set(float fAnchorX, float fAnchorY, uint8_t byKind)
+bool CKaltoFocus::Set(uint8_t byId)
 {
     for (int i = 0; i < m_nItems; ++i)
-        if (m_aItems[i].byKind == byKind && m_aItems[i].fAnchorX == fAnchorX && m_aItems[i].fAnchorY == fAnchorY)
+        if (m_aItems[i].byId == byId)
         {
             Take(i);
             return true;
@@ -140,9 +140,6 @@ bool CKaltoFocus::Set(float fAnchorX, float fAnchorY, uint8_t byKind)
     return false;
 }
 
-bool CKaltoFocus::IsFocused(float fAnchorX, float fAnchorY, uint8_t byKind) const
-{
-    return m_bHasFocus && m_focus.byKind == byKind && m_focus.fAnchorX == fAnchorX && m_focus.fAnchorY == fAnchorY;
-}
+bool CKaltoFocus::IsFocused(uint8_t byId) const { return m_bHasFocus && m_focus.byId == byId; }
 
 const SFocusItem *CKaltoFocus::Focused() const { return m_bHasFocus ? &m_focus : nullptr; }

@@ -1,8 +1,9 @@
 // The keyboard focus over the buttons a menu screen draws: each frame the screen hands its
 // buttons over as it draws them, and the focus moves over them in the reading order of the
 // landscape screen (top to bottom, each line left to right). A button is known from frame to
-// frame by the point the screen draws it at, so texts that change (the name spinners) and
-// buttons that come and go (the rules arrows) keep or pass on the focus sensibly.
+// frame by its id in the screen's table, so texts that change (the name spinners), buttons
+// that come and go (the rules arrows) and buttons moved in a table keep or pass on the focus
+// sensibly.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,7 @@ struct SFocusItem
     float fLeft, fTop, fRight, fBottom; // the box on the landscape screen
     float fAnchorX, fAnchorY;           // the point the screen draws it at
     uint8_t byKind;
+    uint8_t byId;                       // the button's id in its screen's table
 };
 
 class CKaltoFocus
@@ -35,11 +37,11 @@ public:
     // By nSteps buttons in reading order, round the end; before a screen's first frame has
     // ended, at the end of that frame.
     void Move(int nSteps);
-    // Onto the button drawn at the anchor in the last frame; false when there was none.
-    bool Set(float fAnchorX, float fAnchorY, uint8_t byKind);
+    // Onto the button of that id drawn in the last frame; false when there was none.
+    bool Set(uint8_t byId);
     void Reset();
 
-    bool IsFocused(float fAnchorX, float fAnchorY, uint8_t byKind) const;
+    bool IsFocused(uint8_t byId) const;
     // The focused button of the last frame; null before a frame or on a screen without buttons.
     const SFocusItem *Focused() const;
     // Whether a frame of this screen has ended, so that the focus is on a button.

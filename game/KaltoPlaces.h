@@ -13,17 +13,19 @@ enum
     KALTO_PLACE_STORES = 2
 };
 
-// Positions are points of the logical portrait screen (320 x 480, x right, y down).
+// A point of the logical portrait screen (320 x 480, x right, y down).
+struct SPlacePoint
+{
+    float x, y;
+};
+
 struct SPlacePositions
 {
-    const char* szName;                    // "grass", "sand", ...
-    float afHoleX[KALTO_PLACE_HOLES];
-    float afHoleY[KALTO_PLACE_HOLES];
-    float afStoreX[KALTO_PLACE_STORES];    // 0: player one's store, 1: player two's
-    float afStoreY[KALTO_PLACE_STORES];
-    float fShadowX;                        // added to a pile's position
-    float fShadowY;
-    uint8_t byShadowAlpha;                 // 0-255
+    const char* szName;                        // "grass", "sand", ...
+    SPlacePoint aHoles[KALTO_PLACE_HOLES];
+    SPlacePoint aStores[KALTO_PLACE_STORES];   // 0: player one's store, 1: player two's
+    SPlacePoint shadow;                        // added to a pile's position
+    uint8_t byShadowAlpha;                     // 0-255
 };
 
 extern const SPlacePositions g_aPlaces[KALTO_PLACE_COUNT];

@@ -15,7 +15,7 @@ enum
     KALTO_NO_RECORD = 0xFFFF
 };
 
-// Screens the rules drive; the menus (0-4) and the end screen (10) belong to the world.
+// Screens (CKaltoFlow): the menus (0-4), the play phases of a game (5-9), the end screen (10).
 enum
 {
     KALTO_SCREEN_MENU = 0,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the plain build, then the sanitized build,
-# then each fuzz harness for a bounded time (30 s each; scripts/fuzz.sh runs a longer campaign).
+# then the fuzz harnesses side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh
+# runs a longer campaign).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,20 +25,45 @@ if command -v clang++ >/dev/null 2>&1; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzz_all
   secs=${KALTO_FUZZ_SECONDS:-30}
-  for f in build-fuzz/bin/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus="build-fuzz/corpus/$name"
+  # The harnesses run side by side, one a core, each for its own bounded time.
+  fuzz_one() {
+    local name=$1
+    local corpus="build-fuzz/corpus/$name" seeds="fuzz/seeds/${name#fuzz_}"
     mkdir -p "$corpus"
-    seeds="fuzz/seeds/${name#fuzz_}"
-    args=("$corpus")
+    local args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
     # -timeout: one input that runs this long is a finding (a hang must not hold CI up).
-    "$f" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 "${args[@]}" \
-      >"build-fuzz/$name.log" 2>&1 || { tail -n 40 "build-fuzz/$name.log" >&2; exit 1; }
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$name.log" | tail -n 1)
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "build-fuzz/$name.log" | tail -n 1)
-    echo "-- $name: ${secs}s, ${runs:-?} runs, ${rate:-?}/s" >&2
+    "build-fuzz/bin/$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
+      "${args[@]}" >"build-fuzz/$name.log" 2>&1
+  }
+  names=()
+  for f in build-fuzz/bin/fuzz_*; do
+    [ -x "$f" ] && names+=("$(basename "$f")")
   done
+  declare -A pids=()
+  running=0
+  for name in "${names[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    fuzz_one "$name" &
+    pids[$name]=$!
+    running=$((running + 1))
+  done
+  # Every harness is waited for and reported; any failure fails the stage, with its log's end.
+  failed=0
+  for name in "${names[@]}"; do
+    if wait "${pids[$name]}"; then
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$name.log" | tail -n 1)
+      rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "build-fuzz/$name.log" | tail -n 1)
+      echo "-- $name: ${secs}s, ${runs:-?} runs, ${rate:-?}/s" >&2
+    else
+      echo "-- $name FAILED:" >&2
+      tail -n 40 "build-fuzz/$name.log" >&2
+      failed=1
+    fi
+  done
+  [ "$failed" -eq 0 ] || exit 1
 fi
 echo "All tests passed." >&2

@@ -240,14 +240,14 @@ int main()
     w.Run();
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Rules().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
         w.FrameStep();
     int h = w.Rules().m_bTurnPlayerOne ? 6 : 0;
     Tap(w, hWnd, (int)w.Rules().m_aHoles[h].vPos[0], (int)w.Rules().m_aHoles[h].vPos[1]);
     w.Hold();
     Compare("board during sowing", w, w.GameBackground(), 1);
     w.Run();
-    for (int i = 0; i < 400 && w.Rules().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
         w.FrameStep();
     Tap(w, hWnd, 290, 450);
     for (int i = 0; i < 100; ++i)

@@ -40,14 +40,15 @@ const std::vector<SSample> &Samples()
     SRandomState random;
     SeedRandom(random, 2024);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     for (int g = 0; g < 200; ++g)
     {
-        rules.m_nScreen = KALTO_SCREEN_DEAL;
+        flow.m_nScreen = KALTO_SCREEN_DEAL;
         rules.NewGame();
-        for (int nMoves = 0; nMoves < 200 && rules.IsPlayPhase() && rules.m_nScreen != KALTO_SCREEN_GAME_OVER;)
+        for (int nMoves = 0; nMoves < 200 && rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER;)
         {
-            if (rules.m_nScreen != KALTO_SCREEN_AWAIT_MOVE)
+            if (flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE)
             {
                 rules.StepPhase();
                 continue;
@@ -112,7 +113,8 @@ void BM_PhaseMachineMove(benchmark::State &state)
     SRandomState random;
     SeedRandom(random, 7);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     size_t i = 0;
     for (auto _ : state)
     {
@@ -129,9 +131,9 @@ void BM_PhaseMachineMove(benchmark::State &state)
         rules.m_bTurnPlayerOne = sample.pos.bTurnPlayerOne;
         rules.m_bRemainingAsked = 1;
         rules.m_nSowOffset = 0;
-        rules.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        flow.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
         rules.SelectHole(sample.nHole);
-        while (rules.m_nScreen == KALTO_SCREEN_SOWING || rules.m_nScreen == KALTO_SCREEN_COLLECT)
+        while (flow.m_nScreen == KALTO_SCREEN_SOWING || flow.m_nScreen == KALTO_SCREEN_COLLECT)
             rules.StepPhase();
         benchmark::DoNotOptimize(rules.m_aHoles);
         if (++i == samples.size())

@@ -38,21 +38,24 @@ void SetFailureReason(const char *szReason)
     snprintf(t_szFailureReason, sizeof(t_szFailureReason), "%s", szReason);
 }
 
-// One line at most per picture: a failure of the decode itself (not of the sink) is logged.
+// One line at most per picture: a failure of the decode itself (not of the sink), or else what a
+// decode that went on made up for.
 KRESULT DecodeFromSource(SImageSource *pSrc)
 {
     KRESULT r = DecodeWithFormat(pSrc);
+    const wchar_t *szName = pSrc->szName ? pSrc->szName : L"";
     if (KFailed(r) && !pSrc->bDelivered)
     {
         if (!pSrc->szReason[0])
             SourceFail(pSrc, "bad data");
         SetFailureReason(pSrc->szReason);
         if (g_szImageLog[0])
-            LogMessage(g_szImageLog, 1, L"# Image \"%ls\" not decoded: %hs\n", pSrc->szName ? pSrc->szName : L"",
-                       pSrc->szReason);
+            LogMessage(g_szImageLog, 1, L"# Image \"%ls\" not decoded: %hs\n", szName, pSrc->szReason);
+        return r;
     }
-    else
-        SetFailureReason("");
+    SetFailureReason("");
+    if (pSrc->bDelivered && pSrc->szWarning[0] && g_szImageLog[0])
+        LogMessage(g_szImageLog, 1, L"# Image \"%ls\" decoded, but %hs\n", szName, pSrc->szWarning);
     return r;
 }
 
@@ -123,6 +126,12 @@ KRESULT SourceFail(SImageSource *pSrc, const char *szReason)
     if (!pSrc->szReason[0] && szReason)
         snprintf(pSrc->szReason, sizeof(pSrc->szReason), "%s", szReason);
     return K_FAIL;
+}
+
+void SourceWarn(SImageSource *pSrc, const char *szWarning)
+{
+    if (!pSrc->szWarning[0] && szWarning)
+        snprintf(pSrc->szWarning, sizeof(pSrc->szWarning), "%s", szWarning);
 }
 
 bool ImagePixelsAllowed(uint64_t qwWidth, uint64_t qwHeight)

@@ -37,9 +37,10 @@ EImageFormat ImageFormatFromName(const wchar_t *szName);
 
 // Each returns the sink's result, or K_FAIL when the image cannot be decoded (unknown name, file
 // not readable, bad or truncated data, allocation failure). Data that ends before the picture does
-// fails in every format and from every source (a JPEG needs its end-of-image marker, a PNG its
-// IEND chunk): nothing is filled in. Every buffer and library structure is released before
-// returning. A null sink only decodes.
+// fails from every source alike (a PNG needs its IEND chunk, a TGA all its pixels), except a JPEG
+// cut short after its header: it decodes as libjpeg decodes such a file, an end-of-image marker
+// standing in for the rest, from every source alike. Every buffer and library structure is
+// released before returning. A null sink only decodes.
 
 // Opens the path ("rb"), measures it and reads it as a pack entry of the file's size; closes it.
 KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_SINK pfnSink, void *pUser);
@@ -58,7 +59,8 @@ uint64_t SetImageMaxPixels(uint64_t qwMaxPixels);
 
 // The decoders never print. A picture that does not decode writes one line, with the reason
 // (libpng's or libjpeg's message, or the decoder's own), through LogMessage to this log file (which
-// also copies it to the error stream); warnings of the libraries are dropped. Null, the default,
+// also copies it to the error stream); so does a JPEG decoded though cut short. Warnings of the
+// libraries are dropped. Null, the default,
 // writes nothing. The path is copied (at most K_MAX_PATH - 1 characters).
 void SetImageLogFile(const wchar_t *szPath);
 // Why the last decode on this thread failed, in a few words (the decoder's or the library's

@@ -1,7 +1,9 @@
 // JPEG through libjpeg (62) with two sources of our own over the bounded image source: a stream
 // (a pack entry ends at its own end although the pack goes on) and a memory block. Both hand the
 // library the same bytes, so a decode never depends on where they came from. Data that runs out
-// before the end-of-image marker is an error: nothing is filled in.
+// before the end-of-image marker is decoded as libjpeg decodes such a file: past the data's end
+// the sources hand over an end-of-image marker, the picture is finished from what is there, and
+// the decode says once that the data was cut short. Nothing is ever read past the data's end.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE first.
 #include <jerror.h>
@@ -37,6 +39,7 @@ struct SJpegMemorySource
     jpeg_source_mgr pub;
     SImageSource *pSrc;
     bool bDelivered;
+    JOCTET abyMarker[2]; // the end-of-image marker handed over past the block's end
 };
 
 // The library's fatal error: its message becomes the reason, nothing is printed.
@@ -54,14 +57,18 @@ void JpegErrorExit(j_common_ptr pInfo)
 // Warnings and traces are dropped (the library would print the first warning of each picture).
 void JpegOutputMessage(j_common_ptr) {}
 
-// Past the data there is nothing more: the picture is cut short, and the decode fails (the same
-// for both sources, as soon as the library asks).
-[[noreturn]] void DataEnded(j_decompress_ptr pInfo, bool bNothingRead)
+// Past the data there is nothing more: like libjpeg's own file source, an empty input is an
+// error, and otherwise a warning is raised and an end-of-image marker stands in for the rest.
+void DataEnded(j_decompress_ptr pInfo, SImageSource *pSrc, bool bNothingRead, JOCTET *pMarker)
 {
     if (bNothingRead)
         ERREXIT(pInfo, JERR_INPUT_EMPTY);
-    ERREXIT(pInfo, JERR_INPUT_EOF);
-    abort(); // not reached: the error exit jumps
+    WARNMS(pInfo, JWRN_JPEG_EOF);
+    SourceWarn(pSrc, "the data ends before its end marker");
+    pMarker[0] = (JOCTET)0xFF;
+    pMarker[1] = (JOCTET)JPEG_EOI;
+    pInfo->src->next_input_byte = pMarker;
+    pInfo->src->bytes_in_buffer = 2;
 }
 
 void StreamInit(j_decompress_ptr) {}
@@ -70,16 +77,25 @@ boolean StreamFill(j_decompress_ptr pInfo)
 {
     SJpegStreamSource *pStream = (SJpegStreamSource *)pInfo->src;
     SImageSource *pSrc = pStream->pSrc;
-    uint32_t dwLeft = SourceRemaining(pSrc);
-    uint32_t dwCount = dwLeft < JPEG_CHUNK ? dwLeft : JPEG_CHUNK;
-    if (dwCount == 0 || !SourceRead(pSrc, pStream->abyBuffer, dwCount))
-        DataEnded(pInfo, pSrc->dwPos == 0);
+    const uint32_t dwLeft = SourceRemaining(pSrc);
+    const uint32_t dwWanted = dwLeft < JPEG_CHUNK ? dwLeft : JPEG_CHUNK;
+    // A stream that ends before the data length still hands over what it gave.
+    const uint32_t dwBefore = pSrc->dwPos;
+    if (dwWanted)
+        SourceRead(pSrc, pStream->abyBuffer, dwWanted);
+    const uint32_t dwCount = pSrc->dwPos - dwBefore;
+    if (dwCount == 0)
+    {
+        DataEnded(pInfo, pSrc, pSrc->dwPos == 0, pStream->abyBuffer);
+        return TRUE;
+    }
     pStream->pub.next_input_byte = pStream->abyBuffer;
     pStream->pub.bytes_in_buffer = dwCount;
     return TRUE;
 }
 
-// A skip past the data's end fails at the next fill; it never loops on the end.
+// A skip past the data's end meets the end-of-image marker that each fill then hands over; a skip
+// is at most a marker segment's 16-bit length, so it ends.
 void SkipInput(j_decompress_ptr pInfo, long nCount)
 {
     if (nCount <= 0)
@@ -104,7 +120,10 @@ boolean MemoryFill(j_decompress_ptr pInfo)
     SJpegMemorySource *pMemory = (SJpegMemorySource *)pInfo->src;
     SImageSource *pSrc = pMemory->pSrc;
     if (pMemory->bDelivered || pSrc->dwSize == 0)
-        DataEnded(pInfo, pSrc->dwSize == 0);
+    {
+        DataEnded(pInfo, pSrc, pSrc->dwSize == 0, pMemory->abyMarker);
+        return TRUE;
+    }
     pMemory->bDelivered = true;
     pSrc->dwPos = pSrc->dwSize;
     pMemory->pub.next_input_byte = pSrc->pData;

@@ -24,6 +24,7 @@ struct SImageSource
     void *pUser;
     bool bDelivered;        // the sink was called: its result is the load's, not a decode failure
     char szReason[K_IMAGE_REASON_MAX]; // why the decode failed: the first reason given, or empty
+    char szWarning[K_IMAGE_REASON_MAX]; // what a decode that went on made up for, or empty
 };
 
 // Reads exactly dwCount bytes, never past the data length; false when they are not all there
@@ -34,6 +35,10 @@ inline uint32_t SourceRemaining(const SImageSource *pSrc) { return pSrc->dwSize 
 // Records why the decode fails, unless a reason is already recorded (the first one is kept).
 // Returns K_FAIL.
 KRESULT SourceFail(SImageSource *pSrc, const char *szReason);
+
+// Records what the decode made up for while it went on (the first one is kept); a decode that
+// succeeds with a warning logs it, once.
+void SourceWarn(SImageSource *pSrc, const char *szWarning);
 
 // True when width x height is within the cap set by SetImageMaxPixels.
 bool ImagePixelsAllowed(uint64_t qwWidth, uint64_t qwHeight);

@@ -1,7 +1,8 @@
 // 3DS files through lib3ds: one sub-object (bucket) per material of the file, filled from the
 // meshes that the keyframer's top-level object nodes name, or, in a file without a node list
 // (many exporters write none), from every mesh in file order. Faces without a known material are
-// dropped. A bucket holds at most 65535 vertices (16-bit indices).
+// dropped. A bucket holds at most 65535 vertices (16-bit indices). Points are turned from the
+// file's right-handed z-up space into the engine's left-handed y-up one (y and z exchanged).
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>
 #include <lib3ds/material.h>
@@ -218,7 +219,12 @@ KRESULT C3DObjectRaw::Read3DS(Lib3dsFile *pFile)
             const size_t v = dwBase + i;
             const Lib3dsMesh *pMesh = bucket.aVertices[i].first;
             const uint32_t dwPoint = bucket.aVertices[i].second;
-            memcpy(m->pPositions + 3 * v, pMesh->pointL[dwPoint].pos, 3 * sizeof(float));
+            // 3DS scenes are right-handed with z up; the engine is left-handed with y up.
+            // Exchanging y and z turns one into the other, so the model stands as it stood for
+            // its author and its pictures read as they did, the front view looking along +z.
+            const float *p = pMesh->pointL[dwPoint].pos;
+            float *q = m->pPositions + 3 * v;
+            q[0] = p[0], q[1] = p[2], q[2] = p[1];
             m->pColors[v] = dwColor;
             m->pSpeculars[v] = dwSpecular;
             if (pMesh->texelL && dwPoint < pMesh->texels)
@@ -227,8 +233,14 @@ KRESULT C3DObjectRaw::Read3DS(Lib3dsFile *pFile)
                 m->pTexCoords[2 * v + 1] = 1.0f - pMesh->texelL[dwPoint][1];
             }
         }
-        for (size_t i = 0; i < bucket.aIndices.size(); ++i)
+        // The exchange mirrors the winding: each face's last two corners change places, so that
+        // normals computed from the triangles still point out of the model.
+        for (size_t i = 0; i + 2 < bucket.aIndices.size(); i += 3)
+        {
             m->pIndices[dwStart + i] = bucket.aIndices[i];
+            m->pIndices[dwStart + i + 1] = bucket.aIndices[i + 2];
+            m->pIndices[dwStart + i + 2] = bucket.aIndices[i + 1];
+        }
         const uint32_t V = (uint32_t)bucket.aVertices.size(), I = (uint32_t)bucket.aIndices.size();
         m->pSubObjects[b] = {b, dwBase, V, dwStart, I, I / 3, PRIMITIVE_TRIANGLE_LIST, CULL_NONE};
         dwBase += V;

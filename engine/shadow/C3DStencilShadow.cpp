@@ -8,6 +8,7 @@
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DIndexBuffer.h"
 #include "engine/gles/C3DObject.h"
+#include "engine/shapes/TriangleWalk.h"
 #include "params/CParameterText.h"
 #include "world/CWorldContext.h"
 
@@ -176,12 +177,13 @@ KRESULT C3DStencilShadow::Build(uint32_t dwIndex)
 
     const uint32_t nVertices = pObject->m_dwNumVertices;
     auto world = [&](uint32_t v, float *p) { pMath->Vec3TransformCoord(p, pObject->GetVertexPosition(p, v), M); };
-    auto lit = [&](const float *p0, const float *p1, const float *p2) {
+    // The front side is the one the computed normals point to; edge-on triangles face nowhere.
+    auto facing = [&](const float *p0, const float *p1, const float *p2) {
         const float a[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
         const float b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         float n[3];
         pMath->Vec3Cross(n, a, b);
-        return pMath->Vec3Dot(n, L) >= 0.0f;
+        return pMath->Vec3Dot(n, L) < 0.0f;
     };
     CEdgeList edges;
     for (uint32_t c = 0; c < pObject->m_dwNumSubObj; ++c)
@@ -191,45 +193,22 @@ KRESULT C3DStencilShadow::Build(uint32_t dwIndex)
         if (!r)
             continue;
         edges.Clear();
-        const uint64_t qwEnd = (uint64_t)r->dwStartIndex + r->dwNumIndices;
-        const uint32_t b = r->dwBaseVertex;
-        if (r->dwPrimitiveType == PRIMITIVE_TRIANGLE_LIST)
-        {
-            for (uint64_t i = r->dwStartIndex; i + 2 < qwEnd; i += 3)
+        // Every triangle of the run, walked as the normals are. A triangle whose front faces the
+        // light gives its edges turned round: shared edges cancel, and the border of the lit part
+        // remains, running the way the unlit side of a closed mesh runs it, so an open surface
+        // casts as a closed one does.
+        ForEachTriangle(pObject, *r, [&](uint32_t v0, uint32_t v1, uint32_t v2) {
+            if (v0 >= nVertices || v1 >= nVertices || v2 >= nVertices)
+                return;
+            float p0[3], p1[3], p2[3];
+            world(v0, p0), world(v1, p1), world(v2, p2);
+            if (facing(p0, p1, p2))
             {
-                const uint32_t v0 = pObject->GetIndex((uint32_t)i) + b, v1 = pObject->GetIndex((uint32_t)i + 1) + b,
-                               v2 = pObject->GetIndex((uint32_t)i + 2) + b;
-                if (v0 >= nVertices || v1 >= nVertices || v2 >= nVertices)
-                    continue;
-                float p0[3], p1[3], p2[3];
-                world(v0, p0), world(v1, p1), world(v2, p2);
-                if (lit(p0, p1, p2))
-                {
-                    edges.Toggle(v0, v1);
-                    edges.Toggle(v1, v2);
-                    edges.Toggle(v2, v0);
-                }
+                edges.Toggle(v1, v0);
+                edges.Toggle(v2, v1);
+                edges.Toggle(v0, v2);
             }
-        }
-        else if (r->dwPrimitiveType == PRIMITIVE_TRIANGLE_FAN && r->dwNumIndices >= 3)
-        {
-            const uint32_t v0 = pObject->GetIndex(r->dwStartIndex) + b;
-            if (v0 < nVertices)
-            {
-                float p0[3];
-                world(v0, p0);
-                for (uint64_t i = (uint64_t)r->dwStartIndex + 1; i + 1 < qwEnd; ++i)
-                {
-                    const uint32_t j = pObject->GetIndex((uint32_t)i) + b, k = pObject->GetIndex((uint32_t)i + 1) + b;
-                    if (j >= nVertices || k >= nVertices)
-                        continue;
-                    float pj[3], pk[3];
-                    world(j, pj), world(k, pk);
-                    if (lit(p0, pj, pk))
-                        edges.Toggle(j, k);
-                }
-            }
-        }
+        });
         const size_t E = edges.m_aEdges.size();
         if (!E || !Reserve(e, 6 * (uint64_t)E))
             continue;

@@ -361,17 +361,19 @@ KRESULT C3DObjectPrivate::ConstructTerrain(SShapeWords &w)
                 else if (x == n)
                     H(0, z) = h;
             }
+    // Dense clusters rise from the low height towards the high one.
     for (uint64_t v = 0; v < N * N; ++v)
     {
         float &h = m->pPositions[3 * v + 1];
-        h = (1.0f - 0.02f * h) * (H2 - H1) + H1;
+        h = H1 + 0.02f * h * (H2 - H1);
     }
+    // Wound so that the computed normals point up and culling keeps the top.
     uint32_t x0 = 0;
     for (uint64_t x = 0; x < n; ++x)
         for (uint64_t z = 0; z < n; ++z)
         {
             const uint32_t a = (uint32_t)(x + N * z), b = a + 1, c = a + (uint32_t)N, d = c + 1;
-            const uint32_t t[6] = {c, a, b, b, d, c};
+            const uint32_t t[6] = {b, a, c, c, d, b};
             for (uint32_t k : t)
                 m->pIndices[x0++] = k;
         }

@@ -7,7 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     SRandomState random;
     SeedRandom(random, 1);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     FILE *pFile = OpenInput(pData, nSize);
     rules.LoadOptionsFrom(pFile);
     if (pFile)

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     SRandomState random;
     SeedRandom(random, 1);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     FILE *pFile = OpenInput(pData, nSize);
     bool bResumable = rules.HasResumableGameFrom(pFile);
     if (pFile)
@@ -32,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         fclose(pFile);
     if (!bResumable)
     {
-        Check(!bLoaded || rules.m_nScreen == KALTO_SCREEN_MENU);
+        Check(!bLoaded || flow.m_nScreen == KALTO_SCREEN_MENU);
         return 0;
     }
     Check(bLoaded);
 
     for (int nStep = 0; nStep < 3000 && rules.IsPlayPhase(); ++nStep)
     {
-        int nScreen = rules.m_nScreen;
+        int nScreen = flow.m_nScreen;
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && rules.IsPersonTurn())
         {
             bool bChosen = false;
@@ -49,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
             continue;
         }
         rules.StepPhase();
-        if (rules.m_nScreen >= KALTO_SCREEN_AWAIT_MOVE && rules.m_nScreen <= KALTO_SCREEN_GAME_OVER)
+        if (flow.m_nScreen >= KALTO_SCREEN_AWAIT_MOVE && flow.m_nScreen <= KALTO_SCREEN_GAME_OVER)
             Check(Total(rules) == KALTO_SEEDS);
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && rules.m_nScreen == KALTO_SCREEN_SOWING)
+        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && flow.m_nScreen == KALTO_SCREEN_SOWING)
             Check(rules.m_nSelectedHole < KALTO_SIDE_HOLES && rules.m_aHoles[rules.m_nSelectedHole].nSeeds > 0);
     }
     return 0;

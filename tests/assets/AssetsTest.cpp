@@ -336,8 +336,8 @@ TEST(AssetBoards, EachPlaceDrawsItsCupsAndStoresOnItsTablePositions)
             bool bStore = i >= KALTO_PLACE_HOLES;
             int nIndex = bStore ? i - KALTO_PLACE_HOLES : i;
             SCOPED_TRACE(std::string(bStore ? "store " : "hole ") + std::to_string(nIndex));
-            float fX = bStore ? place.afStoreX[nIndex] : place.afHoleX[nIndex];
-            float fY = bStore ? place.afStoreY[nIndex] : place.afHoleY[nIndex];
+            float fX = bStore ? place.aStores[nIndex].x : place.aHoles[nIndex].x;
+            float fY = bStore ? place.aStores[nIndex].y : place.aHoles[nIndex].y;
             auto& byIndex = drawn[bStore ? "store" : "hole"][nPlace];
             ASSERT_TRUE(byIndex.count(nIndex)) << "the generator did not say where it drew this";
             const SDrawn& d = byIndex[nIndex];

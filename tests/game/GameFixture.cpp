@@ -232,16 +232,16 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
     if (bOnePlayer)
     {
         Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
-        ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Rules().m_nScreen);
+        ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
         Tap(s_afLevelX[nLevel], 240);
-        ASSERT_EQ(nLevel, Rules().m_nDifficulty);
+        ASSERT_EQ(nLevel, Flow().m_nDifficulty);
     }
     else
         Tap(Taps::TWO_PLAYERS[0], Taps::TWO_PLAYERS[1]);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
     Tap(s_afPlace[nPlace][0], s_afPlace[nPlace][1]);
     ASSERT_TRUE(Rules().IsPlayPhase());
-    ASSERT_EQ(nPlace, Rules().m_nPlace);
+    ASSERT_EQ(nPlace, Flow().m_nPlace);
 }
 
 bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
@@ -250,7 +250,7 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
     int nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
-        const int32_t nScreen = Rules().m_nScreen;
+        const int32_t nScreen = Flow().m_nScreen;
         if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
             return true;
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
@@ -323,7 +323,7 @@ bool CGameFixture::KeyMove(int nMove)
         Key(VK_RETURN);
     }
     // A key that did not play leaves the person to move.
-    return !(Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
+    return !(Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
 }
 
 void CGameFixture::RestartWithAGameToRestore()
@@ -342,7 +342,7 @@ void CGameFixture::WinAndEnd(int nOne, int nTwo)
     Rules().m_aStores[KALTO_STORE_ONE].nSeeds = nOne;
     Rules().m_aStores[KALTO_STORE_TWO].nSeeds = nTwo;
     Rules().FinishGame();
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
 }
 
 std::vector<std::string> CGameFixture::TakeSounds()

@@ -70,6 +70,7 @@ protected:
     std::string ReadLog() const;
 
     CKaltoRules &Rules() { return m_pWorld->Rules(); }
+    CKaltoFlow &Flow() { return m_pWorld->Flow(); }
 
     std::filesystem::path m_dir;
     std::string m_strGameText;

@@ -29,7 +29,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     const int nLevel = GetParam();
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, nLevel, nLevel + 1);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     std::vector<std::string> deal = TakeSounds();
     // Three menu taps, then one drop into each empty hole.
     ASSERT_EQ(15u, deal.size());
@@ -39,7 +39,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     ASSERT_TRUE(PlayToEnd());
     const int a = Rules().m_aStores[KALTO_STORE_ONE].nSeeds, b = Rules().m_aStores[KALTO_STORE_TWO].nSeeds;
     EXPECT_LE(a + b, 48);
-    ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
     Frames(1);
     Shot("end" + std::to_string(nLevel));
     std::vector<std::string> sounds = TakeSounds();
@@ -51,7 +51,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     EXPECT_EQ(b > a ? "lose.wav" : "win.wav", sounds.back());
     EXPECT_STREQ(b > a ? L"YOU LOST..." : (a > b ? L"YOU WON!" : L"DRAW..."), CKaltoWorld::ResultText(true, a, b));
     // The finished game is not saved.
-    EXPECT_EQ(1, Rules().m_bNoGameInProgress);
+    EXPECT_EQ(1, Flow().m_bNoGameInProgress);
 }
 INSTANTIATE_TEST_SUITE_P(EachLevel, GameLevels, ::testing::Values(0, 1, 2));
 
@@ -59,21 +59,21 @@ TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     // Each side plays by a tap on one of its own holes; the other side's holes do nothing.
     for (int nMove = 0; nMove < 8; ++nMove)
     {
-        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         const bool bOne = Rules().m_bTurnPlayerOne != 0;
         const int nOther = bOne ? 0 : 6, nOwn = bOne ? 6 : 0;
         Tap(Rules().m_aHoles[nOther].vPos[0], Rules().m_aHoles[nOther].vPos[1]);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
         int h = nOwn;
         while (!Rules().m_aHoles[h].bPlayable)
             ++h;
         Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-        EXPECT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
-        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         EXPECT_NE(bOne, Rules().m_bTurnPlayerOne != 0);
     }
     Shot("two-board");
@@ -83,20 +83,20 @@ TEST_F(CGameFixture, HighScoreTabsSetTheLevelOfTheNextGame)
 {
     ASSERT_EQ(K_OK, StartWorld());
     Tap(Taps::HIGH_SCORE[0], Taps::HIGH_SCORE[1]);
-    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
     Tap(90, 90); // "hard" tab, on the right of the landscape screen
-    EXPECT_EQ(KALTO_LEVEL_HARD, Rules().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_HARD, Flow().m_nDifficulty);
     Tap(90, 240);
-    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Rules().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().m_nDifficulty);
     Tap(Taps::BACK[0], Taps::BACK[1]);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
 }
 
 TEST_F(CGameFixture, RulesPagesReopenOnTheLastPageShown)
 {
     ASSERT_EQ(K_OK, StartWorld());
     Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
     Tap(Taps::LEFT[0], Taps::LEFT[1]); // no left arrow on the first page
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
@@ -106,7 +106,7 @@ TEST_F(CGameFixture, RulesPagesReopenOnTheLastPageShown)
     Tap(Taps::LEFT[0], Taps::LEFT[1]);
     EXPECT_EQ(4, m_pWorld->GetRulesPage());
     Tap(Taps::BACK[0], Taps::BACK[1]);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
     EXPECT_EQ(4, m_pWorld->GetRulesPage());
 }
@@ -115,7 +115,7 @@ TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 1);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     // A hole tapped while the box is open is not played.
@@ -123,10 +123,10 @@ TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
     while (!Rules().m_aHoles[h].bPlayable)
         ++h;
     Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
     TakeSounds();
     Answer(0);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_MENU; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_MENU; }));
     EXPECT_TRUE(TakeSounds().empty());
 }
 
@@ -134,11 +134,11 @@ TEST_F(CGameFixture, NoKeepsTheGameGoing)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 2);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
-    EXPECT_EQ(0, Rules().m_bNoGameInProgress);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_EQ(0, Flow().m_bNoGameInProgress);
 }
 
 TEST_F(CGameFixture, QuitIsConfirmedByTheQuitQuestion)
@@ -147,7 +147,7 @@ TEST_F(CGameFixture, QuitIsConfirmedByTheQuitQuestion)
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
     ASSERT_EQ(KALTO_DIALOG_QUIT, m_pWorld->GetDialog());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
     CMessageBox *pBox = m_pWorld->GetMessageBox();
     ASSERT_TRUE(RunUntil([&] { return pBox->GetProgress() >= 1.0f; }, 400));
@@ -165,12 +165,12 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 2, 4);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     int h = 6;
     while (!Rules().m_aHoles[h].bPlayable)
         ++h;
     Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
     Frames(3);
     uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES];
     Rules().EncodeGame(aBefore);
@@ -184,16 +184,16 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
     uint8_t aAfter[CKaltoRules::SAVEGAME_BYTES];
     Rules().EncodeGame(aAfter);
     EXPECT_EQ(0, memcmp(aBefore, aAfter, sizeof(aBefore)));
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
     // The sowing goes on from where it stopped.
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen != KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen != KALTO_SCREEN_SOWING; }));
 }
 
 TEST_F(CGameFixture, DecliningTheRestoreEmptiesTheSavedGame)
 {
     ASSERT_NO_FATAL_FAILURE(RestartWithAGameToRestore());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
@@ -218,7 +218,7 @@ TEST_F(CGameFixture, ARestoreThatCannotBeReadStaysOnTheMenu)
     Answer(0);
     if (bUnreadable)
     {
-        EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+        EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
         fs::permissions(m_dir / "Kalto.savegame", fs::perms::owner_all);
     }
 }
@@ -227,7 +227,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 1, 0);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     // A finished game that player one won by 30 to 10.
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(1);
@@ -257,8 +257,8 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
     EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0); // the spinners are silent
 
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
-    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
-    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Rules().m_nDifficulty);
+    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().m_nDifficulty);
     Shot("record-table");
     StopWorld();
 
@@ -335,14 +335,14 @@ TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
     EXPECT_FALSE(m_pWorld->IsMusicAvailable());
     Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
     EXPECT_FALSE(m_pWorld->IsVolumeDialogOpen());
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
 }
 
 TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     // 25 to 10 with 13 seeds left on the board.
     auto lead = [&] {
         for (int h = 0; h < 12; ++h)
@@ -355,7 +355,7 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
     Answer(0);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
     lead();
     Frames(1);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
@@ -365,8 +365,8 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_GAME_OVER, Rules().m_nScreen);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_END; }));
+    EXPECT_EQ(KALTO_SCREEN_GAME_OVER, Flow().m_nScreen);
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
     Frames(1);
     Shot("end-two");
 }

@@ -29,24 +29,24 @@ TEST_F(CGameFixture, AOnePlayerGameIsPlayedWithKeysOnly)
     // Enter on each fresh screen takes its first button: "One player", "easy", "grass".
     // Each with the sound of a tap.
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Rules().m_nScreen);
-    EXPECT_EQ(1, Rules().m_bOnePlayer);
+    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
+    EXPECT_EQ(1, Flow().m_bOnePlayer);
     EXPECT_EQ(1u, CountPrefix(TakeSounds(), "drop.one.grain."));
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Rules().m_nScreen);
-    EXPECT_EQ(KALTO_LEVEL_EASY, Rules().m_nDifficulty);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_LEVEL_EASY, Flow().m_nDifficulty);
     EXPECT_EQ(1u, CountPrefix(TakeSounds(), "drop.one.grain."));
     Key(VK_RETURN);
     ASSERT_TRUE(Rules().IsPlayPhase());
-    EXPECT_EQ(0, Rules().m_nPlace);
+    EXPECT_EQ(0, Flow().m_nPlace);
 
     ASSERT_TRUE(PlayToEnd(true, 40000, true));
-    ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
     Frames(1);
     // Enter on the name entry keeps the name and shows the table; on a plain result, the menu.
     const bool bRecord = Rules().m_nNewRecord != KALTO_NO_RECORD;
     Key(VK_RETURN);
-    EXPECT_EQ(bRecord ? KALTO_SCREEN_HIGH_SCORE : KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(bRecord ? KALTO_SCREEN_HIGH_SCORE : KALTO_SCREEN_MENU, Flow().m_nScreen);
 }
 
 TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
@@ -55,50 +55,50 @@ TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
     Frames(2);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Rules().m_nScreen);
-    EXPECT_EQ(0, Rules().m_bOnePlayer);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    EXPECT_EQ(0, Flow().m_bOnePlayer);
     // Down twice from "grass" goes past its photograph to the photograph of "sand".
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_SPACE);
     ASSERT_TRUE(Rules().IsPlayPhase());
-    EXPECT_EQ(1, Rules().m_nPlace);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    EXPECT_EQ(1, Flow().m_nPlace);
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
 
     // Keys 1 to 6 are the mover's holes from the mover's left: 6 to 11 for player one, 0 to 5
     // for player two; a key on the other side's hole or on an empty hole does nothing.
     for (int nMove = 0; nMove < 2; ++nMove)
     {
-        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
         int k = 1;
         while (!Rules().m_aHoles[nFirst + k - 1].bPlayable)
             ++k;
         Key('7');
         Key(VK_NUMPAD0);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
         Key((uint32_t)('0' + k));
-        ASSERT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+        ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
         EXPECT_EQ(nFirst + k - 1, Rules().m_nSelectedHole);
-        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         // The sown hole is empty now: its key does nothing.
         if (Rules().m_bTurnPlayerOne == (nFirst == 6))
         {
             Key((uint32_t)('0' + k));
-            EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+            EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
         }
     }
     ASSERT_TRUE(PlayToEnd(true, 40000, true));
-    ASSERT_EQ(KALTO_SCREEN_END, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
     Key(VK_RETURN);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
 }
 
 TEST_F(CGameFixture, TheBoardRingMovesOverPlayableHolesAndTheComputersTurnIgnoresKeys)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     // Only holes 7 and 10 may be played: the ring skips the others, round the end both ways.
     for (int h = 6; h < 12; ++h)
         Rules().m_aHoles[h].bPlayable = h == 7 || h == 10;
@@ -110,20 +110,20 @@ TEST_F(CGameFixture, TheBoardRingMovesOverPlayableHolesAndTheComputersTurnIgnore
     Key(VK_RIGHT);
     EXPECT_EQ(10, m_pWorld->GetFocusHole());
     Key('1'); // hole 6, not playable
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
     EXPECT_EQ(10, Rules().m_nSelectedHole);
     // The computer's turn: no key plays for it, and the ring shows nowhere.
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE || !Rules().IsPlayPhase(); }));
-    if (!Rules().IsPersonTurn() && Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE || !Rules().IsPlayPhase(); }));
+    if (!Rules().IsPersonTurn() && Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
     {
         EXPECT_EQ(-1, m_pWorld->GetFocusHole());
         const uint8_t bTurn = Rules().m_bTurnPlayerOne;
-        m_pWorld->Rules().m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        m_pWorld->Flow().m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
         KeyMessage(WM_KEYDOWN, '1', 1);
         KeyMessage(WM_KEYDOWN, VK_RETURN, 1);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Rules().m_nScreen);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
         EXPECT_EQ(bTurn, Rules().m_bTurnPlayerOne);
     }
 }
@@ -158,7 +158,7 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     Frames(2);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
     Frames(1);
     const float aPlace[][2] = {{40, 80}, {90, 70}, {130, 410}, {-40, 120}, {40, 160}, {170, 70},
                                {210, 410}, {-40, 200}, {40, 240}, {250, 70}, {280, 440}};
@@ -171,11 +171,11 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     // The rules: the return arrow, then the page arrows. When the focused right arrow goes away
     // on the last page, the focus passes to the button now in its place, the left arrow.
     Key(VK_ESCAPE);
-    ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     for (int i = 0; i < 3; ++i)
         Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
     Frames(1);
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 440));
     Key(VK_TAB);
@@ -183,14 +183,14 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     // A key pressed before the next screen's first frame waits for it.
     KeyMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     Frames(1);
-    ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     KeyMessage(WM_KEYDOWN, VK_DOWN, 1);
     Frames(2);
     EXPECT_TRUE(FocusIs(*m_pWorld, 0, 125));
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
     Key(VK_TAB);
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35));
     for (int i = 0; i < 5; ++i)
@@ -209,7 +209,7 @@ TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
     for (int i = 0; i < 3; ++i)
         Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
     TakeSounds();
     Key(VK_LEFT);
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
@@ -220,32 +220,32 @@ TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
     EXPECT_EQ(4, m_pWorld->GetRulesPage());
     EXPECT_EQ(6u, CountPrefix(TakeSounds(), "drop.one.grain.")) << "a page turned sounds as a tap";
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     EXPECT_EQ(1u, TakeSounds().size());
 
     // High scores: Left and Right choose the tab beside the level shown, up to the ends.
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
     Key(VK_LEFT);
-    EXPECT_EQ(KALTO_LEVEL_EASY, Rules().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_EASY, Flow().m_nDifficulty);
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     Key(VK_RIGHT);
-    EXPECT_EQ(KALTO_LEVEL_HARD, Rules().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_HARD, Flow().m_nDifficulty);
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
 
     // Difficulty and place go back as their arrows do.
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Rules().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_DIFFICULTY, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
 }
 
 // Each dialog answered with each of its keys.
@@ -263,7 +263,7 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
     for (const SCase &c : aCases)
     {
         SCOPED_TRACE(c.dwKey);
-        ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen);
+        ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
         Key(VK_ESCAPE);
         ASSERT_EQ(KALTO_DIALOG_QUIT, m_pWorld->GetDialog());
         Frames(2);
@@ -284,15 +284,15 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
     for (const SCase &c : aCases)
     {
         SCOPED_TRACE(c.dwKey);
-        ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         Key(VK_ESCAPE);
         ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
         AnswerByKey(c.dwKey);
-        ASSERT_TRUE(RunUntil([&] { return !Rules().IsPlayPhase() || Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return !Rules().IsPlayPhase() || Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         EXPECT_EQ(c.bYes, !Rules().IsPlayPhase());
         if (c.bYes)
         {
-            ASSERT_EQ(KALTO_SCREEN_MENU, Rules().m_nScreen); // no seeds won: straight back
+            ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen); // no seeds won: straight back
             Key(VK_DOWN);
             Key(VK_RETURN);
             Key(VK_RETURN);
@@ -300,13 +300,52 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
         }
     }
     // A key held down repeats, but never answers: the box stays until a fresh press.
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     Key(VK_ESCAPE);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     Frames(2);
     KeyMessage(WM_KEYDOWN, 'Y', 1 | KEY_WAS_DOWN);
     Frames(60);
     EXPECT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
+}
+
+// The rules page's right arrow, moved in its screen's table: the tap, the focus and its key
+// all follow it, and nothing is left at its old place.
+TEST_F(CGameFixture, AButtonMovedInItsTableTakesItsTapFocusAndKeyAlong)
+{
+    SKaltoScreenItem *pArrow = KaltoScreenButton(KALTO_LAYOUT_RULES, 2);
+    ASSERT_NE(nullptr, pArrow);
+    ASSERT_EQ(KALTO_ACT_PAGE_ON, pArrow->byAction);
+    struct SRestore
+    {
+        SKaltoScreenItem *p;
+        SKaltoScreenItem old;
+        ~SRestore() { *p = old; }
+    } restore{pArrow, *pArrow};
+    pArrow->x = 160.0f;
+    pArrow->y = 120.0f;
+
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(2);
+    Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    EXPECT_EQ(0, m_pWorld->GetRulesPage()) << "nothing where the arrow was";
+    Tap(160.0f, 120.0f);
+    EXPECT_EQ(1, m_pWorld->GetRulesPage());
+    // Highest on the landscape screen now, it is first in the reading order.
+    Key(VK_ESCAPE);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    EXPECT_TRUE(FocusIs(*m_pWorld, 160.0f, 120.0f));
+    Key(VK_RETURN);
+    EXPECT_EQ(2, m_pWorld->GetRulesPage());
+    EXPECT_TRUE(FocusIs(*m_pWorld, 160.0f, 120.0f));
+    Key(VK_RIGHT);
+    EXPECT_EQ(3, m_pWorld->GetRulesPage());
 }
 
 TEST_F(CGameFixture, TheRestoreQuestionAnswersToKeys)
@@ -364,7 +403,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     Key(VK_DOWN);
     Key(VK_RETURN); // medium
     Key(VK_RETURN);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(2);
     ASSERT_EQ(1 * 16 + 0, Rules().m_nNewRecord);
@@ -393,7 +432,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     EXPECT_STREQ(L"K69", entry.szName);
     EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0) << "the spinners are silent";
     Key(VK_RETURN);
-    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Rules().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     EXPECT_STREQ(L"K69", Rules().m_aHighScores[5].szName);
@@ -483,7 +522,7 @@ TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
 
     // The board: the ring on the hole the focus is on; the pulse is held still to compare.
     StartGame(true, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Rules().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     auto still = [&] {
         Rules().m_fHighlightAngle = 1.0f;
         m_pWorld->FrameStep();

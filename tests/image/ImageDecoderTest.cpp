@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/image/ImageFixtures.h"
@@ -478,8 +479,11 @@ TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
     Bytes vTopFirst = ReferenceJpeg(vFirst, &w, &h, &n);
     Bytes vExpected = FlipRows(vTopFirst, w * n);
     // The next entry of the pack: its header, its name, its data.
-    Bytes vNext = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0, 'b', '.', 'j', 'p', 'g'};
-    vNext.insert(vNext.end(), vSecond.begin(), vSecond.end());
+    const uint8_t aNextHeader[] = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0,
+                                   'b', '.', 'j', 'p', 'g'};
+    Bytes vNext(sizeof(aNextHeader) + vSecond.size());
+    std::copy(aNextHeader, aNextHeader + sizeof(aNextHeader), vNext.begin());
+    std::copy(vSecond.begin(), vSecond.end(), vNext.begin() + sizeof(aNextHeader));
     long nEnd = -1;
     SDecoded d = Decode(SOURCE_PACK, vFirst, L"a.jpg", 0, &vNext, &nEnd);
     ASSERT_EQ(d.nResult, K_OK);
@@ -487,32 +491,71 @@ TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
     EXPECT_EQ(d.dwHeight, 48u);
     EXPECT_EQ(d.vPixels, vExpected);
     EXPECT_LE(nEnd, (long)vFirst.size()); // nothing of the next entry was read
+}
 
-    // Without its own end-of-image marker the entry is cut short: it fails (nothing of the next
-    // entry stands in for the marker), from every source alike, and the stream stays within it.
-    Bytes vNoEoi(vFirst.begin(), vFirst.end() - 2);
-    d = Decode(SOURCE_PACK, vNoEoi, L"a.jpg", 0, &vNext, &nEnd);
-    EXPECT_EQ(d.nResult, K_FAIL);
-    EXPECT_EQ(d.nCalls, 0);
-    EXPECT_LE(nEnd, (long)vNoEoi.size());
-    for (ESource e : s_aSources)
-        EXPECT_EQ(Decode(e, vNoEoi, L"a.jpg").nResult, K_FAIL) << SourceName(e);
+// A JPEG cut short after its header decodes as libjpeg decodes the same bytes as a file: an
+// end-of-image marker stands in for what is missing (nothing of a following entry does), from a
+// file, a pack entry followed by another entry and memory alike, and nothing past the cut is read.
+TEST(ImageJpeg, CutShortDecodesAsLibjpegDecodesTheFile)
+{
+    Bytes vColour = MakeJpeg(64, 48, 3, Pattern(64, 48, 3, 1));
+    Bytes vProgressive = MakeJpeg(40, 40, 3, Pattern(40, 40, 3, 3), 90, true);
+    Bytes vSecond = MakeJpeg(80, 8, 1, Pattern(80, 8, 1, 2));
+    Bytes vNext = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0, 'b', '.', 'j', 'p', 'g'};
+    vNext.insert(vNext.end(), vSecond.begin(), vSecond.end());
+    const struct
+    {
+        const char *szWhat;
+        const Bytes &vJpeg;
+        size_t nCut;
+    } aCases[] = {
+        {"without its end marker", vColour, vColour.size() - 2},
+        {"in the middle of the scan", vColour, vColour.size() / 2},
+        {"a progressive picture in its later scans", vProgressive, vProgressive.size() * 2 / 3},
+    };
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        const Bytes vCut(c.vJpeg.begin(), c.vJpeg.begin() + c.nCut);
+        uint32_t w = 0, h = 0;
+        int n = 0;
+        const Bytes vTopFirst = ReferenceJpeg(vCut, &w, &h, &n);
+        ASSERT_FALSE(vTopFirst.empty()) << "libjpeg decodes the cut file";
+        for (ESource e : s_aSources)
+        {
+            long nEnd = -1;
+            SDecoded d = Decode(e, vCut, L"cut.jpg", 0, &vNext, e == SOURCE_PACK ? &nEnd : nullptr);
+            ASSERT_EQ(d.nResult, K_OK) << SourceName(e);
+            EXPECT_EQ(d.nCalls, 1);
+            EXPECT_EQ(d.dwWidth, w);
+            EXPECT_EQ(d.dwHeight, h);
+            EXPECT_EQ(d.vPixels, e == SOURCE_MEMORY ? vTopFirst : FlipRows(vTopFirst, w * n)) << SourceName(e);
+            if (e == SOURCE_PACK)
+            {
+                EXPECT_LE(nEnd, (long)c.nCut);
+            }
+        }
+    }
 }
 
 TEST(ImageJpeg, EntryEndingOnAChunkBoundary)
 {
     // Entries whose size falls on and around a multiple of 4096 (the stream source's chunk): a
-    // cut image fails, nothing is filled in, and the stream never passes the entry's end.
+    // cut image decodes as libjpeg decodes the cut bytes, and the stream never passes the entry's
+    // end although the rest of the picture follows it.
     Bytes vJpeg = MakeJpeg(256, 256, 3, Pattern(256, 256, 3, 5), 98);
     ASSERT_GT(vJpeg.size(), 8192u + 2);
     for (size_t nSize : {4095u, 4096u, 4097u, 8192u})
     {
         Bytes vEntry(vJpeg.begin(), vJpeg.begin() + nSize);
         Bytes vRest(vJpeg.begin() + nSize, vJpeg.end());
+        uint32_t w = 0, h = 0;
+        int n = 0;
+        const Bytes vTopFirst = ReferenceJpeg(vEntry, &w, &h, &n);
         long nEnd = -1;
         SDecoded d = Decode(SOURCE_PACK, vEntry, L"cut.jpg", 0, &vRest, &nEnd);
-        EXPECT_EQ(d.nResult, K_FAIL) << nSize;
-        EXPECT_EQ(d.nCalls, 0) << nSize;
+        ASSERT_EQ(d.nResult, K_OK) << nSize;
+        EXPECT_EQ(d.vPixels, FlipRows(vTopFirst, w * n)) << nSize;
         EXPECT_LE(nEnd, (long)nSize) << nSize;
     }
     // A whole picture of exactly one or two chunks (a comment segment pads it) still decodes.

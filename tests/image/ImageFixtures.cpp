@@ -2,9 +2,11 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
@@ -244,26 +246,60 @@ Bytes MakeJpeg(uint32_t dwWidth, uint32_t dwHeight, int nComponents, const Bytes
     return v;
 }
 
-Bytes ReferenceJpeg(const Bytes &vJpeg, uint32_t *pWidth, uint32_t *pHeight, int *pComponents)
+namespace
+{
+// libjpeg may jump out of ReadReference: what it allocated lives here, in the caller's frame.
+struct SReference
 {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, vJpeg.data(), vJpeg.size());
-    jpeg_read_header(&d, TRUE);
-    jpeg_start_decompress(&d);
-    size_t nRow = (size_t)d.output_width * d.output_components;
-    Bytes v(nRow * d.output_height);
-    while (d.output_scanline < d.output_height)
+    jmp_buf jmpBuf;
+    uint8_t *pPixels = nullptr;
+};
+
+bool ReadReference(SReference *r, FILE *pFile)
+{
+    r->d.err = jpeg_std_error(&r->err);
+    r->d.client_data = r;
+    r->err.error_exit = [](j_common_ptr p) { longjmp(((SReference *)p->client_data)->jmpBuf, 1); };
+    r->err.output_message = [](j_common_ptr) {};
+    if (setjmp(r->jmpBuf))
+        return false;
+    jpeg_create_decompress(&r->d);
+    jpeg_stdio_src(&r->d, pFile);
+    jpeg_read_header(&r->d, TRUE);
+    jpeg_start_decompress(&r->d);
+    const size_t nRow = (size_t)r->d.output_width * r->d.output_components;
+    r->pPixels = (uint8_t *)calloc(r->d.output_height, nRow);
+    while (r->d.output_scanline < r->d.output_height)
     {
-        JSAMPROW row = &v[d.output_scanline * nRow];
-        jpeg_read_scanlines(&d, &row, 1);
+        JSAMPROW row = r->pPixels + r->d.output_scanline * nRow;
+        jpeg_read_scanlines(&r->d, &row, 1);
     }
-    *pWidth = d.output_width;
-    *pHeight = d.output_height;
-    *pComponents = d.output_components;
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    jpeg_finish_decompress(&r->d);
+    return true;
+}
+} // namespace
+
+Bytes ReferenceJpeg(const Bytes &vJpeg, uint32_t *pWidth, uint32_t *pHeight, int *pComponents)
+{
+    static int s_nFile = 0;
+    const std::string strPath = TempDir() + "/reference" + std::to_string(++s_nFile) + ".jpg";
+    WriteWholeFile(strPath, vJpeg);
+    FILE *pFile = fopen(strPath.c_str(), "rb");
+    if (!pFile)
+        return Bytes();
+    SReference r;
+    Bytes v;
+    if (ReadReference(&r, pFile))
+    {
+        *pWidth = r.d.output_width;
+        *pHeight = r.d.output_height;
+        *pComponents = r.d.output_components;
+        v.assign(r.pPixels, r.pPixels + (size_t)*pWidth * *pHeight * *pComponents);
+    }
+    jpeg_destroy_decompress(&r.d);
+    free(r.pPixels);
+    fclose(pFile);
     return v;
 }

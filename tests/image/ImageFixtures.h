@@ -68,7 +68,8 @@ Bytes MakePng(const SPngSpec &spec, const Bytes &vSamples);
 // JPEG with libjpeg from rows top to bottom (1 or 3 components).
 Bytes MakeJpeg(uint32_t dwWidth, uint32_t dwHeight, int nComponents, const Bytes &vRows, int nQuality = 90,
                bool bProgressive = false);
-// libjpeg's own decode of the same bytes with its memory source: rows top to bottom.
+// libjpeg's own decode of the same bytes as a file (its stdio source), warnings silent: rows top
+// to bottom; empty when libjpeg fails.
 Bytes ReferenceJpeg(const Bytes &vJpeg, uint32_t *pWidth, uint32_t *pHeight, int *pComponents);
 
 // A temporary folder for files, removed at exit.

@@ -159,8 +159,10 @@ TEST(ImagePackEntry, WholeEntriesDecodeLikeTheirBytesInMemory)
 }
 
 // The fault this guards against: libpng read the pack's stream directly, so a PNG entry shorter
-// than its picture went on into the bytes behind it and decoded "successfully" from them.
-TEST(ImagePackEntry, LastEntryCutShortFailsThoughTheRestOfThePictureFollows)
+// than its picture went on into the bytes behind it and decoded "successfully" from them. A cut
+// PNG or TGA fails; a cut JPEG decodes what its own bytes hold (or fails when its header is cut),
+// exactly as the same bytes do from memory and from a file.
+TEST(ImagePackEntry, LastEntryCutShortDecodesOnlyItsOwnBytesThoughTheRestOfThePictureFollows)
 {
     const struct
     {
@@ -170,19 +172,34 @@ TEST(ImagePackEntry, LastEntryCutShortFailsThoughTheRestOfThePictureFollows)
     for (const auto &c : aCases)
     {
         std::wstring strName = Widen(c.szName);
+        const bool bJpeg = ImageFormatFromName(strName.c_str()) == IMAGE_FORMAT_JPEG;
         const size_t nSize = c.vPicture.size();
         for (size_t nCut : {nSize - 1, nSize - 2, nSize - 12, nSize / 2, (size_t)40, (size_t)9, (size_t)1})
         {
+            SCOPED_TRACE(std::string(c.szName) + " cut to " + std::to_string(nCut));
             SPackDecode d = DecodeFromPackFile(PackWithCutLastEntry(c.szName, c.vPicture, nCut), strName.c_str());
-            ASSERT_TRUE(d.bFound) << c.szName << " cut to " << nCut;
-            EXPECT_EQ(d.decoded.nResult, K_FAIL) << c.szName << " cut to " << nCut;
-            EXPECT_EQ(d.decoded.nCalls, 0) << c.szName << " cut to " << nCut;
+            ASSERT_TRUE(d.bFound);
             // Not one byte behind the entry was taken.
-            EXPECT_LE(d.nEnd, d.nDataStart + (long)nCut) << c.szName << " cut to " << nCut;
-            // Exactly as the same bytes from memory and from a file.
+            EXPECT_LE(d.nEnd, d.nDataStart + (long)nCut);
             Bytes vCut(c.vPicture.begin(), c.vPicture.begin() + nCut);
-            EXPECT_EQ(Decode(SOURCE_MEMORY, vCut, strName.c_str()).nResult, K_FAIL) << c.szName << " " << nCut;
-            EXPECT_EQ(Decode(SOURCE_FILE, vCut, strName.c_str()).nResult, K_FAIL) << c.szName << " " << nCut;
+            const SDecoded m = Decode(SOURCE_MEMORY, vCut, strName.c_str());
+            const SDecoded f = Decode(SOURCE_FILE, vCut, strName.c_str());
+            EXPECT_EQ(d.decoded.nResult, m.nResult);
+            EXPECT_EQ(d.decoded.nResult, f.nResult);
+            if (!bJpeg)
+            {
+                EXPECT_EQ(d.decoded.nResult, K_FAIL);
+                EXPECT_EQ(d.decoded.nCalls, 0);
+            }
+            else if (nCut > nSize / 3)
+            {
+                EXPECT_EQ(d.decoded.nResult, K_OK) << "the header is whole";
+            }
+            if (d.decoded.nResult == K_OK && m.nResult == K_OK)
+            {
+                EXPECT_EQ(d.decoded.vPixels, f.vPixels);
+                EXPECT_EQ(d.decoded.vPixels, FlipRows(m.vPixels, m.dwWidth * m.dwBits / 8));
+            }
         }
     }
 }
@@ -215,7 +232,7 @@ TEST(ImageQuiet, DamagedAncillaryChunksPrintNothingAndTheImageStillDecodes)
     }
 }
 
-TEST(ImageQuiet, AFailedPictureWritesOneLineToTheLogAtMost)
+TEST(ImageQuiet, APictureWritesOneLineToTheLogAtMost)
 {
     CTempDir dir("kalto-image-log-");
     ASSERT_TRUE(dir.Made());
@@ -237,23 +254,28 @@ TEST(ImageQuiet, AFailedPictureWritesOneLineToTheLogAtMost)
             vNoisyJpeg.insert(vNoisyJpeg.end(), {0x11, 0x22, 0x33});
         vNoisyJpeg.push_back(vJpeg[i]);
     }
-    vNoisyJpeg.resize(vNoisyJpeg.size() - 100); // and cut short
+    Bytes vNoisyCut(vNoisyJpeg.begin(), vNoisyJpeg.end() - 100); // cut short in its scan
+    Bytes vNoisyHeader(vNoisyJpeg.begin(), vNoisyJpeg.begin() + 60); // cut in its header
 
     const struct
     {
         const wchar_t *szName;
         const Bytes *pData;
-    } aCases[] = {{L"damaged.png", &vDamaged}, {L"damaged.jpg", &vNoisyJpeg}};
+        KRESULT nResult;
+        const char *szLine;
+    } aCases[] = {{L"damaged.png", &vDamaged, K_FAIL, "not decoded"},
+                  {L"damaged.jpg", &vNoisyHeader, K_FAIL, "not decoded"},
+                  {L"cut.jpg", &vNoisyCut, K_OK, "decoded, but the data ends before its end marker"}};
     for (const auto &c : aCases)
         for (ESource e : {SOURCE_MEMORY, SOURCE_PACK, SOURCE_FILE})
         {
             remove(strLog.c_str());
             SDecoded d;
             std::string strErr = CaptureStderr([&] { d = Decode(e, *c.pData, c.szName); });
-            EXPECT_EQ(d.nResult, K_FAIL) << SourceName(e);
+            EXPECT_EQ(d.nResult, c.nResult) << SourceName(e);
             std::string strLogText = ReadWholeFile(strLog);
             EXPECT_EQ(Lines(strLogText), 1u) << SourceName(e) << ": " << strLogText;
-            EXPECT_NE(strLogText.find("not decoded"), std::string::npos) << strLogText;
+            EXPECT_NE(strLogText.find(c.szLine), std::string::npos) << strLogText;
             // The log's copy on the error stream is the only line there.
             EXPECT_EQ(strErr, strLogText) << SourceName(e);
         }

@@ -336,8 +336,11 @@ TEST_F(MeshFileTest, ThreeDSBucketsByMaterialAndDropsFacesWithout)
         EXPECT_EQ(r1.dwBaseVertex, 4u);
         EXPECT_EQ(r1.dwStartIndex, 6u);
         EXPECT_EQ(r1.dwNumPrimitives, 1u);
-        const uint32_t aRed[6] = {0, 1, 2, 0, 2, 3};
+        // Faces (0, 1, 2) and (0, 2, 3), their winding turned with the exchange of y and z.
+        const uint32_t aRed[6] = {0, 2, 1, 0, 3, 2};
         EXPECT_EQ(0, memcmp(m->pIndices, aRed, sizeof(aRed)));
+        EXPECT_EQ(std::vector<float>(m->pPositions + 6, m->pPositions + 9), (std::vector<float>{1, 0, 1}))
+            << "point (1, 1, 0) of the file";
         EXPECT_EQ(m->pColors[0], 0xFFFF0000u);
         EXPECT_EQ(m->pColors[4], 0xFF0000FFu);
         EXPECT_EQ(std::wstring(m->pszTextureNames[0]), L"RED.TGA");

@@ -160,3 +160,42 @@ bool Write3dsFixture(const std::string &strPath, bool bNodes)
     lib3ds_file_free(f);
     return bOk;
 }
+
+bool Write3dsCube(const std::string &strPath, const char *szTexture)
+{
+    Lib3dsFile *f = lib3ds_file_new();
+    Lib3dsMaterial *mat = lib3ds_material_new();
+    strcpy(mat->name, "label");
+    mat->diffuse[0] = mat->diffuse[1] = mat->diffuse[2] = mat->diffuse[3] = 1;
+    strcpy(mat->texture1_map.name, szTexture);
+    lib3ds_file_insert_material(f, mat);
+    // Face by face as a 3DS author makes them (right-handed, z up): the outward normal and the
+    // picture's up; right = up x normal, seen from outside.
+    const int aFaces[6][2][3] = {{{0, -1, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}},  {{1, 0, 0}, {0, 0, 1}},
+                                 {{-1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}, {{0, 0, -1}, {0, -1, 0}}};
+    Lib3dsMesh *m = lib3ds_mesh_new("cube");
+    lib3ds_mesh_new_point_list(m, 24);
+    lib3ds_mesh_new_texel_list(m, 24);
+    lib3ds_mesh_new_face_list(m, 12);
+    for (int q = 0; q < 6; ++q)
+    {
+        const int *n = aFaces[q][0], *u = aFaces[q][1];
+        const int r[3] = {u[1] * n[2] - u[2] * n[1], u[2] * n[0] - u[0] * n[2], u[0] * n[1] - u[1] * n[0]};
+        // Corners bottom left, bottom right, top right, top left as the picture is seen.
+        const int aCorner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int c = 0; c < 4; ++c)
+        {
+            for (int k = 0; k < 3; ++k)
+                m->pointL[4 * q + c].pos[k] = (float)(n[k] + aCorner[c][0] * r[k] + aCorner[c][1] * u[k]);
+            m->texelL[4 * q + c][0] = aCorner[c][0] < 0 ? 0.0f : 1.0f;
+            m->texelL[4 * q + c][1] = aCorner[c][1] < 0 ? 0.0f : 1.0f;
+        }
+        const uint16_t b = (uint16_t)(4 * q);
+        SetFace(m, 2 * q, "label", b, (uint16_t)(b + 1), (uint16_t)(b + 2));
+        SetFace(m, 2 * q + 1, "label", b, (uint16_t)(b + 2), (uint16_t)(b + 3));
+    }
+    lib3ds_file_insert_mesh(f, m);
+    const bool bOk = lib3ds_file_save(f, strPath.c_str()) != 0;
+    lib3ds_file_free(f);
+    return bOk;
+}

@@ -24,3 +24,9 @@ std::string TestName(const char *sz);
 // without material) and mesh "b" (one blue face). With nodes: object nodes for "a" and "b" and a
 // "$$$DUMMY" node with a mesh of that name, which must not be read.
 bool Write3dsFixture(const std::string &strPath, bool bNodes);
+
+// A 3DS cube from -1 to 1 of one material "label" with the texture szTexture: every face shows the
+// whole picture, upright and unmirrored seen from outside in the file's right-handed z-up space
+// (the four sides with the picture's top along +z, the front one facing -y), faces wound
+// counter-clockwise seen from outside, v = 0 at the picture's bottom as 3DS files have it.
+bool Write3dsCube(const std::string &strPath, const char *szTexture);

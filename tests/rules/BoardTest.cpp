@@ -34,7 +34,7 @@ TEST_P(MoveTest, PlaysThroughThePhases)
     EXPECT_EQ(f.Counts(), c.expected);
     EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].nSeeds, c.nExpectedOne);
     EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].nSeeds, c.nExpectedTwo);
-    EXPECT_EQ(f.rules.m_nScreen, c.nExpectedScreen);
+    EXPECT_EQ(f.flow.m_nScreen, c.nExpectedScreen);
     EXPECT_EQ(f.rules.m_nSowOffset, 0);
     if (c.nExpectedScreen == KALTO_SCREEN_AWAIT_MOVE)
     {
@@ -99,7 +99,7 @@ TEST(RulesTest, FeedingRuleKeepsOnlyHolesThatReach)
         f.SetBoard(c.counts, 15, 15, c.bMoverOne);
         f.rules.m_bTurnPlayerOne = c.bMoverOne;
         f.rules.EndTurn();
-        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
         std::vector<int> playable;
         for (int i = 0; i < KALTO_HOLES; ++i)
             if (f.rules.CanSelectHole(i))
@@ -128,13 +128,13 @@ TEST(RulesTest, StarvationCreditsThePlayerWhoseSideIsEmpty)
         f.SetBoard(c.counts, 20, 25, true);
         f.rules.m_bTurnPlayerOne = c.bMoverOne;
         f.rules.EndTurn();
-        ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_COLLECT);
+        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_COLLECT);
         EXPECT_EQ(f.host.Count(KALTO_SOUND_TAKE), 3);
         f.rules.StepPhase();
-        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
         EXPECT_EQ(f.rules.m_aStores[c.nStore].nSeeds, (c.nStore == KALTO_STORE_ONE ? 20 : 25) + 3);
         EXPECT_EQ(f.rules.m_aStores[1 - c.nStore].nSeeds, c.nStore == KALTO_STORE_ONE ? 25 : 20);
-        EXPECT_EQ(f.rules.m_bNoGameInProgress, 1);
+        EXPECT_EQ(f.flow.m_bNoGameInProgress, 1);
         EXPECT_FALSE(f.rules.SelectHole(0));
         EXPECT_TRUE(f.host.messages.empty());
     }
@@ -156,7 +156,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
                                       L"player one : 25 (winner)\nplayer two : 10\n(remaining seeds : 13)");
         EXPECT_EQ(f.host.questions[0], L"Do you want to\ncontinue anyway?");
-        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
         EXPECT_FALSE(f.rules.m_bTurnPlayerOne);
         f.rules.EndTurn();
         EXPECT_EQ(f.host.messages.size(), 1u);
@@ -169,7 +169,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
                                       L"player one : 10\nplayer two : 25 (winner)\n(remaining seeds : 13)");
         f.rules.FinishGame();   // "NO"
-        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
         EXPECT_EQ(f.Counts()[0], 3);   // seeds left on the board count for nobody
     }
 }
@@ -195,19 +195,19 @@ TEST(RulesTest, GameOverSoundScreenAndHighScore)
     {
         SRulesFixture f;
         f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, true);
-        f.rules.m_bOnePlayer = c.bOnePlayer;
-        f.rules.m_nDifficulty = KALTO_LEVEL_HARD;
+        f.flow.m_bOnePlayer = c.bOnePlayer;
+        f.flow.m_nDifficulty = KALTO_LEVEL_HARD;
         f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)c.nOne;
         f.rules.m_aStores[KALTO_STORE_TWO].nSeeds = (uint8_t)c.nTwo;
         f.rules.m_nSelectedHole = 7;
         f.rules.FinishGame();
-        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
         EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
-        EXPECT_EQ(f.rules.m_bNoGameInProgress, 1);
+        EXPECT_EQ(f.flow.m_bNoGameInProgress, 1);
         EXPECT_EQ(f.rules.m_nNewRecord, c.bRecord ? 2 * 16 + 0 : KALTO_NO_RECORD);
         EXPECT_EQ(f.rules.m_aHighScores[2 * KALTO_HIGH_SCORE_ENTRIES].nScore, c.bRecord ? (uint32_t)c.nOne : 0u);
         f.rules.StepPhase();
-        EXPECT_EQ(f.rules.m_nScreen, c.nScreen);
+        EXPECT_EQ(f.flow.m_nScreen, c.nScreen);
         if (c.nSound < 0)
         {
             EXPECT_TRUE(f.host.sounds.empty());
@@ -223,20 +223,20 @@ TEST(RulesTest, GameOverSoundScreenAndHighScore)
 TEST(RulesTest, NewGameAndDeal)
 {
     SRulesFixture f;
-    f.rules.m_nPlace = 3;
+    f.flow.m_nPlace = 3;
     f.rules.m_nNewRecord = 5;
     f.rules.m_bRemainingAsked = 1;
     f.rules.NewGame();
-    f.rules.m_nScreen = KALTO_SCREEN_DEAL;
+    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
     EXPECT_EQ(f.host.nPositionsPlace, 3);
     EXPECT_EQ(f.host.nBackgroundPlace, 3);
     EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
     EXPECT_EQ(f.rules.m_bRemainingAsked, 0);
     EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].afHoleX[0]);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].afHoleY[11]);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].afStoreX[1]);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].afStoreY[0]);
+    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].aHoles[0].x);
+    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].aHoles[11].y);
+    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].aStores[1].x);
+    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].aStores[0].y);
     for (const SHole &hole : f.rules.m_aHoles)
     {
         EXPECT_EQ(hole.nSeeds, 0);
@@ -246,11 +246,11 @@ TEST(RulesTest, NewGameAndDeal)
     }
     for (int step = 1; step <= KALTO_HOLES; ++step)
     {
-        ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_DEAL);
+        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_DEAL);
         f.rules.StepPhase();
         EXPECT_EQ(f.Total(), 4 * step);
     }
-    EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
     EXPECT_EQ(f.rules.m_nSowOffset, 0);
     EXPECT_EQ(f.host.Count(KALTO_SOUND_DROP_ONE), KALTO_HOLES);
     for (const SHole &hole : f.rules.m_aHoles)
@@ -276,14 +276,14 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
         }
     };
 
-    f.rules.m_nScreen = KALTO_SCREEN_DEAL;
+    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
     f.rules.NewGame();
     for (const SHole &hole : f.rules.m_aHoles)
         EXPECT_FLOAT_EQ(hole.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
     for (const SStore &store : f.rules.m_aStores)
         EXPECT_FLOAT_EQ(store.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
     EXPECT_EQ(f.rules.m_bTurnPlayerOne, Random(mirror) > 0x80000000u);
-    while (f.rules.m_nScreen == KALTO_SCREEN_DEAL)
+    while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
         f.rules.StepPhase();
     ExpectSounds(std::vector<int>(KALTO_HOLES, KALTO_SOUND_DROP_ONE));
 
@@ -299,7 +299,7 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
     f.SetBoard({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 24, 23, true);
     ASSERT_TRUE(f.rules.SelectHole(11));
     f.FinishMove();
-    ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_GAME_OVER);
+    ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
     ExpectSounds({ KALTO_SOUND_DROP_ONE, KALTO_SOUND_TAKE, KALTO_SOUND_DROP_MANY });
     f.rules.StepPhase();
     EXPECT_EQ(f.host.sounds.back().nGroup, KALTO_SOUND_WIN);
@@ -330,8 +330,8 @@ TEST(RulesTest, PacingRates)
     {
         SRulesFixture f;
         f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, false);
-        f.rules.m_bOnePlayer = c.bOnePlayer;
-        f.rules.m_nScreen = c.nScreen;
+        f.flow.m_bOnePlayer = c.bOnePlayer;
+        f.flow.m_nScreen = c.nScreen;
         f.rules.m_nSelectedHole = 2;
         if (c.nScreen == KALTO_SCREEN_DEAL)
             for (SHole &hole : f.rules.m_aHoles)
@@ -355,10 +355,10 @@ TEST(RulesTest, PacingRates)
     // A person to move: nothing runs, the timer stays.
     SRulesFixture f;
     f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, true);
-    f.rules.m_bOnePlayer = 1;
+    f.flow.m_bOnePlayer = 1;
     f.rules.UpdatePhase(1.0f);
     EXPECT_EQ(f.rules.m_fStepTimer, 0.0f);
-    EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
 }
 
 TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
@@ -370,16 +370,16 @@ TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
     EXPECT_FALSE(f.rules.CanSelectHole(12));
     EXPECT_FALSE(f.rules.CanSelectHole(-1));
     EXPECT_TRUE(f.rules.CanSelectHole(7));
-    f.rules.m_bOnePlayer = 1;
+    f.flow.m_bOnePlayer = 1;
     f.rules.m_bTurnPlayerOne = 0;              // the computer's turn
     EXPECT_FALSE(f.rules.SelectHole(3));
     f.rules.m_bTurnPlayerOne = 1;
-    f.rules.m_nScreen = KALTO_SCREEN_SOWING;
+    f.flow.m_nScreen = KALTO_SCREEN_SOWING;
     EXPECT_FALSE(f.rules.SelectHole(7));
-    f.rules.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    f.flow.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
     EXPECT_TRUE(f.rules.SelectHole(7));
     EXPECT_EQ(f.rules.m_nSelectedHole, 7);
-    EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_SOWING);
+    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_SOWING);
 }
 
 TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
@@ -388,12 +388,12 @@ TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
     {
         SRulesFixture f(77 + nLevel);
         f.SetBoard({ 3, 5, 2, 0, 3, 4, 1, 1, 4, 4, 4, 1 }, 10, 6, false);
-        f.rules.m_bOnePlayer = 1;
-        f.rules.m_nDifficulty = nLevel;
+        f.flow.m_bOnePlayer = 1;
+        f.flow.m_nDifficulty = nLevel;
         SRandomState copy = f.random;
         int nExpected = ChooseMove(nLevel, f.rules.m_aHoles, copy);
         f.rules.StepPhase();
-        EXPECT_EQ(f.rules.m_nScreen, KALTO_SCREEN_SOWING);
+        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_SOWING);
         EXPECT_EQ(f.rules.m_nSelectedHole, nExpected);
     }
 }

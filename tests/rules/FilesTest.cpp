@@ -57,11 +57,11 @@ Bytes Encode(const CKaltoRules &rules)
 // A game of two persons played for a few moves through the phases; stops in await-move.
 void PlaySomeMoves(SRulesFixture &f, int nMoves)
 {
-    f.rules.m_nPlace = 2;
-    f.rules.m_bNoGameInProgress = 0;
-    f.rules.m_nScreen = KALTO_SCREEN_DEAL;
+    f.flow.m_nPlace = 2;
+    f.flow.m_bNoGameInProgress = 0;
+    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
     f.rules.NewGame();
-    while (f.rules.m_nScreen == KALTO_SCREEN_DEAL)
+    while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
         f.rules.StepPhase();
     for (int m = 0; m < nMoves; ++m)
     {
@@ -70,7 +70,7 @@ void PlaySomeMoves(SRulesFixture &f, int nMoves)
             if (f.rules.SelectHole(h))
                 break;
         f.FinishMove();
-        ASSERT_EQ(f.rules.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
     }
 }
 
@@ -218,7 +218,7 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
     for (const SCase &c : aCases)
     {
         SRulesFixture f;
-        f.rules.m_nDifficulty = KALTO_LEVEL_MEDIUM;
+        f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
         const uint32_t anScores[5] = { 30, 25, 20, 15, 10 };
         const wchar_t *aszNames[5] = { L"BOB", L"EVE", L"IAN", L"JOE", L"KIM" };
         SHighScore *pTable = &f.rules.m_aHighScores[KALTO_HIGH_SCORE_ENTRIES];
@@ -263,8 +263,8 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
     f.rules.StepPhase();   // one seed sown: a sowing in progress
     f.rules.m_fStepTimer = 0.25f;
     f.rules.m_fHighlightAngle = 1.5f;
-    f.rules.m_bOnePlayer = 1;
-    f.rules.m_nDifficulty = KALTO_LEVEL_MEDIUM;
+    f.flow.m_bOnePlayer = 1;
+    f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
     ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str()));
     Bytes data = Read(Narrow("Kalto.savegame"));
     ASSERT_EQ(data.size(), 138u);
@@ -342,7 +342,7 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
     Write(Narrow("Kalto.savegame"), menu);
     SRulesFixture g;
     ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_EQ(g.rules.m_nScreen, KALTO_SCREEN_PLACE);
+    EXPECT_EQ(g.flow.m_nScreen, KALTO_SCREEN_PLACE);
 
     // A version other than 1 restores nothing and is no failure.
     Write(Narrow("Kalto.savegame"), version2);
@@ -378,8 +378,8 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     Bytes sowing = Encode(play.rules);
 
     SRulesFixture dealing;
-    dealing.rules.m_bNoGameInProgress = 0;
-    dealing.rules.m_nScreen = KALTO_SCREEN_DEAL;
+    dealing.flow.m_bNoGameInProgress = 0;
+    dealing.flow.m_nScreen = KALTO_SCREEN_DEAL;
     dealing.rules.NewGame();
     for (int i = 0; i < 3; ++i)
         dealing.rules.StepPhase();
@@ -469,7 +469,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
         EXPECT_FALSE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
         EXPECT_FALSE(g.rules.LoadGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
         EXPECT_EQ(Encode(g.rules), before) << c.szWhat;
-        EXPECT_EQ(g.rules.m_nScreen, KALTO_SCREEN_MENU) << c.szWhat;
+        EXPECT_EQ(g.flow.m_nScreen, KALTO_SCREEN_MENU) << c.szWhat;
     }
     // The undamaged copies restore.
     for (const Bytes &data : { await, sowing, deal })

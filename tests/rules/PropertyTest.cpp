@@ -41,11 +41,12 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     std::mt19937 person(dwSeed);
     std::uniform_real_distribution<float> frame(0.0f, 0.03f);
     CKaltoRules &rules = f.rules;
-    rules.m_bOnePlayer = bOnePlayer;
-    rules.m_nDifficulty = nLevelTwo;
-    rules.m_nPlace = (int)(dwSeed % 5);
-    rules.m_bNoGameInProgress = 0;
-    rules.m_nScreen = KALTO_SCREEN_DEAL;
+    CKaltoFlow &flow = f.flow;
+    flow.m_bOnePlayer = bOnePlayer;
+    flow.m_nDifficulty = nLevelTwo;
+    flow.m_nPlace = (int)(dwSeed % 5);
+    flow.m_bNoGameInProgress = 0;
+    flow.m_nScreen = KALTO_SCREEN_DEAL;
     rules.NewGame();
 
     auto Advance = [&]() {
@@ -55,17 +56,17 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
             rules.StepPhase();
     };
     SGameResult result = { false, false, 0, {} };
-    while (rules.m_nScreen == KALTO_SCREEN_DEAL)
+    while (flow.m_nScreen == KALTO_SCREEN_DEAL)
     {
         Advance();
-        if (rules.m_nScreen == KALTO_SCREEN_DEAL)
+        if (flow.m_nScreen == KALTO_SCREEN_DEAL)
         {
             EXPECT_EQ(f.Total(), 4 * rules.m_nSowOffset);
         }
     }
     EXPECT_EQ(f.Total(), KALTO_SEEDS);
 
-    while (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
+    while (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
     {
         SKaltoPosition before = PositionOf(rules);
         SKaltoPosition fresh = before;
@@ -99,10 +100,10 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         }
         else
         {
-            while (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            while (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
                 Advance();
         }
-        if (rules.m_nScreen != KALTO_SCREEN_SOWING)
+        if (flow.m_nScreen != KALTO_SCREEN_SOWING)
         {
             ADD_FAILURE() << "no sowing after a choice, seed " << dwSeed;
             return result;
@@ -112,7 +113,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         result.holes.push_back(nHole);
         ++result.nMoves;
 
-        while (rules.m_nScreen == KALTO_SCREEN_SOWING || rules.m_nScreen == KALTO_SCREEN_COLLECT)
+        while (flow.m_nScreen == KALTO_SCREEN_SOWING || flow.m_nScreen == KALTO_SCREEN_COLLECT)
         {
             Advance();
             EXPECT_EQ(f.Total(), KALTO_SEEDS) << "seed " << dwSeed;
@@ -123,8 +124,8 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         EXPECT_EQ(memcmp(expected.aSeeds, after.aSeeds, KALTO_HOLES), 0) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[0], after.aScores[0]) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[1], after.aScores[1]) << "seed " << dwSeed;
-        EXPECT_EQ(rules.m_nScreen == KALTO_SCREEN_GAME_OVER, expected.bOver != 0) << "seed " << dwSeed;
-        if (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+        EXPECT_EQ(flow.m_nScreen == KALTO_SCREEN_GAME_OVER, expected.bOver != 0) << "seed " << dwSeed;
+        if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
         {
             EXPECT_EQ(expected.bTurnPlayerOne, after.bTurnPlayerOne) << "seed " << dwSeed;
         }
@@ -134,13 +135,13 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     EXPECT_LE(f.host.messages.size(), 1u);
     result.bAsked = !f.host.messages.empty();
 
-    if (rules.m_nScreen == KALTO_SCREEN_GAME_OVER)
+    if (flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
     {
         result.bFinished = true;
-        EXPECT_EQ(rules.m_bNoGameInProgress, 1);
-        while (rules.m_nScreen == KALTO_SCREEN_GAME_OVER)
+        EXPECT_EQ(flow.m_bNoGameInProgress, 1);
+        while (flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
             Advance();
-        EXPECT_TRUE(rules.m_nScreen == KALTO_SCREEN_END || rules.m_nScreen == KALTO_SCREEN_MENU);
+        EXPECT_TRUE(flow.m_nScreen == KALTO_SCREEN_END || flow.m_nScreen == KALTO_SCREEN_MENU);
         // Nothing moves any more.
         uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES], aAfter[CKaltoRules::SAVEGAME_BYTES];
         rules.EncodeGame(aBefore);

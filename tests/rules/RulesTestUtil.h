@@ -45,9 +45,10 @@ struct SRulesFixture
 {
     SRecordingHost host;
     SRandomState random;
+    CKaltoFlow flow;
     CKaltoRules rules;
 
-    explicit SRulesFixture(uint32_t dwSeed = 1234) : rules(&host, &random) { SeedRandom(random, dwSeed); }
+    explicit SRulesFixture(uint32_t dwSeed = 1234) : rules(&host, &random, &flow) { SeedRandom(random, dwSeed); }
 
     // Puts counts and scores on the board in the await-move phase with the flags the
     // evaluation computes after the other player's move.
@@ -69,9 +70,9 @@ struct SRulesFixture
         rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)nScoreOne;
         rules.m_aStores[KALTO_STORE_TWO].nSeeds = (uint8_t)nScoreTwo;
         rules.m_bTurnPlayerOne = bTurnPlayerOne;
-        rules.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        flow.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
         rules.m_nSowOffset = 0;
-        rules.m_bNoGameInProgress = 0;
+        flow.m_bNoGameInProgress = 0;
     }
 
     // Runs the phases until the move in progress has ended (back to await-move or over).
@@ -79,7 +80,7 @@ struct SRulesFixture
     {
         for (int nGuard = 0; nGuard < 1000; ++nGuard)
         {
-            if (rules.m_nScreen != KALTO_SCREEN_SOWING && rules.m_nScreen != KALTO_SCREEN_COLLECT)
+            if (flow.m_nScreen != KALTO_SCREEN_SOWING && flow.m_nScreen != KALTO_SCREEN_COLLECT)
                 return;
             rules.StepPhase();
         }

@@ -189,6 +189,114 @@ TEST_F(ShadowTest, VolumeLargerThanItsFirstArraysGrowsThem)
     engine.DeleteObject(p);
 }
 
+// The same positions and triangles as one triangle list per sub-object: strip triangle p is
+// p, p + 1, p + 2 (the first two swapped when p is odd), a fan's all share its first index.
+C3DObject *AsTriangleList(C3DEngine &engine, C3DObject *pSource)
+{
+    std::vector<std::vector<uint32_t>> aRuns;
+    uint32_t nIndices = 0;
+    pSource->Lock();
+    for (uint32_t c = 0; c < pSource->m_dwNumSubObj; ++c)
+    {
+        const SSubObjectRecord r = *pSource->m_pIndexBuffer->GetSubObjectRecord(c);
+        std::vector<uint32_t> run;
+        auto at = [&](uint32_t i) { return pSource->GetIndex(r.dwStartIndex + i); };
+        if (r.dwPrimitiveType == PRIMITIVE_TRIANGLE_STRIP)
+            for (uint32_t q = 0; q < r.dwNumPrimitives; ++q)
+                run.insert(run.end(), {at(q + (q & 1)), at(q + 1 - (q & 1)), at(q + 2)});
+        else if (r.dwPrimitiveType == PRIMITIVE_TRIANGLE_FAN)
+            for (uint32_t j = 1; j + 1 < r.dwNumIndices; ++j)
+                run.insert(run.end(), {at(0), at(j), at(j + 1)});
+        else
+            for (uint32_t i = 0; i < r.dwNumIndices; ++i)
+                run.push_back(at(i));
+        nIndices += (uint32_t)run.size();
+        aRuns.push_back(run);
+    }
+    pSource->Unlock(false);
+    C3DObject *p = engine.CreateObject(OBJECT_MESH, 0);
+    EXPECT_EQ(p->InitConstruct(pSource->m_dwNumSubObj, pSource->m_dwNumVertices, nIndices), K_OK);
+    p->Lock();
+    for (uint32_t v = 0; v < pSource->m_dwNumVertices; ++v)
+    {
+        float q[3];
+        pSource->GetVertexPosition(q, v);
+        p->SetVertex(v, q[0], q[1], q[2], 0, 0, 0, 0, 0, 0, 0);
+    }
+    uint32_t nStart = 0;
+    for (uint32_t c = 0; c < aRuns.size(); ++c)
+    {
+        const SSubObjectRecord r = *pSource->m_pIndexBuffer->GetSubObjectRecord(c);
+        for (uint32_t i = 0; i < aRuns[c].size(); ++i)
+            p->SetIndex(nStart + i, aRuns[c][i]);
+        p->SetSubObject(c, r.dwBaseVertex, r.dwNumVertices, nStart, (uint32_t)aRuns[c].size(),
+                        (uint32_t)aRuns[c].size() / 3, PRIMITIVE_TRIANGLE_LIST, 0, r.dwId);
+        nStart += (uint32_t)aRuns[c].size();
+    }
+    p->Unlock(false);
+    memcpy(p->m_matWorld, pSource->m_matWorld, sizeof(p->m_matWorld));
+    return p;
+}
+
+TEST_F(ShadowTest, StripsAndFansCastAsTheirTriangleLists)
+{
+    struct SCase
+    {
+        const char *szName;
+        uint32_t dwType;
+        SConstructParams params;
+        float vLight[3];
+    };
+    // The band's strip faces inwards: its far wall faces a light from the side.
+    const SCase aCases[] = {
+        {"box of six strips", SHAPE_BOX, {{F(0.5f), F(0.4f), F(0.3f), 0, 0xFFFF0000, 0, 0, F(1)}}, {0.5f, 4, 0.3f}},
+        {"band, one strip", SHAPE_BAND, {{F(1.2f), F(2), F(1), 1, 16, 0, 0xFFFF0000, 0, F(1), F(1)}}, {3, 2, 0.5f}},
+        {"standing cone, a fan", SHAPE_CONE, {{F(1.5f), 12, F(2), 2, 0, 0xFFFF0000, 0, F(1), F(1)}}, {0.5f, 4, 0.3f}},
+    };
+    for (const SCase &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SetLight(c.vLight[0], c.vLight[1], c.vLight[2]);
+        C3DObject *pShape = engine.CreateObject(OBJECT_MESH, 0);
+        SConstructParams params = c.params;
+        ASSERT_EQ(pShape->Construct(c.dwType, &params), K_OK);
+        C3DMath().MatrixTranslate(pShape->m_matWorld, 0.2f, 0.3f, 5);
+        C3DObject *pList = AsTriangleList(engine, pShape);
+        C3DStencilShadow *s = engine.CreateStencilShadow(2, 0);
+        ASSERT_EQ(s->SetObject(0, pShape, nullptr, nullptr, nullptr), K_OK);
+        ASSERT_EQ(s->SetObject(1, pList, nullptr, nullptr, nullptr), K_OK);
+        s->Build(0), s->Build(1);
+        const SShadowEntry *a = s->GetEntry(0), *b = s->GetEntry(1);
+        EXPECT_GT(a->dwNumVolume, 0u);
+        ASSERT_EQ(a->dwNumVolume, b->dwNumVolume);
+        ASSERT_EQ(a->dwNumCaps, b->dwNumCaps);
+        EXPECT_EQ(memcmp(a->pVolume, b->pVolume, 12 * (size_t)a->dwNumVolume), 0);
+        EXPECT_EQ(memcmp(a->pCaps, b->pCaps, 12 * (size_t)a->dwNumCaps), 0);
+        engine.DeleteStencilShadow(s);
+        engine.DeleteObject(pList);
+        engine.DeleteObject(pShape);
+    }
+}
+
+TEST_F(ShadowTest, OpenSurfaceCastsFromTheSideItFaces)
+{
+    // A grid plane standing across z (its normals point to -z), 3 x 2 cells: facing the light,
+    // the border of ten edges remains; turned away, nothing.
+    SConstructParams g{{F(2), F(1), 3, 2, 0, 0xFFFFFFFF, 0, F(1), F(1)}};
+    C3DObject *p = engine.CreateObject(OBJECT_MESH, 0);
+    ASSERT_EQ(p->Construct(SHAPE_GRID, &g), K_OK);
+    C3DStencilShadow *s = engine.CreateStencilShadow(1, 0);
+    ASSERT_EQ(s->SetObject(0, p, nullptr, nullptr, nullptr), K_OK);
+    SetLight(0.5f, 2.0f, -4.0f);
+    s->Build(0);
+    EXPECT_EQ(s->GetEntry(0)->dwNumVolume, 10u * 6u);
+    SetLight(0.5f, 2.0f, 4.0f);
+    s->Build(0);
+    EXPECT_EQ(s->GetEntry(0)->dwNumVolume, 0u);
+    engine.DeleteStencilShadow(s);
+    engine.DeleteObject(p);
+}
+
 TEST_F(ShadowTest, DarkensTheGroundByTheShadowWord)
 {
     C3DObject *pGround = Ground(), *pCaster = Octahedron();

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBuffer.h"
 #include "engine/gles/C3DObject.h"
 #include "engine/gles/C3DTexture.h"
@@ -30,6 +31,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Prepare(64, 64, ""));
+        // Depth writes on from the start, so that the first frame's clear reaches the depth buffer.
+        ctx->m_bDepthWrite = ctx->m_bDepthWriteCfg = 1;
         ASSERT_TRUE(LoadEngine());
         SeedRandom(ctx->m_Random, 1234);
     }
@@ -191,6 +194,48 @@ TEST_F(ShapeTest, TerrainSeamsMatch)
         p->Unlock(false);
         engine.DeleteObject(p);
     }
+}
+
+TEST_F(ShapeTest, TerrainRisesAndIsLitSeenFromAbove)
+{
+    // Heights rise from the low one; the computed normals point up.
+    SConstructParams t{{F(4), 12, F(0.2f), F(0.6f), 1, 0, 0, F(1), F(1)}};
+    C3DObject *p = Shape(SHAPE_TERRAIN, t, OBJECT_MESH | OBJECT_NORMALS,
+                         RENDER_LIGHTS | RENDER_LIGHTING | RENDER_COLOR_MATERIAL | RENDER_APPLY_STATES |
+                             RENDER_DEPTH_TEST | RENDER_DEPTH_WRITE);
+    p->Lock();
+    for (uint32_t v = 0; v < p->m_dwNumVertices; ++v)
+    {
+        float q[3], n[3];
+        p->GetVertexPosition(q, v);
+        p->GetVertexNormal(n, v);
+        EXPECT_GE(q[1], 0.2f) << v;
+        EXPECT_GT(n[1], 0.0f) << v;
+    }
+    p->Unlock(false);
+
+    // From above, lit from above: the top is drawn, not culled, and lit, not only by ambient light.
+    SLight &l = ctx->m_aLights[0];
+    l.bEnable = l.bEnabled = 1;
+    l.nType = 1;
+    l.fPosX = 0, l.fPosY = 1, l.fPosZ = 0;
+    l.fDiffuse = 0.7f, l.fAmbient = 0.2f;
+    math.MatrixIdentity(ctx->m_matCamera);
+    math.MatrixTranslate(ctx->m_matCamera, 0, 6, 0);
+    math.MatrixRotateX(ctx->m_matCamera, 1.5707963f);
+    engine.m_pView->UpdateView();
+    ctx->m_dwClearColor = 0xFF0000FF;
+    ASSERT_EQ(engine.BeginScene(), K_OK);
+    p->Draw(-1);
+    const std::vector<uint8_t> rgb = ReadRGB();
+    engine.EndScene();
+    int nLit = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        nLit += rgb[i] > 140 && rgb[i + 2] > 140;
+    EXPECT_GT(nLit, (int)(rgb.size() / 3) * 3 / 10) << "terrain pixels lit from above";
+    if (::testing::Test::HasFailure())
+        WritePngRGB("terrain_actual.png", m_nWidth, m_nHeight, rgb);
+    engine.DeleteObject(p);
 }
 
 TEST_F(ShapeTest, NormalMethodsAtUnlock)

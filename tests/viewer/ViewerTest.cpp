@@ -1,7 +1,8 @@
-// kalto-viewer run headless as a user runs it: its picture with a shadow against a reference,
+// kalto-viewer run headless as a user runs it: its pictures with shadows against references,
 // a model's up pointing up in a landscape window, its help and its failures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,40 +19,76 @@ SProgramRun RunViewer(const std::vector<std::string> &aArgs, const std::string &
 
 using ViewerTest = TempDirTest;
 
-TEST_F(ViewerTest, SphereWithShadowMatchesTheReference)
+// The picture against its reference: false (the actual picture written beside it) when more
+// than one channel in 500 is off by more than 8.
+::testing::AssertionResult MatchesReference(const std::vector<uint8_t> &shot, int w, int h, const std::string &strRef)
 {
-    const std::string strShot = m_strDir + "/sphere.png";
-    SProgramRun run = RunViewer({"--headless", "--size", "240x160", "--frames", "3", "--screenshot", strShot, "--shape",
-                          "sphere", "--radius", "1", "--segments", "24"},
-                         m_strDir);
-    ASSERT_EQ(run.nExit, 0) << run.strErr;
-    int w = 0, h = 0, rw = 0, rh = 0;
-    std::vector<uint8_t> shot, ref;
-    ASSERT_TRUE(ReadPngRGB(strShot, &w, &h, &shot));
-    ASSERT_TRUE(ReadPngRGB(VIEWER_REFERENCE, &rw, &rh, &ref)) << "reference missing: " << VIEWER_REFERENCE;
-    ASSERT_EQ(w, rw);
-    ASSERT_EQ(h, rh);
+    int rw = 0, rh = 0;
+    std::vector<uint8_t> ref;
+    if (!ReadPngRGB(strRef, &rw, &rh, &ref) || rw != w || rh != h)
+    {
+        WritePngRGB(strRef + ".actual.png", w, h, shot);
+        return ::testing::AssertionFailure() << "no reference of " << w << "x" << h << ": " << strRef;
+    }
     size_t nOff = 0;
     for (size_t i = 0; i < shot.size(); ++i)
         nOff += (shot[i] > ref[i] ? shot[i] - ref[i] : ref[i] - shot[i]) > 8;
-    if (nOff > shot.size() / 500)
-    {
-        WritePngRGB(std::string(VIEWER_REFERENCE) + ".actual.png", w, h, shot);
-        FAIL() << nOff << " channels differ; the picture is beside the reference";
-    }
+    if (nOff <= shot.size() / 500)
+        return ::testing::AssertionSuccess();
+    WritePngRGB(strRef + ".actual.png", w, h, shot);
+    return ::testing::AssertionFailure() << nOff << " channels differ; the picture is beside " << strRef;
+}
 
-    // The shadow is part of it: without, the ground below the sphere is lighter.
-    const std::string strPlain = m_strDir + "/plain.png";
-    run = RunViewer({"--headless", "--size", "240x160", "--frames", "3", "--screenshot", strPlain, "--no-shadow",
-                     "--shape", "sphere"},
-                    m_strDir);
-    ASSERT_EQ(run.nExit, 0) << run.strErr;
-    std::vector<uint8_t> plain;
-    ASSERT_TRUE(ReadPngRGB(strPlain, &w, &h, &plain));
-    size_t nDarker = 0;
-    for (size_t i = 0; i < plain.size(); i += 3)
-        nDarker += shot[i + 1] + 20 < plain[i + 1];
-    EXPECT_GT(nDarker, 200u);
+// Every shape that casts, with and without its shadow: the shadowed picture matches its
+// reference, and the shadow darkens the ground (whose colour, without the shadow, is the one
+// at the bottom left corner of the picture).
+TEST_F(ViewerTest, ShapesCastTheirShadowOnTheGround)
+{
+    struct SCase
+    {
+        const char *szName;
+        std::vector<std::string> aShape;
+        size_t nMinShadow; // ground pixels darkened
+    };
+    const SCase aCases[] = {
+        {"sphere", {"--shape", "sphere", "--radius", "1", "--segments", "24"}, 300},
+        {"box", {"--shape", "box"}, 80},
+        {"band", {"--shape", "band", "--diameter", "2", "--diameter2", "1.2", "--height", "1.5"}, 200},
+        {"cone", {"--shape", "cone", "--diameter", "1.2", "--height", "3"}, 80},
+        {"grid", {"--shape", "grid"}, 120},
+    };
+    for (const SCase &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::vector<std::vector<uint8_t>> aShots;
+        int w = 0, h = 0;
+        for (bool bShadow : {true, false})
+        {
+            const std::string strShot = m_strDir + "/" + c.szName + (bShadow ? ".png" : "-plain.png");
+            std::vector<std::string> aArgs = {"--headless", "--size", "240x160", "--frames", "3", "--screenshot", strShot};
+            if (!bShadow)
+                aArgs.push_back("--no-shadow");
+            aArgs.insert(aArgs.end(), c.aShape.begin(), c.aShape.end());
+            const SProgramRun run = RunViewer(aArgs, m_strDir);
+            ASSERT_EQ(run.nExit, 0) << run.strErr;
+            aShots.emplace_back();
+            ASSERT_TRUE(ReadPngRGB(strShot, &w, &h, &aShots.back()));
+        }
+        const std::vector<uint8_t> &shot = aShots[0], &plain = aShots[1];
+        EXPECT_TRUE(MatchesReference(shot, w, h, std::string(VIEWER_PICTURES) + "/" + c.szName + ".png"));
+        const uint8_t *pGround = &plain[3 * ((size_t)(h - 4) * w + 4)];
+        size_t nGround = 0, nDarker = 0;
+        for (size_t i = 0; i < plain.size(); i += 3)
+        {
+            bool bGround = true;
+            for (int k = 0; k < 3; ++k)
+                bGround = bGround && std::abs(plain[i + k] - pGround[k]) <= 6;
+            nGround += bGround;
+            nDarker += bGround && shot[i + 1] + 30 < plain[i + 1];
+        }
+        EXPECT_GT(nGround, (size_t)w * h / 4) << "the ground is in the picture";
+        EXPECT_GE(nDarker, c.nMinShadow) << "ground pixels in the shadow";
+    }
 }
 
 // Rows of the picture holding red model pixels, and the red pixels of each.

@@ -160,7 +160,7 @@ SLight LightForPlace(int nPlace)
 {
     const SPlacePositions& place = g_aPlaces[nPlace];
     // The piles' shadow offset is given on the portrait screen; turn it to the picture.
-    float sx = -place.fShadowY, sy = place.fShadowX;
+    float sx = -place.shadow.y, sy = place.shadow.x;
     float fLen = std::hypot(sx, sy);
     SLight light;
     light.fDirX = -sx / fLen;
@@ -191,7 +191,7 @@ SBoardLayout LayoutForPlace(int nPlace)
     // Portrait point (x, y) lies at (480 - y, x) of the landscape picture.
     SVec aPts[12];
     for (int i = 0; i < 12; ++i)
-        aPts[i] = { (480.0f - place.afHoleY[i]) * s, place.afHoleX[i] * s };
+        aPts[i] = { (480.0f - place.aHoles[i].y) * s, place.aHoles[i].x * s };
     float fMaxR = 0.0f;
     for (int i = 0; i < 12; ++i)
     {
@@ -209,7 +209,7 @@ SBoardLayout LayoutForPlace(int nPlace)
     std::vector<SVec> hull = ConvexHull(std::vector<SVec>(aPts, aPts + 12));
     for (int k = 0; k < 2; ++k)
     {
-        SVec p = { (480.0f - place.afStoreY[k]) * s, place.afStoreX[k] * s };
+        SVec p = { (480.0f - place.aStores[k].y) * s, place.aStores[k].x * s };
         float fFree = HullDistance(hull, p) - layout.fMargin - 6.0f * s;
         layout.aStores[k] = { p.x, p.y, std::min(STORE_RADIUS * s, fFree) };
     }

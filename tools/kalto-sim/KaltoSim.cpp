@@ -531,11 +531,12 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     SRandomState random;
     SeedRandom(random, (uint32_t)nSeed);
     CKaltoRulesHostNull host;
-    CKaltoRules rules(&host, &random);
+    CKaltoFlow flow;
+    CKaltoRules rules(&host, &random, &flow);
     // Both sides choose here, through the same levels the game has; the draws are the same
     // as when the rules ask the computer's level themselves.
-    rules.m_bOnePlayer = 0;
-    rules.m_nDifficulty = anLevel[1];
+    flow.m_bOnePlayer = 0;
+    flow.m_nDifficulty = anLevel[1];
 
     long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
     double dMoves = 0.0;
@@ -543,16 +544,16 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto start = std::chrono::steady_clock::now();
     for (long g = 1; g <= nGames; ++g)
     {
-        rules.m_bNoGameInProgress = 0;
-        rules.m_nScreen = KALTO_SCREEN_DEAL;
-        rules.m_nPlace = 0;
+        flow.m_bNoGameInProgress = 0;
+        flow.m_nScreen = KALTO_SCREEN_DEAL;
+        flow.m_nPlace = 0;
         rules.NewGame();
         long nMoves = 0;
         bool bUnfinished = false;
         engine.gameLine.clear();
-        while (rules.IsPlayPhase() && rules.m_nScreen != KALTO_SCREEN_GAME_OVER)
+        while (rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER)
         {
-            if (rules.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
             {
                 if (nMoves >= nMaxMoves)
                 {
@@ -576,7 +577,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             }
             rules.StepPhase();
         }
-        if (!bUnfinished && rules.m_nScreen == KALTO_SCREEN_GAME_OVER)
+        if (!bUnfinished && flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
             rules.StepPhase();
         int a = rules.m_aStores[KALTO_STORE_ONE].nSeeds, b = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
         const char *szResult;

@@ -1,0 +1,50 @@
+// The screen machine of the game: the screen shown (the menus, the play phases of a game, the
+// end screen), the mode, level and place of the game, whether one is in progress, and every
+// move between screens. The screens ask it for their moves, the rules for the play phases'
+// and the saved game keeps it beside the board; nothing else writes it.
+#pragma once
+
+#include <cstdint>
+
+#include "game/KaltoTypes.h"
+
+class CKaltoFlow
+{
+public:
+    CKaltoFlow();
+
+    bool IsPlayPhase() const { return m_nScreen >= KALTO_SCREEN_DEAL && m_nScreen <= KALTO_SCREEN_GAME_OVER; }
+
+    // The menus.
+    void ChooseOnePlayer();         // main menu to the levels
+    void ChooseTwoPlayers();        // main menu to the places
+    void ShowHighScores();
+    void ShowRules();
+    void ChooseLevel(int32_t nLevel);   // to the places; a game is now under way
+    // To the deal of a game on the place; the caller then deals the new board.
+    void ChoosePlace(int32_t nPlace);
+    void ChooseTab(int32_t nLevel);     // the high-score table shown (and the next game's level)
+    // The return arrow of a menu screen: back to the main menu, the places to the levels in a
+    // game against the computer.
+    void Back();
+    // The end screen's arrow: to the high scores to see a new record, else to the main menu.
+    void LeaveEndScreen(bool bRecord);
+    void ShowMenu();
+
+    // The play phases (the rules move through them).
+    void EnterPhase(int32_t nPhase);
+    // The game has ended: the game-over phase, nothing in progress any more.
+    void EndGame();
+    // After the game-over wait: the end screen when anyone scored, else the main menu.
+    void LeaveGameOver(bool bScored);
+
+    // A saved game's state, in the file's order.
+    void Restore(uint8_t bNoGameInProgress, int32_t nScreen, uint8_t bOnePlayer, int32_t nDifficulty,
+                 int32_t nPlace);
+
+    int32_t m_nScreen;
+    uint8_t m_bOnePlayer;           // a game against the computer
+    int32_t m_nDifficulty;          // the computer's level
+    int32_t m_nPlace;               // the place of the game, 0-4
+    uint8_t m_bNoGameInProgress;    // nothing to save on exit
+};
