@@ -28,6 +28,10 @@
 class CKaltoTables;
 struct SKaltoPosition;
 
+// The expert's budget a move unless it is given another: kalto-sim's expert and the game's
+// hint think alike.
+constexpr int KALTO_EXPERT_TIME_MS = 100;
+
 struct SKaltoSearchLimits
 {
     int nMaxDepth = 64;

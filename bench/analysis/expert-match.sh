@@ -31,6 +31,7 @@ match() {
 import re, sys
 name, opponent, files = sys.argv[1], sys.argv[2], sys.argv[3:]
 wins = losses = draws = unfinished = moves = 0
+ahead = behind = 0   # unfinished games: the expert's score against the opponent's
 for path in files:
     text = open(path).read()
     expert_one = "one (expert)" in text
@@ -39,6 +40,8 @@ for path in files:
         mine, theirs = (a, b) if expert_one else (b, a)
         if "unfinished" in m.group(4):
             unfinished += 1
+            ahead += mine > theirs
+            behind += mine < theirs
         elif mine > theirs:
             wins += 1
         elif mine < theirs:
@@ -48,7 +51,8 @@ for path in files:
         moves += int(m.group(3))
 games = wins + losses + draws + unfinished
 print(f"{name}: expert against {opponent}: {games} games, {wins} wins ({100.0 * wins / games:.1f} %), "
-      f"{losses} losses, {draws} draws, {unfinished} unfinished, {moves / games:.1f} moves a game")
+      f"{losses} losses, {draws} draws, {unfinished} unfinished ({ahead} ahead, {behind} behind), "
+      f"{moves / games:.1f} moves a game")
 open(sys.argv[3] + ".figures", "w").write(f"{games} {wins} {losses} {draws} {unfinished}\n")
 PY
 }

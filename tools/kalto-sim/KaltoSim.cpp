@@ -28,7 +28,6 @@ const int EXIT_USAGE = 2;
 const int LEVEL_EXPERT = KALTO_LEVEL_HARD + 1;
 const int LEVEL_PLAIN = 100;
 const int PLAIN_MAX_DEPTH = 30;
-const int EXPERT_TIME_MS = 100;
 const uint64_t REVIEW_NODES = 200000;
 
 const char *const g_szUsage =
@@ -201,7 +200,7 @@ struct SEngine
     SKaltoEvalWeights aWeights[2];
     SKaltoSearchLimits limits;   // the expert's budget a move
     std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture
-    SEngine() { limits.nTimeMs = EXPERT_TIME_MS; }
+    SEngine() { limits.nTimeMs = KALTO_EXPERT_TIME_MS; }
 };
 
 // The best within the budget; equal best moves are drawn with one draw, as the levels draw.
@@ -482,7 +481,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     engine.aWeights[1] = engine.aWeights[0];
     uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
     SKaltoPosition pos = ParsePosition(tokens, 2);
-    SSearchOptions search = ParseSearchOptions(options, TimeLimit(EXPERT_TIME_MS));
+    SSearchOptions search = ParseSearchOptions(options, TimeLimit(KALTO_EXPERT_TIME_MS));
     if (nLevel == LEVEL_EXPERT)
         SetUpEngine(engine, search);
     if (pos.bOver)
@@ -524,7 +523,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     }
     if (nGames < 0 || nSeed < 0 || anLevel[0] < 0 || anLevel[1] < 0)
         Fail("play needs --games, --seed, --one and --two");
-    FinishSearchOptions(search, TimeLimit(EXPERT_TIME_MS));
+    FinishSearchOptions(search, TimeLimit(KALTO_EXPERT_TIME_MS));
     if (anLevel[0] == LEVEL_EXPERT || anLevel[1] == LEVEL_EXPERT)
         SetUpEngine(engine, search);
 
@@ -643,7 +642,7 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
 {
     SOptions options = SplitOptions(argc, argv, 2);
     SKaltoPosition pos = ParsePosition(options.positional, 0);
-    SSearchOptions analysis = ParseSearchOptions(options, TimeLimit(EXPERT_TIME_MS));
+    SSearchOptions analysis = ParseSearchOptions(options, TimeLimit(KALTO_EXPERT_TIME_MS));
     SEngine engine;
     SetUpEngine(engine, analysis);
     if (pos.bOver)
