@@ -591,6 +591,19 @@ int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits
         return KALTO_NO_HOLE;
     uint8_t aView[KALTO_HOLES];
     KaltoViewOf(pos, aView);
+    // A move with no other beside it needs no thought. Every choice takes one draw, as the
+    // levels' choices do.
+    SKaltoLine aLines[KALTO_SIDE_HOLES];
+    int nTerminal;
+    int nLines = KaltoLines(aView, aLines, nTerminal);
+    if (nLines == 0)
+        return KALTO_NO_HOLE;
+    if (nLines == 1)
+    {
+        if (pRandom)
+            RandomIndex(*pRandom, 1);
+        return KaltoGameHole(pos, aLines[0].nHole);
+    }
     if (pGameLine)
         for (auto it = pGameLine->rbegin(); it != pGameLine->rend(); ++it)
         {
@@ -604,14 +617,6 @@ int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits
     bestOnly.bAllMoves = false;
     SKaltoSearchResult result = Search(aView, bestOnly);
     m_gameLine.clear();
-    if (result.moves.empty())
-    {
-        SKaltoLine aLines[KALTO_SIDE_HOLES];
-        int nTerminal;
-        if (KaltoLines(aView, aLines, nTerminal) == 0)
-            return KALTO_NO_HOLE;
-        return KaltoGameHole(pos, aLines[0].nHole);
-    }
-    int nPick = pRandom ? RandomIndex(*pRandom, result.Ties()) : 0;
-    return KaltoGameHole(pos, result.moves[nPick].nHole);
+    int nPick = pRandom ? RandomIndex(*pRandom, std::max(1, result.Ties())) : 0;
+    return KaltoGameHole(pos, result.moves.empty() ? aLines[0].nHole : result.moves[nPick].nHole);
 }
