@@ -395,4 +395,47 @@ TEST(AnalysisTest, TablesInTheUserDataFolder)
     }
     unsetenv("XDG_DATA_HOME");
 }
+
+// A position the game has already stood in counts as a return: the move that goes back to it
+// is worth nothing more, and the expert takes the next best instead.
+TEST(AnalysisTest, GameLineCountsAsReturns)
+{
+    std::mt19937 random(11);
+    CKaltoSearch search(nullptr, 16);
+    SKaltoSearchLimits limits;
+    limits.nMaxDepth = 4;
+    int nChecked = 0;
+    for (int nSample = 0; nSample < 2000 && nChecked < 5; ++nSample)
+    {
+        SKaltoPosition pos = {};
+        int nLeft = 30;
+        for (int i = 0; i < KALTO_HOLES; ++i)
+        {
+            pos.aSeeds[i] = (uint8_t)std::min<int>(nLeft, (int)(random() % 6));
+            nLeft -= pos.aSeeds[i];
+        }
+        pos.aScores[0] = (uint8_t)(KALTO_SEEDS - 30 + nLeft);
+        pos.bTurnPlayerOne = random() % 2;
+        KaltoPreparePosition(pos);
+        if (pos.bOver)
+            continue;
+        uint8_t aView[KALTO_HOLES];
+        KaltoViewOf(pos, aView);
+        SKaltoSearchResult all = search.Search(aView, limits);
+        // A best move that takes nothing, clearly above the second, which is above nothing.
+        if (all.moves.size() < 2 || all.moves[1].nScore <= 0 || all.moves[0].nScore <= all.moves[1].nScore + 8)
+            continue;
+        int nBest = KaltoGameHole(pos, all.moves[0].nHole);
+        SKaltoPosition after = pos;
+        ASSERT_TRUE(KaltoPlayMove(after, nBest));
+        if (KaltoBoardSeeds(aView) != KaltoSideTotal(after.aSeeds, true) + KaltoSideTotal(after.aSeeds, false) ||
+            after.bOver)
+            continue;
+        EXPECT_EQ(search.ChooseMove(pos, limits), nBest) << nSample;
+        std::vector<SKaltoPosition> line = { after };
+        EXPECT_EQ(search.ChooseMove(pos, limits, nullptr, &line), KaltoGameHole(pos, all.moves[1].nHole)) << nSample;
+        ++nChecked;
+    }
+    EXPECT_EQ(nChecked, 5);
+}
 } // namespace
