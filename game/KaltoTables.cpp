@@ -24,7 +24,8 @@ namespace
 const char g_aMagic[8] = { 'K', 'A', 'L', 'T', 'O', 'T', 'B', 'L' };
 } // namespace
 
-// Progress of a whole build, in units of one board visit per pass (three passes a layer).
+// Progress of a whole build, in units of one board visit per pass (three passes a layer: two
+// on every thread, then the thresholds on one).
 struct CKaltoTables::SProgress
 {
     FILE *pOut;
@@ -33,12 +34,35 @@ struct CKaltoTables::SProgress
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last;
     int nLastPercent = -1;
+    // Time spent so far, to price what is left: the passes on every thread, the thresholds of
+    // the layers finished, and those of the layer at them (whose time gathers at the end).
+    std::chrono::steady_clock::time_point tick;
+    double dPassSeconds = 0.0, dThresholdSeconds = 0.0, dLayerSeconds = 0.0;
+    int nThresholdLayer = -1;
 
     void Show(int nLayer, uint64_t nDone, bool bForce = false)
     {
         if (!pOut)
             return;
         auto now = std::chrono::steady_clock::now();
+        uint64_t nBelow = KaltoBoardCount(nLayer - 1), nLayerSize = KaltoLayerSize(nLayer);
+        uint64_t nInLayer = nDone - std::min(nDone, 3 * nBelow);
+        bool bThresholds = nInLayer > 2 * nLayerSize;
+        double dStep = std::chrono::duration<double>(now - tick).count();
+        tick = now;
+        if (!bThresholds || nThresholdLayer != nLayer)
+        {
+            dThresholdSeconds += dLayerSeconds;
+            dLayerSeconds = 0.0;
+        }
+        if (bThresholds)
+        {
+            nThresholdLayer = nLayer;
+            dLayerSeconds += dStep;
+        }
+        else
+            dPassSeconds += dStep;
+
         int nPercent = nTotal ? (int)(100 * nDone / nTotal) : 100;
         if (!bForce && (nPercent == nLastPercent || now - last < std::chrono::milliseconds(200)))
             return;
@@ -50,10 +74,19 @@ struct CKaltoTables::SProgress
             aBar[i] = i < nFill ? '#' : '.';
         aBar[40] = 0;
         double dSeconds = std::chrono::duration<double>(now - start).count();
-        // What is left at the pace so far; the work of a board is much the same in every layer.
+        // What is left of each kind at the pace of the layers below; the thresholds take the
+        // other passes' pace until one layer has been through them.
         char szLeft[32] = "";
-        if (nDone > 0 && nDone < nTotal && dSeconds >= 1.0)
-            snprintf(szLeft, sizeof(szLeft), ", about %.0f s left", dSeconds * (double)(nTotal - nDone) / (double)nDone);
+        uint64_t nPassed = 2 * nBelow + std::min(nInLayer, 2 * nLayerSize);
+        if (nPassed > 0 && nDone < nTotal && dSeconds >= 1.0)
+        {
+            uint64_t nBoards = nTotal / 3;
+            double dPass = dPassSeconds / (double)nPassed;
+            double dThreshold = nBelow > 0 && dThresholdSeconds > 0.0 ? dThresholdSeconds / (double)nBelow : dPass;
+            double dLeft = (double)(2 * nBoards - nPassed) * dPass +
+                           std::max(0.0, (double)(nBoards - nBelow) * dThreshold - dLayerSeconds);
+            snprintf(szLeft, sizeof(szLeft), ", about %.0f s left", dLeft);
+        }
         fprintf(pOut, "\rtables: %2d/%d seeds [%s] %3d%% %6.1f s%-24s", nLayer, nSeeds, aBar, nPercent, dSeconds, szLeft);
         fflush(pOut);
     }
@@ -191,7 +224,7 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     progress.pOut = pProgress;
     progress.nSeeds = nSeeds;
     progress.nTotal = 3 * KaltoBoardCount(nSeeds);
-    progress.start = progress.last = std::chrono::steady_clock::now();
+    progress.start = progress.last = progress.tick = std::chrono::steady_clock::now();
     try
     {
         if (!Allocate(KaltoBoardCount(nSeeds)))
