@@ -1,7 +1,11 @@
 #include "game/KaltoSearch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoLevels.h"
@@ -73,10 +77,24 @@ CKaltoSearch::CKaltoSearch(const CKaltoTables *pTables, int nTableBits)
 {
     nTableBits = std::max(4, std::min(nTableBits, 30));
     size_t nBuckets = ((size_t)1 << nTableBits) / BUCKET;
-    m_pBuckets.reset(new SBucket[nBuckets]());
+    // Aligned so that the kernel may back the table with large pages: probes spread over tens
+    // of megabytes then miss far less in address translation.
+    const size_t LARGE_PAGE = (size_t)1 << 21;
+    size_t nBytes = (nBuckets * sizeof(SBucket) + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    void *p = nullptr;
+    if (posix_memalign(&p, LARGE_PAGE, nBytes) != 0)
+        throw std::bad_alloc();
+    madvise(p, nBytes, MADV_HUGEPAGE);   // only advice: small pages work as well
+    memset(p, 0, nBytes);
+    m_pBuckets.reset((SBucket *)p);
     m_nMask = nBuckets - 1;
     memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
     memset(m_anHistory, 0, sizeof(m_anHistory));
+}
+
+void CKaltoSearch::SFree::operator()(SBucket *p) const
+{
+    free(p);
 }
 
 CKaltoSearch::SBucket *CKaltoSearch::BucketOf(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1)
@@ -159,13 +177,9 @@ int CKaltoSearch::Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const
     return std::max(-nLimit, std::min(nScore, nLimit));
 }
 
+// The caller has counted the board as a node.
 int CKaltoSearch::Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBeta)
 {
-    ++m_nNodes;
-    if ((m_nNodes & 1023) == 0)
-        CheckLimits();
-    if (m_bStop)
-        return 0;
     if (KaltoBoardSeeds(aBoard) <= m_nTableSeeds)
         return TableValue(aBoard);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
@@ -185,9 +199,16 @@ int CKaltoSearch::Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBe
     {
         const SKaltoLine &line = aLines[i];
         int nGain = line.nGain * SCALE;
-        int v = line.bEnds ? nGain : nGain - Quiesce(line.aChild, nGain - nBeta, nGain - a);
-        if (m_bStop)
-            return 0;
+        int v = nGain;
+        if (!line.bEnds)
+        {
+            if ((++m_nNodes & 1023) == 0)
+                CheckLimits();
+            if (!m_bStop)
+                v -= Quiesce(line.aChild, nGain - nBeta, nGain - a);
+            if (m_bStop)
+                return 0;
+        }
         if (v > nBest)
         {
             nBest = v;

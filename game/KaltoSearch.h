@@ -137,7 +137,11 @@ private:
 
     const CKaltoTables *m_pTables;
     int m_nTableSeeds;
-    std::unique_ptr<SBucket[]> m_pBuckets;
+    struct SFree
+    {
+        void operator()(SBucket *p) const;
+    };
+    std::unique_ptr<SBucket[], SFree> m_pBuckets;
     uint64_t m_nMask;
     uint8_t m_nAge = 0;
     SKaltoEvalWeights m_weights;
