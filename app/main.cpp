@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     KRESULT nResult = RunApplication(nullptr);
 
     // A failed start must not look like a clean run to whoever started the program.
-    int nStatus = (KFailed(nResult) || RunApplicationStartFailed()) ? 1 : 0;
+    int nStatus = (KFailed(nResult) || RunApplicationStartFailed() || PlatformScriptShotFailed()) ? 1 : 0;
     if (!options.strScreenshot.empty() && !PlatformSaveScreenshot(options.strScreenshot.c_str()))
     {
         fprintf(stderr, "kalto: could not write the screenshot %s\n", options.strScreenshot.c_str());

@@ -3,15 +3,13 @@
 // when every field is in range and its seeds and flags could have come from a real game, so a
 // damaged or hostile file can neither crash the game nor leave the board in a state the rules
 // cannot handle.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "game/CKaltoRules.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
+#include "platform/PlatformFiles.h"
 
 namespace
 {
@@ -78,34 +76,48 @@ bool NarrowPath(const wchar_t *szPath, char *szOut, size_t nOut)
     return true;
 }
 
-FILE *OpenRead(const wchar_t *szPath)
+// Opens a stored file to read. A FIFO, a device or a folder in its place is never opened for
+// good (it would hold the start), and counts as a file that cannot be read.
+EKaltoFileRead OpenRead(const wchar_t *szPath, FILE **ppFile, std::string *pstrWhy)
 {
     char szNarrow[NARROW_PATH];
-    return NarrowPath(szPath, szNarrow, sizeof(szNarrow)) ? fopen(szNarrow, "rb") : nullptr;
+    *ppFile = nullptr;
+    if (!NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
+        return KALTO_FILE_MISSING;
+    switch (PlatformOpenRegular(szNarrow, ppFile, nullptr, pstrWhy))
+    {
+    case PLATFORM_OPENED:
+        return KALTO_FILE_READ;
+    case PLATFORM_MISSING:
+        return KALTO_FILE_MISSING;
+    default:
+        return KALTO_FILE_UNREADABLE;
+    }
 }
 
-// Writes the whole block to "<path>.tmp" and renames it over the file; the old file stays
-// untouched unless every byte reached the disk.
-bool WriteReplacing(const wchar_t *szPath, const uint8_t *pData, size_t nSize)
+// A stream that failed part-way was not read, whatever came before the failure.
+EKaltoFileRead CloseRead(FILE *pFile, std::string *pstrWhy)
+{
+    const bool bFailed = ferror(pFile) != 0;
+    const int nErrno = errno;
+    fclose(pFile);
+    if (!bFailed)
+        return KALTO_FILE_READ;
+    if (pstrWhy)
+        *pstrWhy = strerror(nErrno ? nErrno : EIO);
+    return KALTO_FILE_UNREADABLE;
+}
+
+bool WriteReplacing(const wchar_t *szPath, const uint8_t *pData, size_t nSize, std::string *pstrWhy)
 {
     char szNarrow[NARROW_PATH];
-    char szTemp[NARROW_PATH + 8];
     if (!NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        if (pstrWhy)
+            *pstrWhy = "the path cannot be written as a file name";
         return false;
-    snprintf(szTemp, sizeof(szTemp), "%s.tmp", szNarrow);
-    FILE *pFile = fopen(szTemp, "wb");
-    if (!pFile)
-        return false;
-    bool bOk = nSize == 0 || fwrite(pData, 1, nSize, pFile) == nSize;
-    bOk = fflush(pFile) == 0 && bOk;
-#if defined(__unix__) || defined(__APPLE__)
-    bOk = bOk && fsync(fileno(pFile)) == 0;
-#endif
-    bOk = fclose(pFile) == 0 && bOk;
-    if (bOk && rename(szTemp, szNarrow) == 0)
-        return true;
-    remove(szTemp);
-    return false;
+    }
+    return PlatformWriteFile(szNarrow, pData, nSize, pstrWhy);
 }
 
 size_t ReadUpTo(FILE *pFile, uint8_t *pData, size_t nSize)
@@ -263,51 +275,90 @@ void CKaltoRules::LoadOptionsFrom(FILE *pFile)
     m_fMusicVolume = fVolume < 0.0f ? 0.0f : (fVolume > 1.0f ? 1.0f : fVolume);
 }
 
-void CKaltoRules::LoadOptions(const wchar_t *szPath)
+EKaltoFileRead CKaltoRules::LoadOptions(const wchar_t *szPath, std::string *pstrWhy)
 {
-    FILE *pFile = OpenRead(szPath);
-    if (!pFile)
-        return;
+    FILE *pFile;
+    const EKaltoFileRead eRead = OpenRead(szPath, &pFile, pstrWhy);
+    if (eRead != KALTO_FILE_READ)
+        return eRead;
+    const float fVolume = m_fMusicVolume;
     LoadOptionsFrom(pFile);
-    fclose(pFile);
+    if (CloseRead(pFile, pstrWhy) == KALTO_FILE_READ)
+        return KALTO_FILE_READ;
+    m_fMusicVolume = fVolume;
+    return KALTO_FILE_UNREADABLE;
 }
 
-bool CKaltoRules::SaveOptions(const wchar_t *szPath) const
+bool CKaltoRules::SaveOptions(const wchar_t *szPath, std::string *pstrWhy) const
 {
     uint8_t aData[OPTIONS_SIZE];
     aData[0] = OPTIONS_VERSION;
     PutF32(aData + 1, m_fMusicVolume);
-    return WriteReplacing(szPath, aData, sizeof(aData));
+    return WriteReplacing(szPath, aData, sizeof(aData), pstrWhy);
 }
 
-void CKaltoRules::LoadHighScoresFrom(FILE *pFile)
+bool CKaltoRules::LoadHighScoresFrom(FILE *pFile)
 {
     uint8_t aData[HIGHSCORE_SIZE];
     if (ReadUpTo(pFile, aData, sizeof(aData)) < HIGHSCORE_SIZE || aData[0] != HIGHSCORE_VERSION)
     {
         ResetHighScores();
-        return;
+        return false;
     }
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
         const uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
-        m_aHighScores[i].nScore = GetU32(p);
+        // No game scores more than every seed, and a name is shown as one line of plain text.
+        const uint32_t dwScore = GetU32(p);
+        m_aHighScores[i].nScore = dwScore > (uint32_t)KALTO_SEEDS ? (uint32_t)KALTO_SEEDS : dwScore;
         for (int c = 0; c < 3; ++c)
-            m_aHighScores[i].szName[c] = (wchar_t)(p[4 + 2 * c] | (p[5 + 2 * c] << 8));
+        {
+            const wchar_t ch = (wchar_t)(p[4 + 2 * c] | (p[5 + 2 * c] << 8));
+            m_aHighScores[i].szName[c] = ch >= 0x20 && ch < 0x7F ? ch : L'?';
+        }
         m_aHighScores[i].szName[3] = 0;
     }
+    return true;
 }
 
-void CKaltoRules::LoadHighScores(const wchar_t *szPath)
+EKaltoFileRead CKaltoRules::LoadHighScores(const wchar_t *szPath, std::string *pstrWhy)
 {
-    FILE *pFile = OpenRead(szPath);
-    if (!pFile)
-        return;
-    LoadHighScoresFrom(pFile);
-    fclose(pFile);
+    FILE *pFile;
+    const EKaltoFileRead eOpen = OpenRead(szPath, &pFile, pstrWhy);
+    if (eOpen != KALTO_FILE_READ)
+        return eOpen;
+    SHighScore aKept[KALTO_HIGH_SCORE_COUNT];
+    memcpy(aKept, m_aHighScores, sizeof(aKept));
+    const bool bWhole = LoadHighScoresFrom(pFile);
+    // The damaged file's bytes, kept aside before the reset table is written over it.
+    uint8_t aCopy[4096];
+    size_t nCopy = 0;
+    if (!bWhole && fseek(pFile, 0, SEEK_SET) == 0)
+        nCopy = ReadUpTo(pFile, aCopy, sizeof(aCopy));
+    if (CloseRead(pFile, pstrWhy) != KALTO_FILE_READ)
+    {
+        memcpy(m_aHighScores, aKept, sizeof(aKept));
+        return KALTO_FILE_UNREADABLE;
+    }
+    if (bWhole)
+        return KALTO_FILE_READ;
+    char szNarrow[NARROW_PATH];
+    std::string strCopy, strWhy;
+    if (NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
+        strCopy = std::string(szNarrow) + ".damaged";
+    // Without its copy the damaged file is all the player has: it is then left as it is.
+    if (!strCopy.empty() && PlatformWriteFile(strCopy.c_str(), aCopy, nCopy, &strWhy))
+    {
+        if (pstrWhy)
+            *pstrWhy = "damaged (too short or of another version): reset, a copy is kept in \"" + strCopy + "\"";
+        return KALTO_FILE_DAMAGED;
+    }
+    if (pstrWhy)
+        *pstrWhy = "damaged (too short or of another version), and no copy of it can be kept: " + strWhy;
+    return KALTO_FILE_UNREADABLE;
 }
 
-bool CKaltoRules::SaveHighScores(const wchar_t *szPath) const
+bool CKaltoRules::SaveHighScores(const wchar_t *szPath, std::string *pstrWhy) const
 {
     uint8_t aData[HIGHSCORE_SIZE];
     aData[0] = HIGHSCORE_VERSION;
@@ -324,7 +375,7 @@ bool CKaltoRules::SaveHighScores(const wchar_t *szPath) const
             p[5 + 2 * c] = (uint8_t)(ch >> 8);
         }
     }
-    return WriteReplacing(szPath, aData, sizeof(aData));
+    return WriteReplacing(szPath, aData, sizeof(aData), pstrWhy);
 }
 
 bool CKaltoRules::HasResumableGameFrom(FILE *pFile) const
@@ -333,14 +384,19 @@ bool CKaltoRules::HasResumableGameFrom(FILE *pFile) const
     return ReadGameRecord(pFile, *this, rec) && IsResumable(rec);
 }
 
-bool CKaltoRules::HasResumableGame(const wchar_t *szPath) const
+bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead, std::string *pstrWhy) const
 {
-    FILE *pFile = OpenRead(szPath);
-    if (!pFile)
-        return false;
-    bool bResumable = HasResumableGameFrom(pFile);
-    fclose(pFile);
-    return bResumable;
+    FILE *pFile;
+    EKaltoFileRead eRead = OpenRead(szPath, &pFile, pstrWhy);
+    bool bResumable = false;
+    if (eRead == KALTO_FILE_READ)
+    {
+        bResumable = HasResumableGameFrom(pFile);
+        eRead = CloseRead(pFile, pstrWhy);
+    }
+    if (pRead)
+        *pRead = eRead;
+    return bResumable && eRead == KALTO_FILE_READ;
 }
 
 bool CKaltoRules::LoadGameFrom(FILE *pFile)
@@ -384,12 +440,11 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
 
 bool CKaltoRules::LoadGame(const wchar_t *szPath)
 {
-    FILE *pFile = OpenRead(szPath);
-    if (!pFile)
+    FILE *pFile;
+    if (OpenRead(szPath, &pFile, nullptr) != KALTO_FILE_READ)
         return false;
     bool bOk = LoadGameFrom(pFile);
-    fclose(pFile);
-    return bOk;
+    return CloseRead(pFile, nullptr) == KALTO_FILE_READ && bOk;
 }
 
 void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
@@ -424,14 +479,14 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
     }
 }
 
-bool CKaltoRules::SaveGame(const wchar_t *szPath) const
+bool CKaltoRules::SaveGame(const wchar_t *szPath, std::string *pstrWhy) const
 {
     uint8_t aData[SAVEGAME_SIZE];
     EncodeGame(aData);
-    return WriteReplacing(szPath, aData, sizeof(aData));
+    return WriteReplacing(szPath, aData, sizeof(aData), pstrWhy);
 }
 
-bool CKaltoRules::ClearSavedGame(const wchar_t *szPath) const
+bool CKaltoRules::ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy) const
 {
-    return WriteReplacing(szPath, nullptr, 0);
+    return WriteReplacing(szPath, nullptr, 0, pstrWhy);
 }

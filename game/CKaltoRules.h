@@ -9,11 +9,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
 #include "game/KaltoTypes.h"
 #include "world/Random.h"
+
+// What reading a stored file found.
+enum EKaltoFileRead
+{
+    KALTO_FILE_READ,       // read (damaged options or a damaged saved game read as the defaults)
+    KALTO_FILE_MISSING,    // no file yet
+    KALTO_FILE_UNREADABLE, // there but not readable as a file: it must not be replaced
+    KALTO_FILE_DAMAGED,    // high scores reset; the reason says where the copy was kept
+};
 
 // A board as a saved game keeps it, with the phase it was saved in.
 struct SKaltoStoredBoard
@@ -87,20 +97,25 @@ public:
     void AddHighScore();
 
     // Stored files; paths are full paths. Saving writes a temporary file beside the target
-    // and renames it over the old one, so a failed save keeps the previous file.
-    void LoadOptions(const wchar_t *szPath);
-    bool SaveOptions(const wchar_t *szPath) const;
-    void LoadHighScores(const wchar_t *szPath);
-    bool SaveHighScores(const wchar_t *szPath) const;
-    bool HasResumableGame(const wchar_t *szPath) const;
+    // and renames it over the old one, so a failed save keeps the previous file; a target that
+    // is read-only or not a regular file is left as it is. Readers open regular files only.
+    // pstrWhy, when given, gets the reason of a file that was not read, not kept or not written.
+    EKaltoFileRead LoadOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr);
+    bool SaveOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    // A damaged table is reset after its bytes are copied to szPath + ".damaged"; when no copy
+    // can be made, the table is still reset but the file counts as unreadable (not to be replaced).
+    EKaltoFileRead LoadHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
+    bool SaveHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    bool HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead = nullptr, std::string *pstrWhy = nullptr) const;
     bool LoadGame(const wchar_t *szPath);
-    bool SaveGame(const wchar_t *szPath) const;
-    bool ClearSavedGame(const wchar_t *szPath) const;
+    bool SaveGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    bool ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
     // The same readers on an open stream, and the saved game's bytes.
     static constexpr size_t SAVEGAME_BYTES = 138;
     void EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const;
     void LoadOptionsFrom(FILE *pFile);
-    void LoadHighScoresFrom(FILE *pFile);
+    // False when the table was damaged (too short, another version) and was reset.
+    bool LoadHighScoresFrom(FILE *pFile);
     bool HasResumableGameFrom(FILE *pFile) const;
     bool LoadGameFrom(FILE *pFile);
 

@@ -343,6 +343,13 @@ void CKaltoWorld::OpenPendingDialog()
     m_nDialog = nDialog;
 }
 
+void CKaltoWorld::EmptySavedGame()
+{
+    std::string strWhy;
+    if (!m_Rules.ClearSavedGame(m_szSaveGameFile, &strWhy))
+        NoteNotSaved(m_szSaveGameFile, strWhy);
+}
+
 KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
 {
     const SKaltoDialog *pDialog = KaltoDialog(m_nDialog);
@@ -359,10 +366,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         // A file that cannot be read back: the menu stays and the file is emptied, so the
         // question does not come again.
         m_Flow.ShowMenu();
-        m_Rules.ClearSavedGame(m_szSaveGameFile);
+        EmptySavedGame();
         break;
     case KALTO_ANSWER_CLEAR_SAVED:
-        m_Rules.ClearSavedGame(m_szSaveGameFile);
+        EmptySavedGame();
         break;
     case KALTO_ANSWER_QUIT:
         return K_FAIL;

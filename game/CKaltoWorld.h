@@ -12,6 +12,7 @@
 //   audio driver, which refuses it (the menu then hides "Music volume").
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoFocus.h"
@@ -104,6 +105,12 @@ protected:
     CSound **EffectGroup(int nGroup, int *pnCount);
     void LoadStoredFiles();
     void SaveStoredFiles();
+    // Logs a save of a stored file that did not happen, and why.
+    void NoteNotSaved(const wchar_t *szFile, const std::string &strWhy);
+    // Empties the saved game (the player declined it, or it cannot be restored).
+    void EmptySavedGame();
+    // Logs a picture of the pack that could not be had, naming the entry and the pack.
+    void NotePackFailure(const wchar_t *szEntry);
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
@@ -198,6 +205,8 @@ protected:
     // The stored files were read: only then may the unload write them back. A load that failed
     // before must not replace the player's files with the defaults.
     uint8_t m_bStoredFilesRead = 0;
+    // A stored file that is there but could not be read is never written over.
+    uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];
     wchar_t m_szSaveGameFile[K_MAX_PATH];
     wchar_t m_szHighScoreFile[K_MAX_PATH];

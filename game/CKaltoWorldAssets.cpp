@@ -87,6 +87,12 @@ bool ReadString(CWorldContext *c, const wchar_t *szSection, const wchar_t *szKey
 }
 } // namespace
 
+void CKaltoWorld::NotePackFailure(const wchar_t *szEntry)
+{
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::Load the entry \"%ls\" of the pack \"%ls\" is missing or "
+                                             L"damaged!\n", szEntry, m_szPackFile);
+}
+
 KRESULT CKaltoWorld::LoadTextureFromParam(C3DTexture *pTexture, const wchar_t *szSection, const wchar_t *szKey,
                                           const wchar_t *szDefault)
 {
@@ -99,6 +105,7 @@ KRESULT CKaltoWorld::LoadTextureFromParam(C3DTexture *pTexture, const wchar_t *s
     {
         LogMessage(c->m_szLogFile, 1, L"# LoadTextureFromParam::LoadTextureFromPacker failed! (\"%ls\")\n",
                    c->m_szText);
+        NotePackFailure(c->m_szText);
         return K_FAIL;
     }
     return K_OK;
@@ -195,7 +202,10 @@ KRESULT CKaltoWorld::LoadAssets()
         swprintf(szKey, 64, L"BG_%d_TEXTURE_FILE_NAME", n);
         if (!ReadString(c, L"GENERAL", szKey, nullptr, c->m_szText) || !c->m_pfnPackLookup ||
             KFailed(c->m_pfnPackLookup(c->m_szText, &c->m_PackEntry)))
+        {
+            NotePackFailure(c->m_szText);
             return K_FAIL;
+        }
     }
 
     m_pMenuBackground = NewTextureFromParam(L"GENERAL", L"MG_TEXTURE_FILE_NAME", L"menuground.jpg");
@@ -212,6 +222,7 @@ KRESULT CKaltoWorld::LoadAssets()
     {
         LogMessage(c->m_szLogFile, 1, L"# Load3DObjectTextureFromParam::LoadTextureFromPacker failed! (\"%ls\")\n",
                    c->m_szText);
+        NotePackFailure(c->m_szText);
         return K_FAIL;
     }
 
@@ -294,29 +305,58 @@ KRESULT CKaltoWorld::LoadAssets()
     return K_OK;
 }
 
+namespace
+{
+// Says what became of a stored file that was not read as it is; true when the game may write it
+// back at its end.
+bool NoteStoredRead(const wchar_t *szLog, const wchar_t *szFile, EKaltoFileRead eRead, const std::string &strWhy)
+{
+    if (eRead == KALTO_FILE_UNREADABLE)
+        LogMessage(szLog, 1, L"# CKaltoWorld::LoadStoredFiles \"%ls\" cannot be read (%hs): it is left as it is "
+                             L"and not saved this time\n", szFile, strWhy.c_str());
+    else if (eRead == KALTO_FILE_DAMAGED)
+        LogMessage(szLog, 1, L"# CKaltoWorld::LoadStoredFiles \"%ls\" %hs\n", szFile, strWhy.c_str());
+    return eRead != KALTO_FILE_UNREADABLE;
+}
+} // namespace
+
 void CKaltoWorld::LoadStoredFiles()
 {
-    m_Rules.LoadOptions(m_szOptionsFile);
-    m_Rules.LoadHighScores(m_szHighScoreFile);
+    const wchar_t *szLog = GetContext()->m_szLogFile;
+    std::string strWhy;
+    m_bKeepOptions = NoteStoredRead(szLog, m_szOptionsFile, m_Rules.LoadOptions(m_szOptionsFile, &strWhy), strWhy);
+    m_bKeepHighScores =
+        NoteStoredRead(szLog, m_szHighScoreFile, m_Rules.LoadHighScores(m_szHighScoreFile, &strWhy), strWhy);
     if (m_bMusicAvailable && m_pMusic)
     {
         m_pMusic->SetVolume(m_Rules.m_fMusicVolume);
         if (m_Rules.m_fMusicVolume > 0.0f)
             m_pMusic->Play();
     }
-    if (m_Rules.HasResumableGame(m_szSaveGameFile))
+    EKaltoFileRead eGame = KALTO_FILE_MISSING;
+    if (m_Rules.HasResumableGame(m_szSaveGameFile, &eGame, &strWhy))
         m_bAskRestore = 1;
+    m_bKeepSaveGame = NoteStoredRead(szLog, m_szSaveGameFile, eGame, strWhy);
     m_bStoredFilesRead = 1;
+}
+
+void CKaltoWorld::NoteNotSaved(const wchar_t *szFile, const std::string &strWhy)
+{
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::SaveStoredFiles \"%ls\" not saved! (%hs)\n", szFile,
+               strWhy.c_str());
 }
 
 void CKaltoWorld::SaveStoredFiles()
 {
     if (!m_bStoredFilesRead)
         return;
-    m_Rules.SaveOptions(m_szOptionsFile);
-    m_Rules.SaveHighScores(m_szHighScoreFile);
-    if (!m_Flow.m_bNoGameInProgress)
-        m_Rules.SaveGame(m_szSaveGameFile);
+    std::string strWhy;
+    if (m_bKeepOptions && !m_Rules.SaveOptions(m_szOptionsFile, &strWhy))
+        NoteNotSaved(m_szOptionsFile, strWhy);
+    if (m_bKeepHighScores && !m_Rules.SaveHighScores(m_szHighScoreFile, &strWhy))
+        NoteNotSaved(m_szHighScoreFile, strWhy);
+    if (m_bKeepSaveGame && !m_Flow.m_bNoGameInProgress && !m_Rules.SaveGame(m_szSaveGameFile, &strWhy))
+        NoteNotSaved(m_szSaveGameFile, strWhy);
 }
 
 KRESULT CKaltoWorld::UnloadAssets()

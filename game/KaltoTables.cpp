@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "game/KaltoAnalysis.h"
+#include "platform/PlatformFiles.h"
 
 namespace
 {
@@ -402,30 +403,13 @@ bool CKaltoTables::Write(const std::string &strPath, std::string &strError) cons
     PutLE(aHeader + 16, m_nEntries, 8);
     PutLE(aHeader + 24, Checksum(), 8);
 
-    std::string strTemp = strPath + ".part";
-    FILE *pFile = fopen(strTemp.c_str(), "wb");
-    if (!pFile)
-    {
-        strError = "cannot write " + strTemp + ": " + strerror(errno);
+    CPlatformOutput output;
+    if (!output.Begin(strPath.c_str(), &strError, true))
         return false;
-    }
-    bool bOk = fwrite(aHeader, 1, sizeof(aHeader), pFile) == sizeof(aHeader) &&
-               fwrite(m_pValues.get(), 1, m_nEntries, pFile) == m_nEntries;
-    int nErrno = errno;
-    bOk = (fclose(pFile) == 0) && bOk;
-    if (!bOk)
-    {
-        strError = "cannot write " + strTemp + ": " + strerror(nErrno ? nErrno : errno);
-        remove(strTemp.c_str());
-        return false;
-    }
-    if (rename(strTemp.c_str(), strPath.c_str()) != 0)
-    {
-        strError = "cannot rename " + strTemp + " to " + strPath + ": " + strerror(errno);
-        remove(strTemp.c_str());
-        return false;
-    }
-    return true;
+    if (fwrite(aHeader, 1, sizeof(aHeader), output.File()) == sizeof(aHeader))
+        fwrite(m_pValues.get(), 1, m_nEntries, output.File());
+    // A short write stays on the stream and fails the commit.
+    return output.Commit(&strError);
 }
 
 bool CKaltoTables::Read(const std::string &strPath, std::string &strError)

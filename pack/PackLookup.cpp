@@ -78,14 +78,22 @@ KRESULT PackLookup(const wchar_t *szName, SPackEntry *pEntry)
     if (n == 0)
         return K_FAIL;
 
+    // Every header and the entry found must lie within the pack: a stream with no end (a
+    // device) or a damaged size ends the search instead of reading on.
     FILE *pStream = pEntry->pStream;
-    if (fseek(pStream, 0, SEEK_SET) != 0)
+    if (fseeko(pStream, 0, SEEK_END) != 0)
+        return K_FAIL;
+    const off_t nEnd = ftello(pStream);
+    if (nEnd < 0 || fseeko(pStream, 0, SEEK_SET) != 0)
         return K_FAIL;
 
     SPackItem item;
-    for (;;)
+    for (uint64_t nPos = 0; nPos + 8 <= (uint64_t)nEnd;)
     {
         if (KFailed(PackReadEntry(pStream, &item)))
+            return K_FAIL;
+        const uint64_t nData = nPos + 8 + item.dwNameLength;
+        if (nData + item.dwSize > (uint64_t)nEnd)
             return K_FAIL;
         if (item.dwNameLength >= n)
         {
@@ -104,5 +112,7 @@ KRESULT PackLookup(const wchar_t *szName, SPackEntry *pEntry)
         }
         if (KFailed(PackSkipData(pStream, item.dwSize)))
             return K_FAIL;
+        nPos = nData + item.dwSize;
     }
+    return K_FAIL;
 }

@@ -1,11 +1,14 @@
 // Writing resource packs: entries are appended to a temporary file beside the
-// target, which replaces the target only when Commit succeeds.
+// target, which replaces the target only when Commit succeeds (an output as
+// platform/PlatformFiles.h writes it: links followed, anything but a regular,
+// writable file refused).
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "platform/KTypes.h"
+#include "platform/PlatformFiles.h"
 
 class CPackWriter
 {
@@ -34,11 +37,11 @@ private:
     KRESULT Fail(const std::string &strWhy);
     KRESULT WriteHeader(const char *szName, uint32_t dwNameLength, uint32_t dwSize);
 
-    FILE *m_pFile = nullptr;
+    CPlatformOutput m_Output;
+    FILE *m_pFile = nullptr; // m_Output's file while the pack is open
     std::string m_strPath;
-    std::string m_strTempPath;
     std::string m_strError;
 };
 
-// Writes the whole of a buffer to szPath atomically (temporary file and rename).
+// Writes the whole of a buffer to szPath as one output (a FIFO or character device in place).
 KRESULT WriteFileAtomic(const char *szPath, const void *pData, size_t nSize, std::string *pstrError);

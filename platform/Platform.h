@@ -217,6 +217,8 @@ int64_t PlatformFramesPresented();
 // Writes the last presented frame as a PNG (RGB, top row first); false on failure or when no
 // frame was kept (frames are kept only with --screenshot or a pending script shot).
 bool PlatformSaveScreenshot(const char *szPath);
+// Whether a script's shot could not be written (the run then ends with status 1).
+bool PlatformScriptShotFailed();
 
 // The window pixel that the world's stylus mapping takes to the logical portrait point (nX, nY)
 // of the 320 x 480 screen, for a window of nWidth x nHeight (landscape unless nWidth < nHeight).

@@ -12,6 +12,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformInternal.h"
 
 namespace
@@ -59,6 +60,7 @@ struct SPlatformState
     int nPixelsWidth = 0, nPixelsHeight = 0;
     bool bHavePixels = false;
     bool bSaidNoReadBack = false;
+    bool bShotFailed = false; // a script shot that was not written
 
     std::vector<SSoundRecord> aSoundRing; // allocated once, at the first request
     size_t nSoundTotal = 0, nSoundFirst = 0;
@@ -172,6 +174,9 @@ void SaveScriptShot(const SScriptCommand &cmd)
     else if (!PlatformWritePng(cmd.strFile.c_str(), g_platform.aPixels.data(), g_platform.nPixelsWidth,
                                g_platform.nPixelsHeight, &strError))
         fprintf(stderr, "%s:%d: %s\n", g_platform.options.strScript.c_str(), cmd.nLine, strError.c_str());
+    else
+        return;
+    g_platform.bShotFailed = true;
 }
 
 // Plays the script up to its next message or frame; true when it queued a message.
@@ -369,6 +374,19 @@ FILE *PlatformFopen(const wchar_t *szPath, const char *szMode)
     if (!szPath || !szMode || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
         return nullptr;
     return fopen(szNarrow, szMode);
+}
+
+EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy)
+{
+    char szNarrow[K_MAX_PATH * 4];
+    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        *ppFile = nullptr;
+        if (pstrWhy)
+            *pstrWhy = "the path cannot be written as a file name";
+        return PLATFORM_UNREADABLE;
+    }
+    return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
 }
 
 std::string PlatformToUtf8(const wchar_t *sz)
@@ -863,6 +881,8 @@ void PlatformFramePresented()
 }
 
 int64_t PlatformFramesPresented() { return g_platform.nFrames; }
+
+bool PlatformScriptShotFailed() { return g_platform.bShotFailed; }
 
 bool PlatformSaveScreenshot(const char *szPath)
 {

@@ -10,17 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformInternal.h"
 
 bool PlatformFileReadable(const char *szPath)
 {
-    int fd = open(szPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FILE *pFile = nullptr;
+    if (PlatformOpenRegular(szPath, &pFile, nullptr, nullptr) != PLATFORM_OPENED)
         return false;
-    struct stat st;
-    bool bFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return bFile;
+    fclose(pFile);
+    return true;
 }
 
 namespace
@@ -58,7 +57,10 @@ const char g_szUsage[] =
     "                      space, tab, backspace, left, right, up, down, f11, a-z or 0-9, with\n"
     "                      shift+ in front for shift held (shift+tab)\n"
     "When the script ends the run goes on until --frames is used up, or ends at once without it;\n"
-    "a headless run without a script plays an empty one.\n";
+    "a headless run without a script plays an empty one.\n"
+    "Screenshots are written beside their file and renamed over it when complete (a link is\n"
+    "followed); a FIFO or a character device is written in place; a read-only FILE, a folder or\n"
+    "any other kind of file is refused. A screenshot or shot not written ends the run with status 1.\n";
 
 // Whole-token decimal number, no sign, no spaces.
 bool ParseCount(const std::string &str, long nMax, long *pOut)
@@ -268,16 +270,17 @@ bool PlatformParseScript(const std::string &strText, const char *szName, int nWi
 bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std::vector<SScriptCommand> *pCommands,
                         std::string *pError)
 {
+    // A folder opens as well, and reads as an empty script; a FIFO would hold the start.
+    struct stat st;
+    if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        *pError = "Cannot read the script " + strPath + ": it is not a file.";
+        return false;
+    }
     std::ifstream in(strPath, std::ios::binary);
     if (!in)
     {
         *pError = "Cannot read the script " + strPath + ": " + std::strerror(errno) + ".";
-        return false;
-    }
-    // A folder opens as well, and reads as an empty script.
-    if (!PlatformFileReadable(strPath.c_str()))
-    {
-        *pError = "Cannot read the script " + strPath + ": it is not a file.";
         return false;
     }
     std::ostringstream text;

@@ -8,6 +8,7 @@
 #include <GLES/gl.h>
 #include <png.h>
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformInternal.h"
 
 bool PlatformReadBackFrame(std::vector<uint8_t> *pPixels, int *pWidth, int *pHeight)
@@ -45,6 +46,14 @@ void PngError(png_structp png, png_const_charp szMessage)
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+void PngAppend(png_structp png, png_bytep pData, png_size_t nSize)
+{
+    std::vector<uint8_t> *pOut = (std::vector<uint8_t> *)png_get_io_ptr(png);
+    pOut->insert(pOut->end(), pData, pData + nSize);
+}
+
+void PngFlush(png_structp) {}
 } // namespace
 
 // Rows arrive bottom row first, as OpenGL reads them; the file holds them top row first, RGB.
@@ -55,12 +64,8 @@ bool PlatformWritePng(const char *szPath, const uint8_t *pRgba, int nWidth, int 
         *pError = "No frame to write to " + std::string(szPath) + ".";
         return false;
     }
-    FILE *pFile = fopen(szPath, "wb");
-    if (!pFile)
-    {
-        *pError = "Cannot write the screenshot " + std::string(szPath) + ": " + strerror(errno) + ".";
-        return false;
-    }
+    // Encoded in memory first, so the file is written as outputs are (PlatformFiles.h).
+    std::vector<uint8_t> aFile;
     std::string strPngError;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &strPngError, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -70,7 +75,7 @@ bool PlatformWritePng(const char *szPath, const uint8_t *pRgba, int nWidth, int 
     {
         if (setjmp(png_jmpbuf(png)) == 0)
         {
-            png_init_io(png, pFile);
+            png_set_write_fn(png, &aFile, PngAppend, PngFlush);
             png_set_IHDR(png, info, (png_uint_32)nWidth, (png_uint_32)nHeight, 8, PNG_COLOR_TYPE_RGB,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             png_write_info(png, info);
@@ -90,13 +95,14 @@ bool PlatformWritePng(const char *szPath, const uint8_t *pRgba, int nWidth, int 
         }
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (fclose(pFile) != 0)
-        bOk = false;
+    std::string strWhy;
     if (!bOk)
-    {
         *pError = "Cannot write the screenshot " + std::string(szPath) +
                   (strPngError.empty() ? std::string(".") : ": " + strPngError + ".");
-        remove(szPath);
+    else if (!PlatformWriteFile(szPath, aFile.data(), aFile.size(), &strWhy, true))
+    {
+        *pError = "The screenshot was not written: " + strWhy + ".";
+        bOk = false;
     }
     return bOk;
 }
@@ -105,7 +111,7 @@ bool PlatformReadPng(const char *szPath, std::vector<uint8_t> *pRgba, int *pWidt
 {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!szPath || !png_image_begin_read_from_file(&image, szPath))
+    if (!szPath || !PlatformFileReadable(szPath) || !png_image_begin_read_from_file(&image, szPath))
         return false;
     // An icon, not a photograph: anything large is not what the caller meant to read.
     if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)

@@ -88,7 +88,8 @@ private:
         SDL_AudioSpec spec;
         Uint8 *pWav = nullptr;
         Uint32 nWav = 0;
-        if (!SDL_LoadWAV(szPath, &spec, &pWav, &nWav))
+        // SDL would wait on a FIFO for ever.
+        if (!PlatformFileReadable(szPath) || !SDL_LoadWAV(szPath, &spec, &pWav, &nWav))
             return false;
         SDL_AudioCVT cvt;
         int nBuild = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, m_have.format, m_have.channels,

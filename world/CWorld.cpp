@@ -4,12 +4,14 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "audio/CAudioEngine.h"
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
 #include "engine/C3DView.h"
 #include "engine/image/ImageDecoder.h"
+#include "platform/PlatformFiles.h"
 #include "params/CParameterText.h"
 #include "platform/Platform.h"
 #include "world/FrameTimer.h"
@@ -42,7 +44,7 @@ int DriverEntry(uint32_t dwDriverBit)
 
 CWorld::CWorld()
     : m_pContext(nullptr), m_p3DEngine(nullptr), m_pAudioEngine(nullptr), m_pInputEngine(nullptr),
-      m_pNetworkEngine(nullptr), m_pMath(nullptr), m_pTimer(nullptr)
+      m_pNetworkEngine(nullptr), m_pMath(nullptr), m_pTimer(nullptr), m_szPackFile{}
 {
     memset(m_aDrivers, 0, sizeof(m_aDrivers));
     memset(m_aSelected, 0, sizeof(m_aSelected));
@@ -102,9 +104,16 @@ KRESULT CWorld::SetParameters(CParameterText *pWorldParams, CParameterText *pGam
         fclose(m_pContext->m_PackEntry.pStream);
         m_pContext->m_PackEntry.pStream = nullptr;
     }
-    m_pContext->m_PackEntry.pStream = WideFopen(szPackFile, "rb");
-    if (!m_pContext->m_PackEntry.pStream)
+    wcsncpy(m_szPackFile, szPackFile, K_MAX_PATH - 1);
+    m_szPackFile[K_MAX_PATH - 1] = 0;
+    // A FIFO or a device in its place would hold the start or never end.
+    std::string strWhy;
+    const EPlatformOpen eOpen = PlatformOpenRegular(szPackFile, &m_pContext->m_PackEntry.pStream, nullptr, &strWhy);
+    if (eOpen != PLATFORM_OPENED)
     {
+        if (eOpen == PLATFORM_UNREADABLE)
+            LogMessage(m_pContext->m_szLogFile, 1, L"# CWorld::SetParameters the pack \"%ls\" cannot be read: %hs\n",
+                       szPackFile, strWhy.c_str());
         LogMessage(m_pContext->m_szLogFile, 1, L"# CWorld::SetParameters failed! (\"%ls\")\n", szPackFile);
         return K_FAIL;
     }

@@ -115,4 +115,5 @@ protected:
     SDriver m_aSelected[4];
     C3DMath *m_pMath;
     CFrameTimer *m_pTimer;
+    wchar_t m_szPackFile[K_MAX_PATH]; // for the messages of a pack that fails
 };

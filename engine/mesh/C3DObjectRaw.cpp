@@ -7,6 +7,7 @@
 
 #include "engine/C3DMath.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "world/CWorldContext.h"
 #include "world/Log.h"
 
@@ -115,8 +116,8 @@ KRESULT C3DObjectRaw::LoadFromFile(const wchar_t *szPath)
     const bool bObj = !b3dx && (MeshNameHas(szPath, L".obj") || MeshNameHas(szPath, L".OBJ"));
     if (!b3dx && !bObj)
         return K_FAIL;
-    FILE *f = PlatformFopen(szPath, "rb");
-    if (!f)
+    FILE *f = nullptr;
+    if (PlatformOpenRegular(szPath, &f, nullptr, nullptr) != PLATFORM_OPENED)
         return K_FAIL;
     KRESULT r;
     if (b3dx)

@@ -8,6 +8,7 @@
 #include "engine/mesh/C3DObjectRaw.h"
 #include "engine/mesh/MeshText.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "world/CWorldContext.h"
 #include "world/Log.h"
 
@@ -412,9 +413,16 @@ KRESULT C3DObjectRaw::SaveTo3DXFile(const wchar_t *szFileName)
             (uint64_t)r.dwStartIndex + r.dwNumIndices > m->dwNbTotalIndex)
             return K_FAIL;
     }
-    FILE *f = PlatformFopen(szFileName, "wb");
-    if (!f)
+    // Written as every output is: beside the target, then renamed over it (PlatformFiles.h).
+    char szNarrow[K_MAX_PATH * 4];
+    CPlatformOutput output;
+    std::string strWhy;
+    if (!szFileName || !PlatformToUtf8(szFileName, szNarrow, sizeof(szNarrow)) || !output.Begin(szNarrow, &strWhy, true))
+    {
+        LogMessage(MeshLogPath(m_pContext), 1, L"# C3DObjectRaw::SaveTo3DXFile failed! (%hs)\n", strWhy.c_str());
         return K_FAIL;
+    }
+    FILE *f = output.File();
     LogMessage(MeshLogPath(m_pContext), 1,
                L"# C3DObjectRaw::SaveTo3DXFile szFileName=\"%ls\"\n", szFileName);
 
@@ -475,7 +483,11 @@ KRESULT C3DObjectRaw::SaveTo3DXFile(const wchar_t *szFileName)
         }
     }
     // A full disk must not pass for a written mesh.
-    if (fclose(f) != 0)
-        bOk = false;
-    return bOk ? K_OK : K_FAIL;
+    if (!bOk || !output.Commit(&strWhy))
+    {
+        LogMessage(MeshLogPath(m_pContext), 1, L"# C3DObjectRaw::SaveTo3DXFile failed! (%hs)\n",
+                   bOk ? strWhy.c_str() : "a write failed");
+        return K_FAIL;
+    }
+    return K_OK;
 }

@@ -17,6 +17,7 @@
 #include "engine/mesh/C3DObjectRaw.h"
 #include "engine/mesh/Mesh3dsCheck.h"
 #include "engine/mesh/MeshText.h"
+#include "platform/PlatformFiles.h"
 #include "world/CWorldContext.h"
 #include "world/Log.h"
 
@@ -252,8 +253,8 @@ KRESULT C3DObjectRaw::Read3DS(Lib3dsFile *pFile)
 KRESULT C3DObjectRaw::Read3DSPath(const char *szPath)
 {
     // lib3ds may only see a file that passed the check: read it once for that.
-    FILE *f = fopen(szPath, "rb");
-    if (!f)
+    FILE *f = nullptr;
+    if (PlatformOpenRegular(szPath, &f, nullptr, nullptr) != PLATFORM_OPENED)
         return K_FAIL;
     std::vector<uint8_t> bytes;
     const bool bRead = ReadRestOfStream(f, &bytes);

@@ -2,7 +2,8 @@
 // two kinds of stream, a memory stream and a file (on which seeks past the end succeed), and
 // checks each answer against a plain reading of the format from memory: found or not, the entry's
 // size, the stream standing at the entry's first data byte, and the entry's bytes as a reader
-// that keeps to dwSize gets them. Then walks every entry header to the end.
+// that keeps to dwSize gets them (all of them: an entry is found only when the pack holds its
+// data). Then walks every entry header to the end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,9 @@ SModelEntry ModelLookup(const std::vector<uint8_t> &aPack, const wchar_t *szName
         const uint32_t dwNameLength = ReadLE32(&aPack[qwPos + 4]);
         qwPos += 8;
         if (dwNameLength > K_PACK_NAME_MAX || qwPos + dwNameLength > qwEnd)
+            return out;
+        // An entry whose data would run past the end is damaged, and so is what follows it.
+        if (qwPos + dwNameLength + dwSize > qwEnd)
             return out;
         bool bMatch = dwNameLength >= aWanted.size();
         for (size_t i = 0; bMatch && i < aWanted.size(); ++i)

@@ -1,12 +1,14 @@
 // Running the real program (or any command) as a desktop would: its own environment, its own
 // working folder, its output kept. Shared by the install, package, signal and window tests.
 #pragma once
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,20 +63,46 @@ inline SStarted StartProgram(const std::vector<std::string> &aArgs, const std::v
     return s;
 }
 
-inline SProgramRun WaitProgram(const SStarted &s)
+// What a program left: its status as waitpid gave it (bEnded), and its two streams.
+inline SProgramRun EndedRun(const SStarted &s, bool bEnded, int nStatus)
 {
     SProgramRun run;
-    int nStatus = 0;
-    if (s.pid > 0 && waitpid(s.pid, &nStatus, 0) == s.pid)
-    {
-        if (WIFEXITED(nStatus))
-            run.nStatus = WEXITSTATUS(nStatus);
-        else if (WIFSIGNALED(nStatus))
-            run.nSignal = WTERMSIG(nStatus);
-    }
+    if (bEnded && WIFEXITED(nStatus))
+        run.nStatus = WEXITSTATUS(nStatus);
+    else if (bEnded && WIFSIGNALED(nStatus))
+        run.nSignal = WTERMSIG(nStatus);
     run.strOut = ReadWholeFile(s.strOutFile);
     run.strErr = ReadWholeFile(s.strErrFile);
     return run;
+}
+
+inline SProgramRun WaitProgram(const SStarted &s)
+{
+    int nStatus = 0;
+    const bool bEnded = s.pid > 0 && waitpid(s.pid, &nStatus, 0) == s.pid;
+    return EndedRun(s, bEnded, nStatus);
+}
+
+// Waits at most nSeconds; a program still running then is killed, and *pbHung says so.
+inline SProgramRun WaitProgramWithin(const SStarted &s, int nSeconds, bool *pbHung = nullptr)
+{
+    if (pbHung)
+        *pbHung = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    int nStatus = 0;
+    pid_t r = 0;
+    while (s.pid > 0 && (r = waitpid(s.pid, &nStatus, WNOHANG)) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            if (pbHung)
+                *pbHung = true;
+            kill(s.pid, SIGKILL);
+            return WaitProgram(s);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return EndedRun(s, s.pid > 0 && r == s.pid, nStatus);
 }
 
 inline SProgramRun RunProgram(const std::vector<std::string> &aArgs, const std::vector<std::string> &aEnv,

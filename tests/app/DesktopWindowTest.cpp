@@ -73,28 +73,6 @@ bool ScreenSize(int *pWidth, int *pHeight)
     return true;
 }
 
-SProgramRun WaitOrKill(const SStarted &s, int nSeconds)
-{
-    for (int i = 0; i < nSeconds * 20; ++i)
-    {
-        int nStatus;
-        pid_t r = waitpid(s.pid, &nStatus, WNOHANG);
-        if (r == s.pid)
-        {
-            SProgramRun run;
-            if (WIFEXITED(nStatus))
-                run.nStatus = WEXITSTATUS(nStatus);
-            else if (WIFSIGNALED(nStatus))
-                run.nSignal = WTERMSIG(nStatus);
-            run.strErr = ReadWholeFile(s.strErrFile);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(s.pid, SIGKILL);
-    return WaitProgram(s);
-}
-
 class DesktopWindow : public ::testing::Test
 {
 protected:
@@ -154,7 +132,7 @@ TEST_F(DesktopWindow, DestroyedFromOutsideDuringAGameSavesItAndEndsTheLog)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_EQ(0, system(("xdotool windowclose " + strWindow).c_str()));
 
-    SProgramRun run = WaitOrKill(s, 20);
+    SProgramRun run = WaitProgramWithin(s, 20);
     EXPECT_EQ(0, run.nStatus) << run.strErr;
     EXPECT_EQ(std::string::npos, run.strErr.find("BadWindow")) << run.strErr;
     EXPECT_TRUE(EndsWith(ReadWholeFile(m_strDir + "/Kalto.log"), "# ENDED.\n")) << ReadWholeFile(m_strDir + "/Kalto.log");
@@ -171,7 +149,7 @@ TEST_F(DesktopWindow, FullScreenCoversTheScreenAtItsOwnSizeAndLeavesItAsItWas)
     ASSERT_TRUE(ScreenSize(&nWidth, &nHeight));
     SStarted s = Start({"--fullscreen", "--frames", "30", "--screenshot", "full.png"});
     ASSERT_GT(s.pid, 0);
-    SProgramRun run = WaitOrKill(s, 30);
+    SProgramRun run = WaitProgramWithin(s, 30);
     ASSERT_EQ(0, run.nStatus) << run.strErr;
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;

@@ -185,7 +185,7 @@ TEST(ToolImage, MissingOrUndecodableEntriesExitWithOneAndOneLine)
         {strPak + " cut.png", "not a PNG image"},
         {strPak + " cut.png --from-memory", "not a PNG image"},
         {strPak + " good", "unknown image format"},
-        {strDir + "/no-such.pak good.png", "cannot open the pack"},
+        {strDir + "/no-such.pak good.png", "no-such.pak\": no such file"},
     };
     for (const auto &c : aCases)
     {

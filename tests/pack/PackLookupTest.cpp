@@ -129,14 +129,15 @@ TEST(PackLookup, DamagedPacksFailWithoutReadingPastThem)
 
 TEST(PackLookup, MemoryStreamWithLyingSizeEnds)
 {
-    // Memory streams refuse seeks past their end, files allow them: both must end.
+    // Memory streams refuse seeks past their end, files allow them: both must end, and an entry
+    // whose data would run past the end is not found.
     std::string strPack = RawEntry(0x7FFFFFF0u, 1, "a", "") + Entry("b", "b");
     FILE *pStream = fmemopen(&strPack[0], strPack.size(), "rb");
     ASSERT_NE(pStream, nullptr);
     SPackEntry entry = {};
     entry.pStream = pStream;
     EXPECT_EQ(PackLookup(L"b", &entry), K_FAIL);
-    EXPECT_EQ(PackLookup(L"a", &entry), K_OK);
+    EXPECT_EQ(PackLookup(L"a", &entry), K_FAIL);
     fclose(pStream);
 }
 

@@ -210,7 +210,12 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "review", s_pDir->Path("missing.txt") }, "cannot open" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
-        { { "tables", "--seeds", "8", "--out", s_pDir->Path("no/such/folder/x.tbl") }, "cannot write" },
+        // A search of no nodes would never answer, whichever command asks for it.
+        { { "choose", "expert", "1", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
+        { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--nodes", "0" },
+          "the number of nodes must be at least 1" },
+        { { "analyse", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
+        { { "review", s_pDir->Path("missing.txt"), "--nodes", "0" }, "the number of nodes must be at least 1" },
     };
     for (const SCase &c : aCases)
     {
@@ -219,6 +224,10 @@ TEST_F(AnalyseCommandTest, Errors)
         EXPECT_NE(run.strErr.find(c.szMessage), std::string::npos) << run.strErr;
         EXPECT_TRUE(run.strOut.empty()) << c.szMessage << ": " << run.strOut;
     }
+    // An output that cannot be written ends as the other programs' do.
+    SRun run = Sim({ "tables", "--seeds", "8", "--out", s_pDir->Path("no/such/folder/x.tbl") });
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strErr.find("cannot create a file beside"), std::string::npos) << run.strErr;
 }
 
 TEST_F(AnalyseCommandTest, ReviewOfAShortGame)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,17 +132,17 @@ TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
     SRulesFixture f;
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
-        f.rules.m_aHighScores[i].nScore = 100 + i;
+        f.rules.m_aHighScores[i].nScore = 28 + i;
         f.rules.m_aHighScores[i].szName[0] = (wchar_t)(L'A' + i);
         f.rules.m_aHighScores[i].szName[1] = L'0' + i % 10;
-        f.rules.m_aHighScores[i].szName[2] = i == 19 ? 0x00E9 : L' ';   // a character beyond ASCII
+        f.rules.m_aHighScores[i].szName[2] = i == 19 ? 0x00E9 : L' ';   // written, read back as '?'
     }
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     Bytes data = Read(Narrow("Kalto.high.score"));
     ASSERT_EQ(data.size(), 241u);
     EXPECT_EQ(data[0], 3);
     // Entry 16 (the fourth table) at 1 + 16 * 12: score, then "Q6 " and a zero in UTF-16 LE.
-    EXPECT_EQ(GetU32(data, 1 + 16 * 12), 116u);
+    EXPECT_EQ(GetU32(data, 1 + 16 * 12), 44u);
     Bytes name(data.begin() + 1 + 16 * 12 + 4, data.begin() + 1 + 17 * 12);
     EXPECT_EQ(name, (Bytes{ 'Q', 0, '6', 0, ' ', 0, 0, 0 }));
     EXPECT_EQ(data[1 + 19 * 12 + 8], 0xE9);
@@ -151,7 +153,10 @@ TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
         EXPECT_EQ(g.rules.m_aHighScores[i].nScore, f.rules.m_aHighScores[i].nScore);
-        EXPECT_EQ(std::wstring(g.rules.m_aHighScores[i].szName), std::wstring(f.rules.m_aHighScores[i].szName));
+        std::wstring strName = f.rules.m_aHighScores[i].szName;
+        if (i == 19)
+            strName[2] = L'?';
+        EXPECT_EQ(std::wstring(g.rules.m_aHighScores[i].szName), strName);
     }
 }
 
@@ -523,16 +528,26 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
     Bytes options = Read(Narrow("Kalto.options"));
     Bytes scores = Read(Narrow("Kalto.high.score"));
     Bytes game = Read(Narrow("Kalto.savegame"));
-    for (const char *szTemp : { "Kalto.options.tmp", "Kalto.high.score.tmp", "Kalto.savegame.tmp" })
-        ASSERT_EQ(mkdir(Narrow(szTemp).c_str(), 0700), 0);   // the temporary file cannot be made
-
+    // A disk that takes no more than one byte a file: every save fails part-way, and says why.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit full = { 1, old.rlim_max };
+    void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     f.rules.m_fMusicVolume = 0.1f;
     f.rules.m_aHighScores[0].nScore = 44;
     f.rules.StepPhase();
-    EXPECT_FALSE(f.rules.SaveOptions(Wide("Kalto.options").c_str()));
-    EXPECT_FALSE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
-    EXPECT_FALSE(f.rules.SaveGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_FALSE(f.rules.ClearSavedGame(Wide("Kalto.savegame").c_str()));
+    std::string astrWhy[3];
+    const bool abSaved[3] = { f.rules.SaveOptions(Wide("Kalto.options").c_str(), &astrWhy[0]),
+                              f.rules.SaveHighScores(Wide("Kalto.high.score").c_str(), &astrWhy[1]),
+                              f.rules.SaveGame(Wide("Kalto.savegame").c_str(), &astrWhy[2]) };
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, pfnOld);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(abSaved[i]);
+        EXPECT_NE(astrWhy[i].find("cannot write"), std::string::npos) << astrWhy[i];
+    }
     EXPECT_EQ(Read(Narrow("Kalto.options")), options);
     EXPECT_EQ(Read(Narrow("Kalto.high.score")), scores);
     EXPECT_EQ(Read(Narrow("Kalto.savegame")), game);

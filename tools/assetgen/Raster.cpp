@@ -15,6 +15,8 @@
 #include <sched.h>
 #include <thread>
 
+#include "platform/PlatformFiles.h"
+
 // ---------------------------------------------------------------- threads
 
 void StepTime(const char* szFormat, ...)
@@ -463,15 +465,15 @@ static std::vector<uint8_t> StraightRgba(const SImage& img)
 bool WritePng(const SImage& img, const std::string& szPath)
 {
     std::vector<uint8_t> abyPixels = StraightRgba(img);
-    FILE* pFile = std::fopen(szPath.c_str(), "wb");
-    if (!pFile)
+    CPlatformOutput output;
+    if (!output.Begin(szPath.c_str(), nullptr, true))
         return false;
+    FILE* pFile = output.File();
     png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
     if (!pInfo || setjmp(png_jmpbuf(pPng)))
     {
         png_destroy_write_struct(&pPng, pInfo ? &pInfo : nullptr);
-        std::fclose(pFile);
         return false;
     }
     png_init_io(pPng, pFile);
@@ -483,14 +485,15 @@ bool WritePng(const SImage& img, const std::string& szPath)
         png_write_row(pPng, &abyPixels[size_t(y) * img.nW * 4]);
     png_write_end(pPng, pInfo);
     png_destroy_write_struct(&pPng, &pInfo);
-    return std::fclose(pFile) == 0;
+    return output.Commit(nullptr);
 }
 
 bool WriteJpeg(const SImage& img, const std::string& szPath, int nQuality)
 {
-    FILE* pFile = std::fopen(szPath.c_str(), "wb");
-    if (!pFile)
+    CPlatformOutput output;
+    if (!output.Begin(szPath.c_str(), nullptr, true))
         return false;
+    FILE* pFile = output.File();
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -522,7 +525,7 @@ bool WriteJpeg(const SImage& img, const std::string& szPath, int nQuality)
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return std::fclose(pFile) == 0;
+    return output.Commit(nullptr);
 }
 
 static void PutLe(std::vector<uint8_t>& a, uint32_t v, int nBytes)
@@ -554,9 +557,5 @@ bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath)
         n = std::clamp(n, -32767L, 32767L);
         PutLe(a, uint32_t(int16_t(n)) & 0xFFFF, 2);
     }
-    FILE* pFile = std::fopen(szPath.c_str(), "wb");
-    if (!pFile)
-        return false;
-    bool bOk = std::fwrite(a.data(), 1, a.size(), pFile) == a.size();
-    return (std::fclose(pFile) == 0) && bOk;
+    return PlatformWriteFile(szPath.c_str(), a.data(), a.size(), nullptr, true);
 }

@@ -5,6 +5,7 @@
 #include "AssetGen.h"
 
 #include "game/KaltoPlaces.h"
+#include "platform/PlatformFiles.h"
 
 #include <cstdio>
 #include <malloc.h>
@@ -60,10 +61,8 @@ int main(int argc, char** argv)
     if (bOk)
     {
         // Where each cup and store was drawn, for the tests to hold against the game's table.
-        FILE* pFile = std::fopen((szPictures + "/board_positions.txt").c_str(), "wb");
-        bOk = pFile && std::fwrite(szPositions.data(), 1, szPositions.size(), pFile) == szPositions.size();
-        if (pFile && std::fclose(pFile) != 0)
-            bOk = false;
+        bOk = PlatformWriteFile((szPictures + "/board_positions.txt").c_str(), szPositions.data(), szPositions.size(),
+                                nullptr, true);
     }
     if (!bOk)
     {

@@ -16,6 +16,7 @@
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "tools/kalto-sim/KaltoPlain.h"
 #include "world/Helpers.h"
 
@@ -55,7 +56,10 @@ const char *const g_szUsage =
     "Equal best moves of the expert and of alphabeta:D are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
     "player to move, on T threads (default 4), written to FILE (default the user's data folder,\n"
-    "endgame-N.tbl); progress and the time left go to stderr.\n"
+    "endgame-N.tbl); progress and the time left go to stderr. FILE is written beside itself and\n"
+    "renamed over the old one when complete (a link is followed); a FIFO or a character device\n"
+    "is written in place; a read-only FILE, a folder or any other kind of file is refused and\n"
+    "nothing is written.\n"
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
     "still to capture, scores aside); exact when proven, else an estimate; then the depth, the\n"
     "nodes and their rate a second.\n"
@@ -67,11 +71,18 @@ const char *const g_szUsage =
 struct SFailure
 {
     std::string strMessage;
+    int nStatus;
 };
 
 [[noreturn]] void Fail(const std::string &strMessage)
 {
-    throw SFailure{ strMessage };
+    throw SFailure{ strMessage, EXIT_USAGE };
+}
+
+// An output that was not written: status 1, as the other programs end.
+[[noreturn]] void FailOutput(const std::string &strMessage)
+{
+    throw SFailure{ strMessage, 1 };
 }
 
 // Splits every argument at blanks, so a position may come as one argument or as fifteen.
@@ -113,6 +124,15 @@ long ParseNumber(const std::string &strText, long nMax, const std::string &strWh
     if (errno == ERANGE || n > (unsigned long long)nMax)
         Fail(strWhat + " is too large: " + strText + " (at most " + std::to_string(nMax) + ")");
     return (long)n;
+}
+
+// --nodes of every command: a search of no nodes would never answer.
+uint64_t ParseNodes(const std::string &strText)
+{
+    const uint64_t nNodes = (uint64_t)ParseNumber(strText, 1000000000000L, "the number of nodes");
+    if (nNodes < 1)
+        Fail("the number of nodes must be at least 1");
+    return nNodes;
 }
 
 SKaltoPosition ParsePosition(const std::vector<std::string> &tokens, size_t nFirst)
@@ -323,9 +343,7 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
     }
     else if (option.first == "--nodes")
     {
-        search.limits.nMaxNodes = (uint64_t)ParseNumber(option.second, 1000000000000L, "the number of nodes");
-        if (search.limits.nMaxNodes < 1)
-            Fail("the number of nodes must be at least 1");
+        search.limits.nMaxNodes = ParseNodes(option.second);
     }
     else if (option.first == "--tables")
     {
@@ -806,17 +824,19 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
-    std::string strProbe = strOut + ".part";
-    FILE *pProbe = fopen(strProbe.c_str(), "wb");
-    if (!pProbe)
-        Fail("cannot write " + strProbe + ": " + strerror(errno));
-    fclose(pProbe);
-    remove(strProbe.c_str());
+    {
+        CPlatformOutput probe;
+        std::string strWhy;
+        if (!PlatformIsStream(strOut.c_str()) && !probe.Begin(strOut.c_str(), &strWhy))
+            FailOutput(strWhy);
+    }
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
-    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError) || !tables.Write(strOut, strError))
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError))
         Fail(strError);
+    if (!tables.Write(strOut, strError))
+        FailOutput(strError);
     double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fprintf(pOut, "tables seeds %ld positions %zu bytes %zu seconds %.1f\n", nSeeds, tables.Entries(),
             tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
@@ -879,6 +899,6 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
     catch (const SFailure &failure)
     {
         fprintf(pErr, "kalto-sim: %s\n", failure.strMessage.c_str());
-        return EXIT_USAGE;
+        return failure.nStatus;
     }
 }

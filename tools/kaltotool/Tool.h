@@ -23,6 +23,11 @@ int ToolError(const char *szCommand, const char *szFormat, ...) __attribute__((f
 // Prints the usage of one subcommand to the error stream; returns K_TOOL_USAGE.
 int ToolUsage(const char *szCommand);
 
+// Opens a file to read (a pack, a picture): regular files only, so a FIFO or a device never
+// blocks the tool. On failure prints the error and returns null.
+#include <cstdio>
+FILE *ToolOpenInput(const char *szCommand, const char *szPath);
+
 int ToolPack(int argc, char **argv);
 int ToolList(int argc, char **argv);
 int ToolExtract(int argc, char **argv);

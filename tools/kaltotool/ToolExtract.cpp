@@ -21,9 +21,9 @@ int ToolExtract(int argc, char **argv)
         return ToolError("extract", "names are 1 to %u bytes", (unsigned)K_PACK_REQUEST_MAX);
 
     SPackEntry entry = {};
-    entry.pStream = fopen(szPak, "rb");
+    entry.pStream = ToolOpenInput("extract", szPak);
     if (!entry.pStream)
-        return ToolError("extract", "cannot open \"%s\": %s", szPak, strerror(errno));
+        return K_TOOL_FAILED;
     // Bytes, not characters: each wide character carries one byte of the name.
     wchar_t szWide[K_MAX_PATH];
     for (size_t i = 0; i <= nNameLength; ++i)
@@ -32,7 +32,7 @@ int ToolExtract(int argc, char **argv)
     if (KFailed(PackLookup(szWide, &entry)))
     {
         fclose(entry.pStream);
-        return ToolError("extract", "\"%s\" holds no entry \"%s\"", szPak, szName);
+        return ToolError("extract", "\"%s\" holds no entry \"%s\" (or the pack is damaged before it)", szPak, szName);
     }
     std::vector<unsigned char> abyData(entry.dwSize);
     const size_t nRead = entry.dwSize ? fread(abyData.data(), 1, entry.dwSize, entry.pStream) : 0;

@@ -6,6 +6,7 @@
 #include "engine/mesh/C3DObjectRaw.h"
 #include "engine/mesh/MeshText.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 
 void PrintGeometry(const C3DObjectRaw &raw)
 {
@@ -34,6 +35,11 @@ bool SaveGeometry(C3DObjectRaw &raw, const char *szOut, std::string *pError)
         *pError = std::string(szOut) + ": only 3DX is written (the name must hold .3dx or .3DX)";
         return false;
     }
+    // An output that would be refused says why before anything is written.
+    CPlatformOutput probe;
+    if (!PlatformIsStream(szOut) && !probe.Begin(szOut, pError))
+        return false;
+    probe.Abort();
     if (KFailed(raw.SaveToFile(strOut.c_str())))
     {
         *pError = std::string(szOut) + ": cannot write the file";

@@ -13,6 +13,7 @@
 #include "engine/image/ImageDecoder.h"
 #include "pack/PackLookup.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "tools/kaltotool/Tool.h"
 
 namespace
@@ -76,8 +77,8 @@ std::wstring Widen(const char *sz)
 
 bool ReadWholeFile(const char *szPath, std::vector<uint8_t> *pOut)
 {
-    FILE *f = fopen(szPath, "rb");
-    if (!f)
+    FILE *f = nullptr;
+    if (PlatformOpenRegular(szPath, &f, nullptr, nullptr) != PLATFORM_OPENED)
         return false;
     uint8_t aby[65536];
     size_t n;
@@ -104,15 +105,19 @@ bool WritePngRows(FILE *f, png_structp pPng, png_infop pInfo, uint32_t dwWidth, 
 }
 
 // Writes the image with its first row at the bottom of the picture.
-bool WritePng(const char *szPath, const SImageResult &r)
+bool WritePng(const char *szPath, const SImageResult &r, std::string *pstrWhy)
 {
     static const int s_anColorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                          PNG_COLOR_TYPE_RGB_ALPHA};
     if (r.dwBits != 8 && r.dwBits != 16 && r.dwBits != 24 && r.dwBits != 32)
+    {
+        *pstrWhy = std::string(szPath) + ": no PNG form for this depth";
         return false;
-    FILE *f = fopen(szPath, "wb");
-    if (!f)
+    }
+    CPlatformOutput output;
+    if (!output.Begin(szPath, pstrWhy, true))
         return false;
+    FILE *f = output.File();
     png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
     size_t nRowBytes = (size_t)r.dwWidth * (r.dwBits / 8);
@@ -122,7 +127,12 @@ bool WritePng(const char *szPath, const SImageResult &r)
     bool bOk = pInfo && WritePngRows(f, pPng, pInfo, r.dwWidth, r.dwHeight, s_anColorTypes[r.dwBits / 8 - 1],
                                      vRows.data());
     png_destroy_write_struct(&pPng, &pInfo);
-    return fclose(f) == 0 && bOk;
+    if (!bOk)
+    {
+        *pstrWhy = std::string("cannot encode the picture for ") + szPath;
+        return false;
+    }
+    return output.Commit(pstrWhy);
 }
 } // namespace
 
@@ -134,8 +144,9 @@ const char *const s_aszFormats[] = {"", "TGA", "PNG", "JPEG", "RAW"};
 int Report(const SImageResult &result, const char *szOut)
 {
     printf("%u %u %u %08x\n", result.dwWidth, result.dwHeight, result.dwBits, result.dwCrc);
-    if (szOut && !WritePng(szOut, result))
-        return ToolError(TOOL, "%s: cannot write the picture", szOut);
+    std::string strWhy;
+    if (szOut && !WritePng(szOut, result, &strWhy))
+        return ToolError(TOOL, "%s", strWhy.c_str());
     return K_TOOL_OK;
 }
 
@@ -157,9 +168,9 @@ int ImageFromPack(const char *szPak, const char *szName, bool bFromMemory, const
 
     std::wstring strPak = Widen(szPak);
     SPackEntry entry = {};
-    entry.pStream = PlatformFopen(strPak.c_str(), "rb");
+    entry.pStream = ToolOpenInput(TOOL, szPak);
     if (!entry.pStream)
-        return ToolError(TOOL, "%s: cannot open the pack", szPak);
+        return K_TOOL_FAILED;
     if (KFailed(PackLookup(szWide, &entry)))
     {
         fclose(entry.pStream);
@@ -218,9 +229,9 @@ int ToolImage(int argc, char **argv)
         return ToolError(TOOL, "%s: unknown image format (the name holds none of .tga .png .jpg .raw, "
                                "in lower or upper case)", szFile);
     // Opened the way the decoders open it, so a name they cannot reach is reported as such.
-    FILE *f = PlatformFopen(strName.c_str(), "rb");
+    FILE *f = ToolOpenInput(TOOL, szFile);
     if (!f)
-        return ToolError(TOOL, "%s: cannot open the file", szFile);
+        return K_TOOL_FAILED;
     fclose(f);
 
     SImageResult result{};

@@ -12,9 +12,9 @@ int ToolList(int argc, char **argv)
     if (argc != 2)
         return ToolUsage("list");
     const char *szPak = argv[1];
-    FILE *pStream = fopen(szPak, "rb");
+    FILE *pStream = ToolOpenInput("list", szPak);
     if (!pStream)
-        return ToolError("list", "cannot open \"%s\": %s", szPak, strerror(errno));
+        return K_TOOL_FAILED;
     off_t nEnd = -1;
     if (fseeko(pStream, 0, SEEK_END) == 0)
         nEnd = ftello(pStream);

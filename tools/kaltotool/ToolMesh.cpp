@@ -46,9 +46,9 @@ int ToolMesh(int argc, char **argv)
     if (!szFormat)
         return ToolError(TOOL, "%s: unknown mesh format (the name holds none of .3dx .obj .3ds, in lower or "
                                "upper case)", szFile);
-    FILE *f = PlatformFopen(strPath.c_str(), "rb");
+    FILE *f = ToolOpenInput(TOOL, szFile);
     if (!f)
-        return ToolError(TOOL, "%s: cannot open the file", szFile);
+        return K_TOOL_FAILED;
     fclose(f);
 
     C3DObjectRaw raw;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "platform/PlatformFiles.h"
 #include "tools/kaltotool/Tool.h"
 
 namespace
@@ -31,9 +34,24 @@ void PrintHelp(FILE *pOut)
     fprintf(pOut, "usage: kaltotool COMMAND ARGS...\n\ncommands:\n");
     for (const STool &tool : g_aTools)
         fprintf(pOut, "  %s %s\n      %s\n", tool.szName, tool.szUsage, tool.szSummary);
+    fprintf(pOut, "\nOutputs are written beside their target and renamed over it once complete; a symbolic link is\n"
+                  "followed and its target replaced. A FIFO or a character device (a pipe, /dev/null) is written\n"
+                  "in place; a read-only output, a folder or any other kind of file is refused and nothing is\n"
+                  "written. Inputs must be regular files.\n");
 }
 
 } // namespace
+
+FILE *ToolOpenInput(const char *szCommand, const char *szPath)
+{
+    FILE *pFile = nullptr;
+    std::string strWhy;
+    const EPlatformOpen eOpen = PlatformOpenRegular(szPath, &pFile, nullptr, &strWhy);
+    if (eOpen != PLATFORM_OPENED)
+        ToolError(szCommand, "cannot open \"%s\": %s", szPath,
+                  eOpen == PLATFORM_MISSING ? "no such file" : strWhy.c_str());
+    return pFile;
+}
 
 int ToolError(const char *szCommand, const char *szFormat, ...)
 {
