@@ -255,10 +255,12 @@ bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, SGameRecord &rec)
     return n >= 4;
 }
 
+// Only a game whose board is dealt (or being dealt) and that has not ended is a game to
+// resume: earlier builds also saved a level or a place chosen and left.
 bool IsResumable(SGameRecord &rec)
 {
     return Has(rec, AT_SCREEN, 4) && rec.dwVersion == SAVEGAME_VERSION && rec.bNoGameInProgress == 0 &&
-           rec.nScreen != KALTO_SCREEN_GAME_OVER && rec.nScreen != KALTO_SCREEN_END && ValidateGame(rec);
+           rec.nScreen >= KALTO_SCREEN_DEAL && rec.nScreen <= KALTO_SCREEN_COLLECT && ValidateGame(rec);
 }
 } // namespace
 
@@ -435,6 +437,9 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
         hole.bCapturesNothing = rec.board.abCapturesNothing[i];
         if (Has(rec, at + 4, 4)) hole.fAngle = rec.afAngle[i];
     }
+    // Repetitions are counted afresh; a move still being sown starts the count when it ends.
+    if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+        m_History.Start(Position(), m_bRemainingAsked != 0);
     return true;
 }
 

@@ -27,7 +27,6 @@ void CKaltoFlow::ShowMenu() { m_nScreen = KALTO_SCREEN_MENU; }
 void CKaltoFlow::ChooseLevel(int32_t nLevel)
 {
     m_nDifficulty = nLevel;
-    m_bNoGameInProgress = 0;
     m_nScreen = KALTO_SCREEN_PLACE;
 }
 

@@ -20,7 +20,7 @@ public:
     void ChooseTwoPlayers();        // main menu to the places
     void ShowHighScores();
     void ShowRules();
-    void ChooseLevel(int32_t nLevel);   // to the places; a game is now under way
+    void ChooseLevel(int32_t nLevel);   // to the places; the game begins with the place
     // To the deal of a game on the place; the caller then deals the new board.
     void ChoosePlace(int32_t nPlace);
     void ChooseTab(int32_t nLevel);     // the high-score table shown (and the next game's level)

@@ -8,6 +8,7 @@
 #include "game/KaltoPlaces.h"
 
 const wchar_t *const CKaltoRules::REMAINING_QUESTION = L"Do you want to\ncontinue anyway?";
+const wchar_t *const CKaltoRules::REPETITION_LAST_LINE = L"The seeds left go to nobody.";
 
 namespace
 {
@@ -19,6 +20,9 @@ const wchar_t *const g_szRemainingOneLeads =
 const wchar_t *const g_szRemainingTwoLeads =
     L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
     L"player one : %d\nplayer two : %d (winner)\n(remaining seeds : %d)";
+const wchar_t *const g_szRepetition =
+    L"The same position has come\nback for the third time:\nthe game is over.\n\n"
+    L"player one : %d\nplayer two : %d";
 } // namespace
 
 CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow)
@@ -31,6 +35,8 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
     m_bRemainingAsked = 0;
+    m_bNoRecord = 0;
+    m_bRepetitionEnd = 0;
     m_nNewRecord = KALTO_NO_RECORD;
     m_fMusicVolume = 0.5f;
     m_fHighlightAngle = 0.0f;
@@ -43,7 +49,8 @@ void CKaltoRules::PlayRandomSound(int nGroup)
         return;
     int nSize = g_anSoundGroupSize[nGroup];
     int nIndex = nSize > 1 ? RandomIndex(*m_pRandom, nSize) : 0;
-    m_pHost->PlaySound(nGroup, nIndex);
+    if (!m_bQuiet)
+        m_pHost->PlaySound(nGroup, nIndex);
 }
 
 float CKaltoRules::RandomAngle()
@@ -90,6 +97,9 @@ void CKaltoRules::NewGame()
         m_aStores[i].fAngle = RandomAngle();
     }
     m_bRemainingAsked = 0;
+    m_bNoRecord = 0;
+    m_bRepetitionEnd = 0;
+    m_History.Clear();
     m_bTurnPlayerOne = CoinToss();
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
@@ -172,7 +182,8 @@ bool CKaltoRules::EvaluateBoard()
         swprintf(szMessage, sizeof(szMessage) / sizeof(szMessage[0]),
                  a > b ? g_szRemainingOneLeads : g_szRemainingTwoLeads, a, b, nRemaining);
         m_bRemainingAsked = 1;
-        m_pHost->AskRemainingSeeds(szMessage, REMAINING_QUESTION);
+        if (!m_bQuiet)
+            m_pHost->AskRemainingSeeds(szMessage, REMAINING_QUESTION);
     }
     return false;
 }
@@ -182,15 +193,113 @@ void CKaltoRules::EndTurn()
     if (EvaluateBoard())
         FinishGame();
     else
+    {
         m_bTurnPlayerOne = !m_bTurnPlayerOne;
+        // A starvation is collected first and ends the game.
+        if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            RecordPosition();
+    }
+}
+
+void CKaltoRules::RecordPosition()
+{
+    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KALTO_REPETITION_END)
+        return;
+    m_bRepetitionEnd = 1;
+    FinishGame();
 }
 
 void CKaltoRules::FinishGame()
 {
+    // A question still waiting may be answered after the game has ended.
+    if (!m_pFlow->IsPlayPhase() || m_pFlow->m_nScreen == KALTO_SCREEN_GAME_OVER)
+        return;
     m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
-    if (m_pFlow->m_bOnePlayer && m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
+    m_History.Clear();
+    if (m_pFlow->m_bOnePlayer && !m_bNoRecord &&
+        m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
+    wchar_t szWhy[256];
+    if (m_bRepetitionEnd)
+        swprintf(szWhy, sizeof(szWhy) / sizeof(szWhy[0]), g_szRepetition, m_aStores[KALTO_STORE_ONE].nSeeds,
+                 m_aStores[KALTO_STORE_TWO].nSeeds);
+    m_pHost->GameFinished(m_bRepetitionEnd ? szWhy : nullptr);
+}
+
+SKaltoPosition CKaltoRules::Position() const
+{
+    SKaltoPosition pos = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        pos.aSeeds[i] = m_aHoles[i].nSeeds;
+        pos.aPlayable[i] = m_aHoles[i].bPlayable;
+        pos.aCapturesNothing[i] = m_aHoles[i].bCapturesNothing;
+    }
+    pos.aScores[0] = m_aStores[KALTO_STORE_ONE].nSeeds;
+    pos.aScores[1] = m_aStores[KALTO_STORE_TWO].nSeeds;
+    pos.bTurnPlayerOne = m_bTurnPlayerOne;
+    return pos;
+}
+
+void CKaltoRules::SetPosition(const SKaltoPosition &pos, bool bRemainingAsked)
+{
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        m_aHoles[i].nSeeds = pos.aSeeds[i];
+        m_aHoles[i].bTaken = 0;
+        m_aHoles[i].bPlayable = pos.aPlayable[i];
+        m_aHoles[i].bCapturesNothing = pos.aCapturesNothing[i];
+    }
+    m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
+    m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
+    m_aStores[KALTO_STORE_ONE].bSideEmpty = KaltoSideTotal(pos.aSeeds, true) == 0;
+    m_aStores[KALTO_STORE_TWO].bSideEmpty = KaltoSideTotal(pos.aSeeds, false) == 0;
+    m_bTurnPlayerOne = pos.bTurnPlayerOne;
+    m_bRemainingAsked = bRemainingAsked;
+    m_nSelectedHole = KALTO_NO_HOLE;
+    m_nSowOffset = 0;
+    m_fStepTimer = 0.0f;
+    m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+}
+
+bool CKaltoRules::CanTakeBack() const
+{
+    int nScreen = m_pFlow->m_nScreen;
+    if (nScreen < KALTO_SCREEN_AWAIT_MOVE || nScreen > KALTO_SCREEN_COLLECT)
+        return false;
+    // A move being sown has not entered the history yet: it is the one taken back.
+    return m_History.Moves() > 0 || (nScreen != KALTO_SCREEN_AWAIT_MOVE && !m_History.IsEmpty());
+}
+
+bool CKaltoRules::TakeBack()
+{
+    if (!CanTakeBack())
+        return false;
+    m_bQuiet = 1;
+    while (m_pFlow->m_nScreen == KALTO_SCREEN_SOWING || m_pFlow->m_nScreen == KALTO_SCREEN_COLLECT)
+        StepPhase();
+    m_bQuiet = 0;
+    if (m_pFlow->m_nScreen != KALTO_SCREEN_AWAIT_MOVE)
+        return false;   // the move ended the game
+    // Against the computer, back to a position with the person to move.
+    int nBack = 1;
+    if (m_pFlow->m_bOnePlayer)
+    {
+        const int nMoves = m_History.Moves();
+        while (nBack <= nMoves && !m_History.Back(nBack).pos.bTurnPlayerOne)
+            ++nBack;
+        if (nBack > nMoves)
+            return false;
+    }
+    if (nBack > m_History.Moves())
+        return false;
+    for (int i = 0; i < nBack; ++i)
+        m_History.TakeBack();
+    const SKaltoHistoryEntry &entry = m_History.Last();
+    SetPosition(entry.pos, entry.bRemainingAsked != 0);
+    m_bNoRecord |= KALTO_NO_RECORD_TAKEN_BACK;
+    return true;
 }
 
 void CKaltoRules::UpdatePhase(float fFrameTime)
@@ -256,6 +365,7 @@ void CKaltoRules::StepDeal()
     {
         m_nSowOffset = 0;
         m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+        m_History.Start(Position());
         return;
     }
     SHole &hole = m_aHoles[m_nSowOffset];
@@ -265,6 +375,7 @@ void CKaltoRules::StepDeal()
     {
         m_nSowOffset = 0;
         m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+        m_History.Start(Position());
     }
 }
 

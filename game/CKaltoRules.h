@@ -13,6 +13,7 @@
 
 #include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
+#include "game/KaltoHistory.h"
 #include "game/KaltoTypes.h"
 #include "world/Random.h"
 
@@ -40,6 +41,13 @@ struct SKaltoStoredBoard
     uint8_t abCapturesNothing[KALTO_HOLES];
 };
 
+// Why a game enters no high score (bits of m_bNoRecord).
+enum
+{
+    KALTO_NO_RECORD_TAKEN_BACK = 1,
+    KALTO_NO_RECORD_HINT = 2
+};
+
 class CKaltoRules
 {
 public:
@@ -51,6 +59,7 @@ public:
     static constexpr float RATE_GAME_OVER = 50.0f;
 
     static const wchar_t *const REMAINING_QUESTION;
+    static const wchar_t *const REPETITION_LAST_LINE;
 
     // The flow gives the phase, the mode, the level and the place; the rules move it through
     // the play phases.
@@ -65,6 +74,16 @@ public:
     bool EvaluateBoard();
     void EndTurn();
     void FinishGame();
+
+    // The board as a position (the player to move, the flags), and a position put on the board
+    // waiting for its mover's choice.
+    SKaltoPosition Position() const;
+    void SetPosition(const SKaltoPosition &pos, bool bRemainingAsked = false);
+    // Takes the last move back (a sowing in progress is finished first): against the computer
+    // its reply too, back to the person's turn. Not before the first move of the game or of
+    // its restore; false when nothing was taken back. The game then enters no high score.
+    bool TakeBack();
+    bool CanTakeBack() const;
 
     // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
@@ -130,6 +149,10 @@ public:
     uint8_t m_nSowOffset;
     float m_fStepTimer;
     uint8_t m_bRemainingAsked;
+    uint8_t m_bNoRecord;             // KALTO_NO_RECORD_*: a game that enters no high score
+    uint8_t m_bRepetitionEnd;        // the game ended on a position standing for the third time
+    // The positions since the deal or the restore (empty while a restored move is still sown).
+    CKaltoHistory m_History;
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file
@@ -141,4 +164,7 @@ private:
     void StepSow();
     void StepCollect();
     void StepGameOver();
+    // Enters the position the move has left into the history; a third standing ends the game.
+    void RecordPosition();
+    uint8_t m_bQuiet = 0;            // finishing a move to take it back: no sounds, no question
 };

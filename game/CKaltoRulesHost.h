@@ -19,6 +19,9 @@ public:
     virtual void SetPlacePositions(int nPlace) = 0;
     // The place's background must be loaded at the next board draw.
     virtual void RequestBackground(int nPlace) = 0;
+    // The game has ended (by any path), within a frame; szRepetition tells why when a position
+    // stood for the third time, else it is null.
+    virtual void GameFinished(const wchar_t *szRepetition) = 0;
 };
 
 // Does nothing: for simulations that need no sound or dialog.
@@ -29,4 +32,5 @@ public:
     void AskRemainingSeeds(const wchar_t *, const wchar_t *) override {}
     void SetPlacePositions(int) override {}
     void RequestBackground(int) override {}
+    void GameFinished(const wchar_t *) override {}
 };

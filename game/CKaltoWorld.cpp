@@ -15,6 +15,7 @@
 #include "game/KaltoPlaces.h"
 #include "platform/Platform.h"
 #include "world/Helpers.h"
+#include "world/Log.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ const float TWO_PI = 6.283185307179586f;
 CKaltoWorld::CKaltoWorld()
     : m_Rules(this, &GetContext()->m_Random, &m_Flow), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
       m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
-      m_nPendingDialog(KALTO_DIALOG_NONE), m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{}, m_szStoredFolder{},
+      m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{}, m_szStoredFolder{},
       m_szOptionsFile{}, m_szSaveGameFile{}, m_szHighScoreFile{}, m_pFont(nullptr), m_pMessageBox(nullptr),
       m_pVolumeDialog(nullptr), m_pFullScreen(nullptr), m_pTouch(nullptr), m_pSprite(nullptr),
       m_pGameBackground(nullptr), m_pMenuBackground(nullptr), m_apSeeds{}, m_apSeedsHighlighted{}, m_apPhotos{},
@@ -154,6 +155,14 @@ void CKaltoWorld::SetPlacePositions(int nPlace)
 
 void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
 
+void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
+{
+    m_Hint.Cancel();
+    m_nHintHole = -1;
+    if (szRepetition)
+        AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
+}
+
 // ---- input ----------------------------------------------------------------------------------
 
 void CKaltoWorld::MoveTouchMarker()
@@ -183,6 +192,8 @@ KRESULT CKaltoWorld::OnMessage(const SMessage &msg)
     case WM_KEYUP:
         if (msg.wParam == VK_SHIFT)
             m_bShiftDown = 0;
+        if (msg.wParam == VK_CONTROL)
+            m_bControlDown = 0;
         break;
     case WM_CHAR:
         OnCharacter((wchar_t)msg.wParam);
@@ -250,6 +261,7 @@ KRESULT CKaltoWorld::Update()
         UpdatePulse(fFrameTime);
         m_Rules.UpdatePhase(fFrameTime);
     }
+    UpdateHint();
     return K_OK;
 }
 
@@ -322,25 +334,34 @@ void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar
         szFirst = pDialog->szFirst;
     if (pDialog && !szSecond)
         szSecond = pDialog->szSecond;
-    m_nPendingDialog = nDialog;
-    wcsncpy(m_szDialogFirst, szFirst ? szFirst : L"", K_MAX_PATH - 1);
-    m_szDialogFirst[K_MAX_PATH - 1] = 0;
-    wcsncpy(m_szDialogSecond, szSecond ? szSecond : L"", K_MAX_PATH - 1);
-    m_szDialogSecond[K_MAX_PATH - 1] = 0;
+    if (!m_Dialogs.Push(nDialog, szFirst, szSecond))
+        LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::AskDialog too many dialogs waiting!\n");
 }
 
 void CKaltoWorld::OpenPendingDialog()
 {
-    if (m_nPendingDialog == KALTO_DIALOG_NONE)
-        return;
-    const int32_t nDialog = m_nPendingDialog;
-    m_nPendingDialog = KALTO_DIALOG_NONE;
-    if (!m_pMessageBox)
-        return;
-    m_pMessageBox->Show(m_szDialogFirst, m_szDialogSecond, 1, m_pFont, DIALOG_FLAGS, DIALOG_COLOR, DIALOG_TEXT_SIZE,
-                        DIALOG_TEXT_SIZE, &g_aszLabels[1]);
-    m_pMessageBox->Open();
-    m_nDialog = nDialog;
+    while (!m_Dialogs.IsEmpty() && m_nDialog == KALTO_DIALOG_NONE)
+    {
+        const SKaltoDialogRequest &request = m_Dialogs.Front();
+        const SKaltoDialog *pDialog = KaltoDialog(request.nDialog);
+        const int nButtons = pDialog ? pDialog->nButtons : 2;
+        // A question about the game that has ended in the meantime is not asked.
+        const bool bStale = pDialog && pDialog->bAboutGame &&
+                            (!m_Flow.IsPlayPhase() || m_Flow.m_nScreen == KALTO_SCREEN_GAME_OVER);
+        if (!bStale && m_pMessageBox)
+        {
+            wcsncpy(m_szDialogFirst, request.szFirst, K_MAX_PATH - 1);
+            m_szDialogFirst[K_MAX_PATH - 1] = 0;
+            wcsncpy(m_szDialogSecond, request.szSecond, K_MAX_PATH - 1);
+            m_szDialogSecond[K_MAX_PATH - 1] = 0;
+            m_pMessageBox->Show(m_szDialogFirst, m_szDialogSecond, (uint8_t)(nButtons - 1), m_pFont, DIALOG_FLAGS,
+                                DIALOG_COLOR, DIALOG_TEXT_SIZE, DIALOG_TEXT_SIZE,
+                                &g_aszLabels[nButtons == 1 ? 0 : 1]);
+            m_pMessageBox->Open();
+            m_nDialog = request.nDialog;
+        }
+        m_Dialogs.Pop();
+    }
 }
 
 void CKaltoWorld::EmptySavedGame()
@@ -353,7 +374,7 @@ void CKaltoWorld::EmptySavedGame()
 KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
 {
     const SKaltoDialog *pDialog = KaltoDialog(m_nDialog);
-    if (!pDialog || byPressed > 1)
+    if (!pDialog || byPressed >= pDialog->nButtons)
         return K_OK;
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
@@ -361,8 +382,13 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         m_Rules.FinishGame();
         break;
     case KALTO_ANSWER_RESTORE:
+        // The restored game lives on here and is saved again only while it is in progress, so
+        // once it has ended there is nothing left to restore.
         if (m_Rules.LoadGame(m_szSaveGameFile))
+        {
+            EmptySavedGame();
             break;
+        }
         // A file that cannot be read back: the menu stays and the file is emptied, so the
         // question does not come again.
         m_Flow.ShowMenu();

@@ -5,7 +5,8 @@
 //   (CKaltoWorldAssets.cpp); the screens, the dialogs and the input routing (CKaltoWorld.cpp,
 //   CKaltoWorldScreens.cpp), which move between screens only through the flow (CKaltoFlow);
 //   the board, piles, stores and sprites (CKaltoWorldBoard.cpp); play from the keyboard, which
-//   acts through the same buttons, holes and dialog presses as the stylus (CKaltoWorldKeys.cpp).
+//   acts through the same buttons, holes and dialog presses as the stylus (CKaltoWorldKeys.cpp),
+//   and takes moves back or asks the expert for a hint, which it searches on a thread of its own.
 //   The rules themselves live in CKaltoRules, which reaches this world only through
 //   CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
@@ -14,7 +15,9 @@
 #include <cstdint>
 #include <string>
 
+#include "game/CKaltoHint.h"
 #include "game/CKaltoRules.h"
+#include "game/KaltoDialogQueue.h"
 #include "game/KaltoFocus.h"
 #include "game/KaltoScreens.h"
 #include "world/CWorld.h"
@@ -74,6 +77,8 @@ public:
     CMessageBox *GetMessageBox() const { return m_pMessageBox; }
     CMessageBoxSlider *GetVolumeDialog() const { return m_pVolumeDialog; }
     int32_t GetDialog() const { return m_nDialog; }
+    // The first text of the message box shown.
+    const wchar_t *GetDialogText() const { return m_szDialogFirst; }
     bool IsVolumeDialogOpen() const { return m_bVolumeDialog != 0; }
     bool IsMusicAvailable() const { return m_bMusicAvailable != 0; }
     float GetTouchAlpha() const { return m_fTouchAlpha; }
@@ -83,6 +88,8 @@ public:
     // The hole the board's focus ring is on, -1 when no hole may be played by a key now.
     int GetFocusHole() const;
     uint8_t GetRulesPage() const { return m_nRulesPage; }
+    // The hole the hint rings, -1 while there is none (or it is still being searched).
+    int GetHintHole() const { return m_nHintHole; }
 
 protected:
     // What the rules ask of the world.
@@ -90,6 +97,7 @@ protected:
     void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) override;
     void SetPlacePositions(int nPlace) override;
     void RequestBackground(int nPlace) override;
+    void GameFinished(const wchar_t *szRepetition) override;
 
     // Assets (CKaltoWorldAssets.cpp).
     KRESULT LoadAssets();
@@ -154,13 +162,20 @@ protected:
     void PressAt(float x, float y);
     void ReleaseKeyPress();
     void MoveHoleFocus(int nStep);
+    // Backspace or Ctrl+Z: the last move back; H: the hint.
+    void TakeBack();
+    void AskHint();
+    // Takes the hint's hole once found; drops it when the board has moved on.
+    void UpdateHint();
+    void DrawHintRing();
     // The name entry's keys on spinner k of the entry (called while the spinner is drawn).
     void SpinnerKeys(int nChar);
     void DrawFocusRing();
     bool IsNameEntry() const;
 
     // Dialogs.
-    // Opens a message box at the next draw, with its table's texts unless others are given.
+    // Opens a message box at the next draw (after those asked before), with its table's texts
+    // unless others are given.
     void AskDialog(int32_t nDialog, const wchar_t *szFirst = nullptr, const wchar_t *szSecond = nullptr);
     void OpenPendingDialog();
     KRESULT AnswerDialog(uint8_t byPressed);
@@ -193,9 +208,9 @@ protected:
     uint8_t m_bMusicAvailable;
     uint8_t m_bBackgroundPending;
     float m_fTouchAlpha;
-    // A dialog to open at the next draw, over the screen drawn then; its texts stay here while
-    // the box shows them.
-    int32_t m_nPendingDialog;
+    // The dialogs to open at the next draws, over the screen drawn then, one after the other;
+    // the texts of the one shown stay here while the box shows them.
+    CKaltoDialogQueue m_Dialogs;
     wchar_t m_szDialogFirst[K_MAX_PATH];
     wchar_t m_szDialogSecond[K_MAX_PATH];
     // Texts drawn every frame, formatted into these buffers.
@@ -237,9 +252,13 @@ protected:
     uint8_t m_bKeyActivate;
     uint8_t m_byKeyShortcut;
     uint8_t m_bShiftDown;
+    uint8_t m_bControlDown = 0;
     uint8_t m_bKeyPress;
     wchar_t m_chKeyTyped;
     int32_t m_nFocusHole;
+    // The hint: the search, and the hole it gave for the position shown.
+    CKaltoHint m_Hint;
+    int32_t m_nHintHole = -1;
     // Shadow of the piles on the place being played.
     float m_afShadowOffset[2];
     uint32_t m_dwShadowAlpha;

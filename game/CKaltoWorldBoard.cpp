@@ -170,6 +170,7 @@ void CKaltoWorld::DrawBoard(bool bCollect)
         }
         DrawPile(i, x, y);
     }
+    DrawHintRing();
 
     DrawLayout(KALTO_LAYOUT_BOARD);
 }

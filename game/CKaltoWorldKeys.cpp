@@ -2,6 +2,7 @@
 // the focus or makes a button act through the same call a tap goes through (TextButton,
 // SpriteButton), on the board it chooses a hole through the rules' own selection, and in a
 // dialog it presses the box's button by holding the stylus on it for a frame, as a tap does.
+#include <cstring>
 #include <cwchar>
 
 #include "engine/C3DMath.h"
@@ -43,6 +44,11 @@ void CKaltoWorld::OnKeyDown(const SMessage &msg)
         m_bShiftDown = 1;
         return;
     }
+    if (dwKey == VK_CONTROL)
+    {
+        m_bControlDown = 1;
+        return;
+    }
     if (dwKey == VK_F11)
     {
         if (!bRepeat)
@@ -70,7 +76,7 @@ void CKaltoWorld::OnDialogKey(uint32_t dwKey, bool bRepeat)
         const SKaltoDialog *pDialog = KaltoDialog(m_nDialog);
         if (!pDialog)
             return;
-        for (uint8_t b = 0; b < 2; ++b)
+        for (uint8_t b = 0; b < pDialog->nButtons; ++b)
         {
             const SKaltoDialogButton &button = pDialog->aButtons[b];
             float x = 0.0f, y = 0.0f;
@@ -119,6 +125,16 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     }
     if (bRepeat)
         return;
+    if (dwKey == VK_BACK || (dwKey == 'Z' && m_bControlDown))
+    {
+        TakeBack();
+        return;
+    }
+    if (dwKey == 'H')
+    {
+        AskHint();
+        return;
+    }
     int nHole = -1;
     if (IsDigitKey(dwKey, &nDigit) && nDigit >= 1 && nDigit <= KALTO_SIDE_HOLES)
         // The mover's holes from the left as the mover sees them: player one's 6 to 11 along the
@@ -129,6 +145,60 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     // The rules refuse a hole that may not be played, and every hole on the computer's turn.
     if (nHole >= 0 && m_Rules.SelectHole(nHole))
         m_nFocusHole = nHole;
+}
+
+void CKaltoWorld::TakeBack()
+{
+    if (!m_Rules.TakeBack())
+        return;
+    m_Hint.Cancel();
+    m_nHintHole = -1;
+    m_nFocusHole = -1;
+}
+
+void CKaltoWorld::AskHint()
+{
+    // Against the computer, on the person's turn; the search runs while the frames go on.
+    if (!m_Flow.m_bOnePlayer || m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+        return;
+    if (m_nHintHole >= 0 || m_Hint.IsThinking() || !m_Hint.Ask(m_Rules.Position()))
+        return;
+    m_Rules.m_bNoRecord |= KALTO_NO_RECORD_HINT;
+}
+
+void CKaltoWorld::UpdateHint()
+{
+    const bool bStands = m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn();
+    if (!bStands)
+    {
+        if (m_Hint.IsThinking() || m_nHintHole >= 0)
+            m_Hint.Cancel();
+        m_nHintHole = -1;
+        return;
+    }
+    const int nHole = m_Hint.Poll();
+    if (nHole != KALTO_NO_HOLE && m_nHintHole < 0 && m_Rules.CanSelectHole(nHole))
+    {
+        // The keys' ring goes there too, so Enter plays the hint.
+        m_nHintHole = nHole;
+        m_nFocusHole = nHole;
+    }
+}
+
+void CKaltoWorld::DrawHintRing()
+{
+    CWorldContext *c = GetContext();
+    if (m_nHintHole < 0 || !m_pTouch || !c->m_pMath)
+        return;
+    // The touch marker, drawn again at the hole; its place and fade stay the stylus's.
+    float matTouch[16];
+    memcpy(matTouch, m_pTouch->m_matWorld, sizeof(matTouch));
+    const SHole &hole = m_Rules.m_aHoles[m_nHintHole];
+    c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, hole.vPos[0], hole.vPos[1], 0.0f);
+    m_pTouch->SetAlpha(255);
+    m_pTouch->Draw(-1);
+    memcpy(m_pTouch->m_matWorld, matTouch, sizeof(matTouch));
+    m_pTouch->SetAlpha((uint32_t)(m_fTouchAlpha * 255.0f));
 }
 
 int CKaltoWorld::GetFocusHole() const

@@ -188,6 +188,8 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
         return m_Flow.m_nScreen != KALTO_SCREEN_GAME_OVER;
     case KALTO_SHOW_BEST_RECORD:
         return m_Rules.m_nNewRecord % 16 == 0;
+    case KALTO_SHOW_NO_RECORD:
+        return m_Flow.m_bOnePlayer && m_Rules.m_bNoRecord;
     default:
         return true;
     }
@@ -222,6 +224,8 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_SCORES:
         swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
         return m_szLine;
+    case KALTO_TEXT_NO_RECORD:
+        return m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? L"taken back: no record" : L"hint used: no record";
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();

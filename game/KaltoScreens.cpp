@@ -148,6 +148,8 @@ SKaltoScreenItem g_aNameEntry[] = {
 SKaltoScreenItem g_aResult[] = {
     Formatted(KALTO_TEXT_RESULT, 0, 0.0f, -100.0f, FLAGS_CENTRED),
     Formatted(KALTO_TEXT_SCORES, 0, 0.0f, 20.0f, FLAGS_CENTRED),
+    {KALTO_ITEM_TEXT, 0, KALTO_TEXT_NO_RECORD, 0, nullptr, KALTO_PIC_NONE, 0.0f, 105.0f, 0.0f, FLAGS_CENTRED,
+     KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 15.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_NO_RECORD, 0},
     Sprite(KALTO_ID_ARROW, KALTO_PIC_RIGHT, ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_TO_MENU, KALTO_KEY_BACK),
 };
 
@@ -155,14 +157,16 @@ template <int N> constexpr SKaltoScreen Screen(SKaltoScreenItem (&aItems)[N]) { 
 
 const SKaltoDialog g_aDialogs[] = {
     {KALTO_DIALOG_END_GAME, L"Are you sure you want", L"to end the game?",
-     {{KALTO_ANSWER_FINISH_GAME, {'Y', VK_RETURN}}, {KALTO_ANSWER_NOTHING, {'N', VK_ESCAPE}}}},
+     {{KALTO_ANSWER_FINISH_GAME, {'Y', VK_RETURN}}, {KALTO_ANSWER_NOTHING, {'N', VK_ESCAPE}}}, 2, 1},
     // A saved game that cannot be read back is emptied as a declined one is.
     {KALTO_DIALOG_RESTORE, L"Do you want to restore", L"the old unfinished game?",
-     {{KALTO_ANSWER_RESTORE, {'Y', VK_RETURN}}, {KALTO_ANSWER_CLEAR_SAVED, {'N', VK_ESCAPE}}}},
+     {{KALTO_ANSWER_RESTORE, {'Y', VK_RETURN}}, {KALTO_ANSWER_CLEAR_SAVED, {'N', VK_ESCAPE}}}, 2, 0},
     {KALTO_DIALOG_REMAINING, nullptr, nullptr,
-     {{KALTO_ANSWER_NOTHING, {'Y', VK_RETURN}}, {KALTO_ANSWER_FINISH_GAME, {'N', VK_ESCAPE}}}},
+     {{KALTO_ANSWER_NOTHING, {'Y', VK_RETURN}}, {KALTO_ANSWER_FINISH_GAME, {'N', VK_ESCAPE}}}, 2, 1},
     {KALTO_DIALOG_QUIT, L"Are you sure you want", L"to quit the game?",
-     {{KALTO_ANSWER_QUIT, {'Y', VK_RETURN}}, {KALTO_ANSWER_NOTHING, {'N', VK_ESCAPE}}}},
+     {{KALTO_ANSWER_QUIT, {'Y', VK_RETURN}}, {KALTO_ANSWER_NOTHING, {'N', VK_ESCAPE}}}, 2, 0},
+    {KALTO_DIALOG_REPETITION, nullptr, nullptr,
+     {{KALTO_ANSWER_NOTHING, {VK_RETURN, VK_ESCAPE}}, {KALTO_ANSWER_NOTHING, {0, 0}}}, 1, 0},
 };
 } // namespace
 

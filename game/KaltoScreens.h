@@ -13,7 +13,8 @@ enum
     KALTO_DIALOG_END_GAME = 1,
     KALTO_DIALOG_RESTORE = 2,
     KALTO_DIALOG_REMAINING = 3,
-    KALTO_DIALOG_QUIT = 4
+    KALTO_DIALOG_QUIT = 4,
+    KALTO_DIALOG_REPETITION = 5   // why the game has ended, with one "OK"
 };
 
 // Pictures of the sprites: the arrows, the logo and the stars, then the place photographs.
@@ -82,7 +83,8 @@ enum
     KALTO_TEXT_WON,
     KALTO_TEXT_RESULT,
     KALTO_TEXT_SCORES,
-    KALTO_TEXT_NAME_CHAR      // the argument is the name character
+    KALTO_TEXT_NAME_CHAR,     // the argument is the name character
+    KALTO_TEXT_NO_RECORD      // why a game against the computer enters no record
 };
 
 // When an item is shown.
@@ -93,7 +95,8 @@ enum
     KALTO_SHOW_PAGE_BACK,     // a rules page before this one
     KALTO_SHOW_PAGE_ON,       // a rules page after this one
     KALTO_SHOW_PLAYING,       // the board outside the game-over phase
-    KALTO_SHOW_BEST_RECORD    // the new record is the best of its table
+    KALTO_SHOW_BEST_RECORD,   // the new record is the best of its table
+    KALTO_SHOW_NO_RECORD      // a game against the computer in which a move was taken back or a hint asked
 };
 
 // How an item is coloured: its own colour, or the lit one for the level shown (tabs) or the
@@ -189,7 +192,11 @@ struct SKaltoDialog
     int32_t nDialog;          // KALTO_DIALOG_*
     const wchar_t *szFirst;   // null: the text the opener gives
     const wchar_t *szSecond;
-    SKaltoDialogButton aButtons[2]; // "YES", "NO"
+    SKaltoDialogButton aButtons[2]; // "YES", "NO"; a box of one button: "OK"
+    uint8_t nButtons;
+    // The question concerns the game on the board: when the game has ended before the box
+    // could open, it is not asked.
+    uint8_t bAboutGame;
 };
 
 // The table of a message box (KALTO_DIALOG_*), or null.

@@ -92,6 +92,14 @@ CKaltoSearch::CKaltoSearch(const CKaltoTables *pTables, int nTableBits)
     memset(m_anHistory, 0, sizeof(m_anHistory));
 }
 
+void CKaltoSearch::Clear()
+{
+    memset(m_pBuckets.get(), 0, (m_nMask + 1) * sizeof(SBucket));
+    memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
+    memset(m_anHistory, 0, sizeof(m_anHistory));
+    m_nAge = 0;
+}
+
 void CKaltoSearch::SFree::operator()(SBucket *p) const
 {
     free(p);

@@ -28,9 +28,11 @@
 class CKaltoTables;
 struct SKaltoPosition;
 
-// The expert's budget a move unless it is given another: kalto-sim's expert and the game's
-// hint think alike.
+// The expert's budget a move in kalto-sim unless it is given another.
 constexpr int KALTO_EXPERT_TIME_MS = 100;
+// The game's hint: a fixed number of nodes, so that the same position gets the same move on
+// any machine.
+constexpr uint64_t KALTO_EXPERT_NODES = 20000;
 
 struct SKaltoSearchLimits
 {
@@ -94,6 +96,9 @@ public:
                    const std::vector<SKaltoPosition> *pGameLine = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
+    // Forgets what earlier searches left (the transposition table, killers and history), so
+    // that a search within a number of nodes gives what a new search object would.
+    void Clear();
 
     enum
     {

@@ -5,9 +5,10 @@ add_library(kalto_game STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldBoard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KaltoDialogQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoScreens.cpp)
 target_link_libraries(kalto_game PUBLIC kalto_world)
 if(TARGET kalto_rules)
-  target_link_libraries(kalto_game PUBLIC kalto_rules)
+  target_link_libraries(kalto_game PUBLIC kalto_rules kalto_hint)
 endif()

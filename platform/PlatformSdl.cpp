@@ -73,6 +73,9 @@ uint32_t VirtualKey(const SDL_Keysym &key)
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
         return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
     default:
         return 0;
     }

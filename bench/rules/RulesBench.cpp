@@ -16,21 +16,6 @@ struct SSample
     int nHole;
 };
 
-SKaltoPosition Snapshot(const CKaltoRules &rules)
-{
-    SKaltoPosition pos = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-    }
-    pos.aScores[0] = rules.m_aStores[0].nSeeds;
-    pos.aScores[1] = rules.m_aStores[1].nSeeds;
-    pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
-    return pos;
-}
-
 // Positions of two-person games played with random holes, with the hole then played.
 const std::vector<SSample> &Samples()
 {
@@ -58,7 +43,7 @@ const std::vector<SSample> &Samples()
                 if (rules.CanSelectHole(h))
                     anChoices[n++] = h;
             int nHole = anChoices[RandomIndex(random, n)];
-            s_samples.push_back({ Snapshot(rules), nHole });
+            s_samples.push_back({ rules.Position(), nHole });
             rules.SelectHole(nHole);
             ++nMoves;
         }

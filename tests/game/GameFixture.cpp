@@ -261,6 +261,14 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
                 Answer(bAnswerYes ? 0 : 1);
             continue;
         }
+        if (m_pWorld->GetDialog() == KALTO_DIALOG_REPETITION)
+        {
+            if (bByKeys)
+                AnswerByKey(VK_RETURN);
+            else
+                Answer(0);
+            continue;
+        }
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
             // The last few seeds can circle for ever without a capture: a player then ends the
@@ -330,7 +338,7 @@ void CGameFixture::RestartWithAGameToRestore()
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    Frames(5);
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     Frames(1);

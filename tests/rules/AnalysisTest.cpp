@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "game/KaltoBoard.h"
-#include "tests/rules/SimRun.h"
-#include "tests/support/TempFiles.h"
 #include "game/KaltoAnalysis.h"
+#include "game/KaltoBoard.h"
+#include "game/KaltoHistory.h"
+#include "game/KaltoLevels.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
+#include "tests/rules/SimRun.h"
+#include "tests/support/TempFiles.h"
 
 namespace
 {
@@ -300,6 +302,57 @@ TEST_F(AnalyseCommandTest, ReviewOfAShortGame)
         EXPECT_NE(bad.strErr.find(c.szMessage), std::string::npos) << bad.strErr;
         EXPECT_TRUE(bad.strOut.empty()) << bad.strOut;
     }
+}
+
+// A record of random moves up to the third standing of a position: review ends there, and a
+// move after it is refused.
+TEST_F(AnalyseCommandTest, ReviewEndsAtARepetition)
+{
+    SRandomState random;
+    CKaltoHistory history;
+    std::string strRecord;
+    for (uint32_t dwSeed = 1; !history.EndsByRepetition(); ++dwSeed)
+    {
+        ASSERT_LT(dwSeed, 100u);
+        SeedRandom(random, dwSeed);
+        SKaltoPosition start = {};
+        for (int i = 0; i < KALTO_HOLES; ++i)
+            start.aSeeds[i] = 4;
+        start.bTurnPlayerOne = 1;
+        KaltoPreparePosition(start);
+        history.Start(start);
+        strRecord.clear();
+        while (!history.Last().pos.bOver && history.Moves() < 1000)
+        {
+            std::vector<int> holes;
+            for (int i = 0; i < KALTO_HOLES; ++i)
+                if (KaltoCanPlay(history.Last().pos, i))
+                    holes.push_back(i);
+            int nHole = holes[RandomIndex(random, (int)holes.size())];
+            strRecord += std::to_string(nHole) + "\n";
+            history.Play(nHole);
+        }
+        ASSERT_TRUE(WriteWholeFile(s_pDir->Path("circling.txt"), strRecord));
+    }
+    SRun run = Sim({ "review", s_pDir->Path("circling.txt"), "--depth", "1", "--tables", Tables() });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    const SKaltoPosition &end = history.Last().pos;
+    std::string strEnd = "end one " + std::to_string(end.aScores[0]) + " two " + std::to_string(end.aScores[1]) +
+                         " over by repetition";
+    EXPECT_EQ(Lines(run.strOut).back().rfind(strEnd, 0), 0u) << Lines(run.strOut).back();
+
+    // The side to move could still play, but the game is over.
+    SKaltoPosition next = end;
+    next.bOver = 0;
+    int nHole = 0;
+    while (!KaltoCanPlay(next, nHole))
+        ++nHole;
+    ASSERT_TRUE(WriteWholeFile(s_pDir->Path("circling.txt"), strRecord + std::to_string(nHole) + "\n"));
+    run = Sim({ "review", s_pDir->Path("circling.txt"), "--depth", "1", "--tables", Tables() });
+    EXPECT_EQ(run.nStatus, 2);
+    EXPECT_NE(run.strErr.find("line " + std::to_string(history.Moves() + 1) + ": the game has ended by repetition"),
+              std::string::npos)
+        << run.strErr;
 }
 
 TEST_F(AnalyseCommandTest, ExpertPlaysAReproducibleMatch)

@@ -314,8 +314,10 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
         data[at] = by;
         return data;
     };
-    Bytes menu = valid;
-    PutU32(menu, 5, KALTO_SCREEN_PLACE);
+    // Earlier builds saved a level or a place chosen and left as a game in progress.
+    Bytes place = valid, level = valid;
+    PutU32(place, 5, KALTO_SCREEN_PLACE);
+    PutU32(level, 5, KALTO_SCREEN_DIFFICULTY);
     Bytes over = valid, end = valid, version2 = valid;
     PutU32(over, 5, KALTO_SCREEN_GAME_OVER);
     PutU32(end, 5, KALTO_SCREEN_END);
@@ -327,7 +329,8 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
         bool bOffered;
     } aCases[] = {
         { "in play", valid, true },
-        { "place screen", menu, true },
+        { "place screen", place, false },
+        { "difficulty screen", level, false },
         { "empty", {}, false },
         { "too short for the screen", Bytes(valid.begin(), valid.begin() + 8), false },
         { "no game in progress", With(4, 1), false },
@@ -343,12 +346,7 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
     }
     EXPECT_FALSE(f.rules.HasResumableGame(Wide("missing").c_str()));
 
-    // The place screen restores to the place screen.
-    Write(Narrow("Kalto.savegame"), menu);
     SRulesFixture g;
-    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_EQ(g.flow.m_nScreen, KALTO_SCREEN_PLACE);
-
     // A version other than 1 restores nothing and is no failure.
     Write(Narrow("Kalto.savegame"), version2);
     SRulesFixture h;
@@ -506,7 +504,7 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
     Write(Narrow("Kalto.savegame"), data);
     SRulesFixture g;
     ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    SKaltoPosition pos = PositionOf(g.rules);
+    SKaltoPosition pos = g.rules.Position();
     KaltoPreparePosition(pos);
     for (int h = 0; h < KALTO_HOLES; ++h)
     {

@@ -10,11 +10,11 @@
 
 namespace
 {
-const int MOVE_LIMIT = 300;
+const int MOVE_LIMIT = 1000;
 
 int LevelFor(const CKaltoRules &rules, int nLevel, SRandomState &random)
 {
-    SKaltoPosition pos = PositionOf(rules);
+    SKaltoPosition pos = rules.Position();
     KaltoMirror(pos);
     SHole aHoles[KALTO_HOLES] = {};
     for (int i = 0; i < KALTO_HOLES; ++i)
@@ -66,9 +66,12 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     }
     EXPECT_EQ(f.Total(), KALTO_SEEDS);
 
+    // The same game move by move on the rules core's complete moves.
+    CKaltoHistory record;
+    record.Start(rules.Position());
     while (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
     {
-        SKaltoPosition before = PositionOf(rules);
+        SKaltoPosition before = rules.Position();
         SKaltoPosition fresh = before;
         KaltoPreparePosition(fresh);
         EXPECT_EQ(memcmp(fresh.aPlayable, before.aPlayable, KALTO_HOLES), 0) << "seed " << dwSeed;
@@ -118,9 +121,10 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
             Advance();
             EXPECT_EQ(f.Total(), KALTO_SEEDS) << "seed " << dwSeed;
         }
-        SKaltoPosition expected = before;
-        KaltoPlayMove(expected, nHole);
-        SKaltoPosition after = PositionOf(rules);
+        EXPECT_TRUE(record.Play(nHole)) << "seed " << dwSeed;
+        const SKaltoPosition &expected = record.Last().pos;
+        EXPECT_EQ(rules.m_bRepetitionEnd, record.EndsByRepetition()) << "seed " << dwSeed;
+        SKaltoPosition after = rules.Position();
         EXPECT_EQ(memcmp(expected.aSeeds, after.aSeeds, KALTO_HOLES), 0) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[0], after.aScores[0]) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[1], after.aScores[1]) << "seed " << dwSeed;
@@ -167,10 +171,9 @@ TEST(PropertyTest, SeededGamesKeepTheRules)
         nAsked += result.bAsked;
         ++nGames;
     }
-    // Games end only by starvation, so both rules were exercised.
     EXPECT_GT(nAsked, 0);
-    // Most games end on their own within the limit; the rest circle for ever.
-    EXPECT_GT(nFinished, nGames / 2);
+    // Seeds that circle end the game by repetition: every game ends.
+    EXPECT_EQ(nFinished, nGames);
 }
 
 TEST(PropertyTest, SameSeedReplaysMoveForMove)

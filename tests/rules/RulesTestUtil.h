@@ -19,6 +19,7 @@ struct SRecordingHost : public CKaltoRulesHost
     std::vector<SSound> sounds;
     std::vector<std::wstring> messages;
     std::vector<std::wstring> questions;
+    std::vector<std::wstring> endings;   // "" for an end that is not a repetition
     int nPositionsPlace = -1;
     int nBackgroundPlace = -1;
 
@@ -30,6 +31,7 @@ struct SRecordingHost : public CKaltoRulesHost
     }
     void SetPlacePositions(int nPlace) override { nPositionsPlace = nPlace; }
     void RequestBackground(int nPlace) override { nBackgroundPlace = nPlace; }
+    void GameFinished(const wchar_t *szRepetition) override { endings.push_back(szRepetition ? szRepetition : L""); }
 
     int Count(int nGroup) const
     {
@@ -103,17 +105,15 @@ struct SRulesFixture
     }
 };
 
-inline SKaltoPosition PositionOf(const CKaltoRules &rules)
+// A position of counts and scores with the flags the rules give it.
+inline SKaltoPosition MakePosition(const std::vector<int> &counts, int nScoreOne, int nScoreTwo, bool bPlayerOne)
 {
     SKaltoPosition pos = {};
     for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-        pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-        pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-    }
-    pos.aScores[0] = rules.m_aStores[KALTO_STORE_ONE].nSeeds;
-    pos.aScores[1] = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
-    pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
+        pos.aSeeds[i] = (uint8_t)counts[i];
+    pos.aScores[0] = (uint8_t)nScoreOne;
+    pos.aScores[1] = (uint8_t)nScoreTwo;
+    pos.bTurnPlayerOne = bPlayerOne;
+    KaltoPreparePosition(pos);
     return pos;
 }

@@ -77,6 +77,9 @@ TEST(SimTest, MalformedInputIsAnError)
         { { "perft", "ten" }, "not a number" },
         { { "play", "--games", "3", "--one", "easy" }, "needs" },
         { { "play", "--games", "3", "--seed", "1", "--one", "easy", "--two", "best" }, "unknown level" },
+        { { "play", "--games", "1", "--seed", "1", "--one", "easy", "--two", "easy", "--from", "4 4 4" }, "15 integers" },
+        { { "play", "--games", "1", "--seed", "1", "--one", "easy", "--two", "easy", "--from", "1 1 1 0 0 0 0 0 0 0 0 0 20 25 2" },
+          "over" },
         { { "fly" }, "unknown command" },
     };
     for (const SCase &c : aCases)
@@ -139,5 +142,17 @@ TEST(SimTest, PlayIsReproducibleAndCountsUnfinishedGames)
     SRun limited = Sim({ "play", "--games", "3", "--seed", "5", "--one", "easy", "--two", "easy", "--max-moves", "4" });
     EXPECT_NE(limited.strOut.find("game 3: one 0 two 0 moves 4 unfinished"), std::string::npos) << limited.strOut;
     EXPECT_NE(limited.strOut.find("unfinished:              3"), std::string::npos) << limited.strOut;
+}
+
+// Two lone seeds circle until a position stands for the third time; the captured seeds decide.
+TEST(SimTest, PlayEndsCirclingGamesByRepetition)
+{
+    SRun run = Sim({ "play", "--games", "2", "--seed", "1", "--one", "hard", "--two", "medium", "--from",
+                     "0 0 0 0 0 1 0 0 0 0 0 1 22 24 1" });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("game 2: one 22 two 24 moves 24 two wins (repetition)\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("  unfinished:              0    0.0%\n  repetitions:             2  100.0%\n"),
+              std::string::npos)
+        << run.strOut;
 }
 } // namespace

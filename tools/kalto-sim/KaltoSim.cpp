@@ -11,6 +11,7 @@
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
+#include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
@@ -37,7 +38,7 @@ const char *const g_szUsage =
     "       kalto-sim move POS HOLE\n"
     "       kalto-sim choose LEVEL SEED POS [BUDGET] [TABLES]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
-    "                      [BUDGET] [TABLES]\n"
+    "                      [BUDGET] [TABLES] [--from POS]\n"
     "       kalto-sim tables [--seeds N] [--out FILE] [--threads T]\n"
     "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
     "       kalto-sim review FILE [BUDGET] [TABLES]\n"
@@ -52,7 +53,9 @@ const char *const g_szUsage =
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
     "another or --no-tables turns them off.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
-    "answered YES; games still going at the move limit (default 1000) count as unfinished.\n"
+    "answered YES; a position standing for the third time since the last capture ends the game\n"
+    "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
+    "1000) count as unfinished. --from: every game starts from POS instead of a deal.\n"
     "Equal best moves of the expert and of alphabeta:D are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
     "player to move, on T threads (default 4), written to FILE (default the user's data folder,\n"
@@ -219,7 +222,7 @@ struct SEngine
     std::unique_ptr<CKaltoSearch> apSearch[2];
     SKaltoEvalWeights aWeights[2];
     SKaltoSearchLimits limits;   // the expert's budget a move
-    std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture
+    std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture, before this one
     SEngine() { limits.nTimeMs = KALTO_EXPERT_TIME_MS; }
 };
 
@@ -240,7 +243,7 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
 }
 
 // A level plays holes 0-5; player one's holes are reached through the mirrored board.
-int ChooseLevel(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
+int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
 {
     if (nLevel == LEVEL_EXPERT)
         return ChooseExpert(engine, pos, random);
@@ -261,23 +264,18 @@ int ChooseLevel(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEn
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
 }
 
-// Every choice of a game goes through here, so the expert knows the positions met since the
-// last capture.
-int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngine &engine)
+// The positions the game has stood in since its last capture, oldest first, the last one
+// (where the game stands now) left out: the expert counts a return to one as a return.
+std::vector<SKaltoPosition> SinceLastCapture(const CKaltoHistory &history)
 {
-    std::vector<SKaltoPosition> &line = engine.gameLine;
-    uint8_t aView[KALTO_HOLES];
-    KaltoViewOf(pos, aView);
-    if (!line.empty())
-    {
-        uint8_t aFirst[KALTO_HOLES];
-        KaltoViewOf(line[0], aFirst);
-        if (KaltoBoardSeeds(aFirst) != KaltoBoardSeeds(aView))
-            line.clear();
-    }
-    int nHole = ChooseLevel(nLevel, pos, random, engine);
-    line.push_back(pos);
-    return nHole;
+    std::vector<SKaltoPosition> line;
+    if (history.IsEmpty())
+        return line;
+    auto Seeds = [](const SKaltoPosition &pos) { return KaltoSideTotal(pos.aSeeds, true) + KaltoSideTotal(pos.aSeeds, false); };
+    int nSeeds = Seeds(history.Last().pos);
+    for (int nBack = 1; nBack <= history.Moves() && Seeds(history.Back(nBack).pos) == nSeeds; ++nBack)
+        line.insert(line.begin(), history.Back(nBack).pos);
+    return line;
 }
 
 // Positional words and --name value pairs, in any order.
@@ -521,6 +519,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     if (!options.positional.empty())
         Fail("play takes only options, got \"" + options.positional[0] + "\"");
     SSearchOptions search;
+    SKaltoPosition from = {};
+    bool bFrom = false;
     for (const auto &option : options.named)
     {
         const std::string &strOption = option.first, &strValue = option.second;
@@ -536,6 +536,14 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             anLevel[1] = ParseLevel(astrLevel[1] = strValue, &engine.aWeights[1]);
         else if (strOption == "--max-moves")
             nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
+        else if (strOption == "--from")
+        {
+            char *apWords[1] = { const_cast<char *>(strValue.c_str()) };
+            from = ParsePosition(Tokens(1, apWords, 0), 0);
+            if (from.bOver)
+                Fail("the game is over: there is no move to play from it");
+            bFrom = true;
+        }
         else
             Fail("unknown option " + strOption);
     }
@@ -555,7 +563,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     flow.m_bOnePlayer = 0;
     flow.m_nDifficulty = anLevel[1];
 
-    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0;
+    long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0, nRepetitions = 0;
     double dMoves = 0.0;
     bool bProgress = nGames >= 1000;
     auto start = std::chrono::steady_clock::now();
@@ -565,9 +573,13 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         flow.m_nScreen = KALTO_SCREEN_DEAL;
         flow.m_nPlace = 0;
         rules.NewGame();
+        if (bFrom)
+        {
+            rules.SetPosition(from);
+            rules.m_History.Start(from);
+        }
         long nMoves = 0;
         bool bUnfinished = false;
-        engine.gameLine.clear();
         while (rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER)
         {
             if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
@@ -578,15 +590,10 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                     break;
                 }
                 ++nMoves;
-                SKaltoPosition pos = {};
-                for (int i = 0; i < KALTO_HOLES; ++i)
-                {
-                    pos.aSeeds[i] = rules.m_aHoles[i].nSeeds;
-                    pos.aPlayable[i] = rules.m_aHoles[i].bPlayable;
-                    pos.aCapturesNothing[i] = rules.m_aHoles[i].bCapturesNothing;
-                }
-                pos.bTurnPlayerOne = rules.m_bTurnPlayerOne;
+                SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
+                if (nLevel == LEVEL_EXPERT)
+                    engine.gameLine = SinceLastCapture(rules.m_History);
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");
@@ -606,6 +613,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         else
         {
             dMoves += (double)nMoves;
+            nRepetitions += rules.m_bRepetitionEnd;
             if (a > b)
                 ++anWins[0], szResult = "one wins";
             else if (b > a)
@@ -613,7 +621,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             else
                 ++nDraws, szResult = "draw";
         }
-        fprintf(pOut, "game %ld: one %d two %d moves %ld %s\n", g, a, b, nMoves, szResult);
+        fprintf(pOut, "game %ld: one %d two %d moves %ld %s%s\n", g, a, b, nMoves, szResult,
+                rules.m_bRepetitionEnd ? " (repetition)" : "");
         if (bProgress && (g % 1000 == 0 || g == nGames))
             fprintf(pErr, "\rplayed %ld/%ld", g, nGames);
     }
@@ -632,6 +641,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[1], anWins[1], Share(anWins[1]));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "draws:", nDraws, Share(nDraws));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "unfinished:", nUnfinished, Share(nUnfinished));
+    fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "repetitions:", nRepetitions, Share(nRepetitions));
     fprintf(pOut, "  %-18s%8.1f moves (finished games)\n", "mean length:", nFinished ? dMoves / (double)nFinished : 0.0);
     fprintf(pErr, "kalto-sim: %ld games in %.2f s\n", nGames, dSeconds);
     return 0;
@@ -755,22 +765,23 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
     KaltoPreparePosition(start);
     // The whole record is checked before any analysis, so a bad line costs nothing.
-    SKaltoPosition pos = start;
+    CKaltoHistory history;
+    history.Start(start);
     for (const auto &move : moves)
     {
         std::string strWhere = strPath + " line " + std::to_string(move.first);
+        const SKaltoPosition &pos = history.Last().pos;
         if (pos.bOver)
-            Fail(strWhere + ": the game is already over");
-        if (!KaltoCanPlay(pos, move.second))
+            Fail(strWhere + (history.EndsByRepetition() ? ": the game has ended by repetition" : ": the game is already over"));
+        if (!history.Play(move.second))
             Fail(strWhere + ": hole " + std::to_string(move.second) + " may not be played by player " +
                  (pos.bTurnPlayerOne ? "one" : "two"));
-        KaltoPlayMove(pos, move.second);
     }
 
     SEngine engine;
     SetUpEngine(engine, analysis);
     CKaltoSearch search(engine.pTables.get());
-    pos = start;
+    SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)
     {
@@ -796,7 +807,8 @@ int CmdReview(int argc, char **argv, FILE *pOut)
         KaltoPlayMove(pos, nHole);
     }
     fprintf(pOut, "end one %d two %d %s mistakes one %d two %d\n", pos.aScores[0], pos.aScores[1],
-            pos.bOver ? "over" : "going on", nMistakes[0], nMistakes[1]);
+            history.EndsByRepetition() ? "over by repetition" : (pos.bOver ? "over" : "going on"), nMistakes[0],
+            nMistakes[1]);
     return 0;
 }
 

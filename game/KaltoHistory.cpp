@@ -1,0 +1,71 @@
+#include "game/KaltoHistory.h"
+
+#include <cstring>
+
+namespace
+{
+const size_t RESERVED_MOVES = 1024;
+
+int BoardSeeds(const SKaltoPosition &pos)
+{
+    return KaltoSideTotal(pos.aSeeds, true) + KaltoSideTotal(pos.aSeeds, false);
+}
+} // namespace
+
+bool KaltoSamePosition(const SKaltoPosition &a, const SKaltoPosition &b)
+{
+    return (a.bTurnPlayerOne != 0) == (b.bTurnPlayerOne != 0) && memcmp(a.aSeeds, b.aSeeds, sizeof(a.aSeeds)) == 0;
+}
+
+CKaltoHistory::CKaltoHistory()
+{
+    m_aEntries.reserve(RESERVED_MOVES);
+}
+
+void CKaltoHistory::Start(const SKaltoPosition &pos, bool bRemainingAsked)
+{
+    m_aEntries.clear();
+    m_aEntries.push_back({ pos, 1, (uint8_t)bRemainingAsked });
+}
+
+int CKaltoHistory::Add(const SKaltoPosition &pos, bool bRemainingAsked)
+{
+    // Sowing keeps the seeds on the board and a capture lowers them, so the positions since
+    // the last capture are the latest ones that hold as many seeds as this one.
+    if (m_aEntries.empty())
+    {
+        Start(pos, bRemainingAsked);
+        return 1;
+    }
+    int nSeeds = BoardSeeds(pos);
+    int nOccurrence = 1;
+    for (size_t i = m_aEntries.size(); i-- > 0 && BoardSeeds(m_aEntries[i].pos) == nSeeds;)
+        if (KaltoSamePosition(m_aEntries[i].pos, pos))
+        {
+            nOccurrence += m_aEntries[i].nOccurrence;
+            break;
+        }
+    m_aEntries.push_back({ pos, (uint8_t)(nOccurrence < 255 ? nOccurrence : 255), (uint8_t)bRemainingAsked });
+    return nOccurrence;
+}
+
+bool CKaltoHistory::TakeBack()
+{
+    if (m_aEntries.size() < 2)
+        return false;
+    m_aEntries.pop_back();
+    return true;
+}
+
+bool CKaltoHistory::Play(int nHole)
+{
+    if (m_aEntries.empty())
+        return false;
+    SKaltoPosition pos = Last().pos;
+    if (!KaltoPlayMove(pos, nHole))
+        return false;
+    Add(pos, Last().bRemainingAsked != 0);
+    if (EndsByRepetition())
+        m_aEntries.back().pos.bOver = 1;
+    return true;
+}

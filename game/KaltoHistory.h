@@ -1,0 +1,57 @@
+// The positions a game has stood in since it began (or was restored): the repetition rule
+// counts them, and taking a move back returns to the one before, exactly as it was.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "game/KaltoBoard.h"
+
+enum
+{
+    // The occurrence of a position (counts and player to move) since the last capture that
+    // ends the game: the seeds still on the board go to nobody, the captured seeds decide.
+    KALTO_REPETITION_END = 3
+};
+
+// The same board with the same player to move; scores and flags aside.
+bool KaltoSamePosition(const SKaltoPosition &a, const SKaltoPosition &b);
+
+struct SKaltoHistoryEntry
+{
+    SKaltoPosition pos;         // as the move left it; the first entry is where the history began
+    uint8_t nOccurrence;        // times it has stood since the last capture, this time included
+    uint8_t bRemainingAsked;    // the remaining-seeds question had been asked by then
+};
+
+class CKaltoHistory
+{
+public:
+    // Room for a long game is reserved here, so that adding a move does not allocate.
+    CKaltoHistory();
+
+    // Forgets every move; pos stands once.
+    void Start(const SKaltoPosition &pos, bool bRemainingAsked = false);
+    // Forgets everything: the next position added starts the history.
+    void Clear() { m_aEntries.clear(); }
+    // The position a move has left; returns how often it has now stood since the last capture.
+    // An empty history starts with it.
+    int Add(const SKaltoPosition &pos, bool bRemainingAsked = false);
+    // Forgets the last move; false (and nothing changes) when none is left.
+    bool TakeBack();
+
+    // Plays nHole on the last position through KaltoPlayMove and adds the result; a third
+    // occurrence ends the game (pos.bOver set, seeds left on the board). False when the hole
+    // may not be played.
+    bool Play(int nHole);
+
+    bool IsEmpty() const { return m_aEntries.empty(); }
+    int Moves() const { return m_aEntries.empty() ? 0 : (int)m_aEntries.size() - 1; }
+    const SKaltoHistoryEntry &Last() const { return m_aEntries.back(); }
+    // The entry nBack moves before the last (0: the last), while there is one.
+    const SKaltoHistoryEntry &Back(int nBack) const { return m_aEntries[m_aEntries.size() - 1 - (size_t)nBack]; }
+    bool EndsByRepetition() const { return !m_aEntries.empty() && Last().nOccurrence >= KALTO_REPETITION_END; }
+
+private:
+    std::vector<SKaltoHistoryEntry> m_aEntries;
+};

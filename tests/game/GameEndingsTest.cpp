@@ -1,0 +1,225 @@
+// How games end and what they leave behind: the repetition box, the saved game after an end,
+// dialogs asked in one frame, taking moves back and the hint.
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "engine/ui/CMessageBox.h"
+#include "game/KaltoSearch.h"
+#include "platform/Platform.h"
+#include "tests/game/GameFixture.h"
+#include "tests/rules/RulesTestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+size_t FileSize(const fs::path &p) { return fs::exists(p) ? (size_t)fs::file_size(p) : (size_t)-1; }
+
+bool SameBoard(const SKaltoPosition &a, const SKaltoPosition &b)
+{
+    return memcmp(a.aSeeds, b.aSeeds, sizeof(a.aSeeds)) == 0 && a.aScores[0] == b.aScores[0] &&
+           a.aScores[1] == b.aScores[1] && a.bTurnPlayerOne == b.bTurnPlayerOne &&
+           memcmp(a.aPlayable, b.aPlayable, sizeof(a.aPlayable)) == 0 &&
+           memcmp(a.aCapturesNothing, b.aCapturesNothing, sizeof(a.aCapturesNothing)) == 0;
+}
+} // namespace
+
+class GameEndings : public CGameFixture
+{
+protected:
+    // A game of the mode on a dealt board, then the given position on it.
+    void StartOn(bool bOnePlayer, const SKaltoPosition &pos)
+    {
+        ASSERT_EQ(K_OK, StartWorld());
+        StartGame(bOnePlayer, 0, 0);
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        Rules().SetPosition(pos);
+        Rules().m_History.Start(pos);
+    }
+    bool PersonToMove() const
+    {
+        return m_pWorld->Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
+               m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
+    }
+    // Taps a move and waits for the person's next turn (the computer's reply included).
+    void Move()
+    {
+        ASSERT_TRUE(TapMove());
+        ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    }
+};
+
+// Two lone seeds circle in a restored game: the third standing of a position ends it with a box
+// that gives the scores, the end screen follows, and nothing is left to restore.
+TEST_F(GameEndings, CirclingSeedsEndByRepetitionAndLeaveNothingToRestore)
+{
+    StartOn(false, MakePosition({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, 24, 22, true));
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(1);
+    ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    Answer(0);
+
+    int nMoves = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (m_pWorld->GetDialog() == KALTO_DIALOG_REPETITION)
+                return true;
+            if (PersonToMove() && TapMove())
+                ++nMoves;
+            return false;
+        },
+        20000));
+    EXPECT_EQ(24, nMoves);
+    EXPECT_NE(nullptr, wcsstr(m_pWorld->GetDialogText(), L"player one : 24\nplayer two : 22"));
+    Answer(0);
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
+    EXPECT_EQ(24, Rules().m_aStores[KALTO_STORE_ONE].nSeeds);
+    EXPECT_EQ(22, Rules().m_aStores[KALTO_STORE_TWO].nSeeds);
+    EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
+    Frames(1);
+    Shot("repetition-end");
+
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(2);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+}
+
+// One player, easy, back, back, quit: no game was dealt, so the next start asks nothing.
+TEST_F(GameEndings, ALevelChosenAndLeftIsNoGameToRestore)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
+    Tap(100, 240);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    Tap(Taps::BACK[0], Taps::BACK[1]);
+    Tap(Taps::BACK[0], Taps::BACK[1]);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    StopWorld();
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(2);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+}
+
+// The last seed of a move brings the remaining-seeds question in the update of the same frame
+// whose draw takes a tap on the stop arrow: both questions come, in that order.
+TEST_F(GameEndings, AQuestionAskedInTheFrameOfAStopTapIsNotLost)
+{
+    StartOn(false, MakePosition({2, 2, 2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 30, 5, true));
+    ASSERT_TRUE(Rules().SelectHole(6));
+    Rules().m_fStepTimer = 1.0f; // the single seed is sown at the next update
+    Message(WM_LBUTTONDOWN, Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+    m_pWorld->FrameStep();
+    Message(WM_LBUTTONUP, Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+    ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
+    // "YES"; the end-game question opens as this box closes.
+    CMessageBox *pBox = m_pWorld->GetMessageBox();
+    ASSERT_TRUE(RunUntil([&] { return pBox->GetProgress() >= 1.0f; }, 400));
+    float x = 0, y = 0;
+    ASSERT_TRUE(pBox->GetButtonPoint(0, &x, &y));
+    Tap(x, y);
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_END_GAME; }, 400));
+    Answer(1);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    Frames(3);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+}
+
+// Between two persons every move comes back, down to the first and no further; a sowing in
+// progress is finished and taken back as one move.
+TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(false, 0, 2);
+    ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    std::vector<SKaltoPosition> positions;
+    for (int i = 0; i < 8; ++i)
+    {
+        positions.push_back(Rules().Position());
+        ASSERT_NO_FATAL_FAILURE(Move());
+    }
+    positions.push_back(Rules().Position());
+    int nFullest = -1;
+    for (int h = 0; h < KALTO_HOLES; ++h)
+        if (Rules().CanSelectHole(h) && (nFullest < 0 || Rules().m_aHoles[h].nSeeds > Rules().m_aHoles[nFullest].nSeeds))
+            nFullest = h;
+    ASSERT_GE(Rules().m_aHoles[nFullest].nSeeds, 3);
+    Tap(Rules().m_aHoles[nFullest].vPos[0], Rules().m_aHoles[nFullest].vPos[1]);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+    Key(VK_BACK);
+    ASSERT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_TRUE(SameBoard(positions.back(), Rules().Position()));
+    positions.pop_back();
+    for (size_t k = positions.size(); k-- > 0;)
+    {
+        if (k % 2)
+            Key(VK_BACK);
+        else
+        {
+            KeyMessage(WM_KEYDOWN, VK_CONTROL, 1);
+            Key('Z');
+            KeyMessage(WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+        }
+        ASSERT_TRUE(SameBoard(positions[k], Rules().Position())) << "move " << k;
+        EXPECT_EQ(1, Rules().m_History.Last().nOccurrence);
+    }
+    Key(VK_BACK);
+    EXPECT_TRUE(SameBoard(positions[0], Rules().Position()));
+    EXPECT_EQ(0, Rules().m_History.Moves());
+}
+
+// Against the computer a take-back returns to the person's turn, its reply and the move both;
+// the game then enters no record, and its end screen says why.
+TEST_F(GameEndings, TakingBackAgainstTheComputerEntersNoRecord)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, 1, 3);
+    ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    const SKaltoPosition first = Rules().Position();
+    ASSERT_NO_FATAL_FAILURE(Move());
+    const SKaltoPosition second = Rules().Position();
+    ASSERT_NO_FATAL_FAILURE(Move());
+    Key(VK_BACK);
+    EXPECT_TRUE(SameBoard(second, Rules().Position()));
+    EXPECT_TRUE(PersonToMove());
+    Key(VK_BACK);
+    EXPECT_TRUE(SameBoard(first, Rules().Position()));
+    Key(VK_BACK); // the person's first turn stays, whoever began
+    EXPECT_TRUE(SameBoard(first, Rules().Position()));
+
+    WinAndEnd(30, 10);
+    EXPECT_EQ(KALTO_NO_RECORD, Rules().m_nNewRecord);
+    EXPECT_EQ(0u, Rules().m_aHighScores[KALTO_LEVEL_MEDIUM * KALTO_HIGH_SCORE_ENTRIES].nScore);
+    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().m_bNoRecord);
+    Frames(1);
+    Shot("no-record");
+}
+
+// H rings the expert's hole without playing it, while the frames go on; the hinted game enters
+// no record either.
+TEST_F(GameEndings, TheHintRingsTheExpertsHole)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    ASSERT_NO_FATAL_FAILURE(Move());
+    const SKaltoPosition pos = Rules().Position();
+    Key('H');
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 2000));
+    EXPECT_TRUE(SameBoard(pos, Rules().Position()));
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    SKaltoSearchLimits limits;
+    limits.nMaxNodes = KALTO_EXPERT_NODES;
+    CKaltoSearch search(nullptr);
+    EXPECT_EQ(search.ChooseMove(pos, limits), m_pWorld->GetHintHole());
+    Frames(1);
+    Shot("hint");
+    ASSERT_NO_FATAL_FAILURE(Move());
+    EXPECT_EQ(-1, m_pWorld->GetHintHole());
+
+    WinAndEnd(30, 10);
+    EXPECT_EQ(KALTO_NO_RECORD, Rules().m_nNewRecord);
+    EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().m_bNoRecord);
+}
