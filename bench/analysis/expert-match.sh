@@ -32,6 +32,7 @@ import re, sys
 name, opponent, files = sys.argv[1], sys.argv[2], sys.argv[3:]
 wins = losses = draws = unfinished = moves = 0
 ahead = behind = 0   # unfinished games: the expert's score against the opponent's
+repetitions = 0
 for path in files:
     text = open(path).read()
     expert_one = "one (expert)" in text
@@ -49,10 +50,11 @@ for path in files:
         else:
             draws += 1
         moves += int(m.group(3))
+        repetitions += "(repetition)" in m.group(4)
 games = wins + losses + draws + unfinished
 print(f"{name}: expert against {opponent}: {games} games, {wins} wins ({100.0 * wins / games:.1f} %), "
       f"{losses} losses, {draws} draws, {unfinished} unfinished ({ahead} ahead, {behind} behind), "
-      f"{moves / games:.1f} moves a game")
+      f"{repetitions} ended by repetition, {moves / games:.1f} moves a game")
 open(sys.argv[3] + ".figures", "w").write(f"{games} {wins} {losses} {draws} {unfinished}\n")
 PY
 }
