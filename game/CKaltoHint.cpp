@@ -4,6 +4,7 @@
 
 CKaltoHint::CKaltoHint(const CKaltoTables *pTables) : m_pTables(pTables)
 {
+    m_budget.nTimeMs = KALTO_EXPERT_TIME_MS;
 }
 
 CKaltoHint::~CKaltoHint()
@@ -48,9 +49,7 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits
 
 bool CKaltoHint::Ask(const SKaltoPosition &pos)
 {
-    SKaltoSearchLimits limits;
-    limits.nMaxNodes = KALTO_EXPERT_NODES;
-    return Ask(pos, limits);
+    return Ask(pos, m_budget);
 }
 
 void CKaltoHint::Cancel()

@@ -28,10 +28,9 @@
 class CKaltoTables;
 struct SKaltoPosition;
 
-// The expert's budget a move in kalto-sim unless it is given another.
+// The expert's budget a move, in kalto-sim and in the game's hint, unless it is given another.
 constexpr int KALTO_EXPERT_TIME_MS = 100;
-// The game's hint: a fixed number of nodes, so that the same position gets the same move on
-// any machine.
+// A fixed number of nodes, for runs whose move must be the same on any machine.
 constexpr uint64_t KALTO_EXPERT_NODES = 20000;
 
 struct SKaltoSearchLimits

@@ -47,6 +47,9 @@ TEST(HintTest, HoleIsTheSimulatorsExpertChoice)
         { 3, 0, 2, 1, 1, 4, 2, 2, 1, 0, 3, 0, 14, 15, 2 },
     };
     CKaltoHint hint;
+    SKaltoSearchLimits nodes;
+    nodes.nMaxNodes = KALTO_EXPERT_NODES;
+    hint.SetBudget(nodes);
     for (const std::vector<int> &values : aPositions)
     {
         // The simulator draws among equal best moves, the hint takes the first: these
