@@ -315,6 +315,7 @@ KRESULT RunApplication(void *hInstance)
     delete[] pDevices;
     pDevices = nullptr;
     pWorld->Update();
+    pWorld->PrepareFrames();
     PlatformEndWaitCursor();
 
     PlatformSetForegroundWindow(hWnd);

@@ -65,3 +65,5 @@ KRESULT C3DEngine::DestroyObjectEntry(C3DObject *pObject) { return K_OK; }
 KRESULT C3DEngine::DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) { return K_OK; }
 KRESULT C3DEngine::DestroyTextureEntry(C3DTexture *pTexture) { return K_OK; }
 KRESULT C3DEngine::DestroyShadowEntry(C3DStencilShadow *pShadow) { return K_OK; }
+
+KRESULT C3DEngine::EndSceneHidden() { return K_OK; }

@@ -47,6 +47,9 @@ public:
     virtual C3DStencilShadow *CreateStencilShadow(uint32_t dwCount, uint32_t dwValue) = 0;
     virtual KRESULT DeleteStencilShadow(C3DStencilShadow *pShadow) = 0;
     virtual KRESULT Reserved3() = 0;
+    // Ends a scene drawn only so that GL prepares what drawing it needs: everything drawn and
+    // finished, nothing presented. 0 in the base.
+    virtual KRESULT EndSceneHidden();
 
     // Shared textures: with creation bit 0 set an equal listed texture (same flags, same name) is
     // referenced once more and returned; otherwise a new one is created and loaded. Null on failure.

@@ -279,3 +279,21 @@ bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std:
     (void)nWritten;
     return output.Commit(pstrWhy);
 }
+
+int PlatformEmptyInPlace(const char *szPath)
+{
+    // Only system calls and no allocation: a frame may call this.
+    const int fd = open(szPath, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat st;
+    int nError = 0;
+    if (fstat(fd, &st) != 0)
+        nError = errno;
+    else if (!S_ISREG(st.st_mode))
+        nError = EINVAL;
+    else if (st.st_size != 0 && (ftruncate(fd, 0) != 0 || fsync(fd) != 0))
+        nError = errno;
+    close(fd);
+    return nError;
+}

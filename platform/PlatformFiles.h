@@ -60,6 +60,10 @@ private:
     bool m_bInPlace = false; // a stream written where it is
 };
 
+// Empties the regular file at szPath where it is, allocating nothing (a frame may call it):
+// 0 when it is empty now or nothing is there, else the errno of what failed.
+int PlatformEmptyInPlace(const char *szPath);
+
 // The whole of a buffer as one output.
 bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy,
                        bool bStreams = false);

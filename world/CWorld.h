@@ -87,6 +87,10 @@ public:
     bool InstallDriver(uint32_t dwDriverBit, const SDriver &driver);
     uint32_t vEnumDevices(SDeviceInfo *pDevices, uint32_t dwCapacity, uint32_t dwClassMask);
     KRESULT FrameStep();
+    // The frame FrameStep would draw next, drawn twice and not presented: GL prepares the
+    // pipelines the first frames need during load (llvmpipe compiles some at a state's first
+    // draw and more at its second), so those frames are steady.
+    KRESULT PrepareFrames();
 
     void SeedRandom(uint32_t dwSeed);
     uint32_t Random();

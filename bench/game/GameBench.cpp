@@ -1,53 +1,85 @@
-// Prints, in one run: the median frame cost of the main menu, of the board during a sowing and of
-// an open message box, each against the same scene drawn with plain OpenGL ES 1.1 calls in the
-// same context (the full-screen pictures with the same textures and blending, and as many small
-// textured quads as the engine drew triangles for sprites and text); the time from loading the
-// world to its first presented frame against decoding the same pictures with the image loaders
-// alone; and the peak resident memory. The scenes are held still (no pacing) while measured.
+// Prints one line per scene (the main menu, the board during a sowing, the board with the
+// end-of-game question open): the engine's median frame over the median frame of its own
+// recording replayed with the least state (GLRecorder.h), checked pixel for pixel first; the
+// screens of fill, the draws and the GL calls of the engine's frame. Then the peak resident memory
+// after the first 500 and after 5000 frames of the main menu, and the start-up from the program's
+// start to its first presented frame against its floor: EGL set-up, the decodes and uploads
+// start-up does and the same first frame through the replay, done by plain code. Memory and
+// start-up run in fresh processes of their own (start-up and floor five times in turns, the
+// medians count). Stored files go to a fresh private folder per run. A scene that is not
+// reached, or a replay that differs, fails the run.
+#include <EGL/egl.h>
 #include <GLES/gl.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(x)
-#endif
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/game/GLRecorder.h"
 #include "engine/C3DEngine.h"
-#include "engine/gles/C3DTexture.h"
+#include "engine/gles/C3DEngineGLES.h"
+#include "engine/gles/C3DTextureGLES.h"
 #include "engine/image/ImageDecoder.h"
-#include "engine/ui/CMessageBox.h"
+#include "engine/text/EmbeddedFont.h"
+#include "engine/text/FontAtlas.h"
 #include "game/CKaltoWorld.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
+#include "tests/support/TempFiles.h"
 #include "world/Helpers.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
 class CBenchWorld : public CKaltoWorld
 {
 public:
     void Hold() { m_fSpeedFactor = 0.0f; }
     void Run() { m_fSpeedFactor = 1.0f; }
-    C3DTexture *MenuBackground() const { return m_pMenuBackground; }
-    C3DTexture *GameBackground() const { return m_pGameBackground; }
-    C3DTexture *Seeds() const { return m_apSeeds[3]; }
 };
+
+uint32_t g_dwFrames = 0;
+double g_dRssFirst = 0.0;
+
+double PeakRssMB()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void Step(CKaltoWorld &w)
+{
+    w.FrameStep();
+    if (++g_dwFrames == 500)
+        g_dRssFirst = PeakRssMB();
+}
 
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The scene a row names must be on the screen: the screen, and which dialog is open.
+bool Reached(const char *szName, const CBenchWorld &w, int32_t nScreen, int32_t nDialog)
+{
+    if (w.Flow().m_nScreen == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
+        return true;
+    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)w.Flow().m_nScreen,
+            (int)w.GetDialog());
+    return false;
 }
 
 void Tap(CKaltoWorld &w, KWINDOW hWnd, int x, int y)
@@ -57,209 +89,429 @@ void Tap(CKaltoWorld &w, KWINDOW hWnd, int x, int y)
     SMessage down = {hWnd, WM_LBUTTONDOWN, 0, (uint32_t)px | ((uint32_t)py << 16), {0, 0, 0}};
     SMessage up = {hWnd, WM_LBUTTONUP, 0, (uint32_t)px | ((uint32_t)py << 16), {0, 0, 0}};
     w.OnMessage(down);
-    w.FrameStep();
+    Step(w);
     w.OnMessage(up);
-    w.FrameStep();
+    Step(w);
 }
 
-// The engine's frame: update, scene, draw, present.
-__attribute__((noinline)) double EngineFrame(CKaltoWorld &w)
+// The replay draws in the engine's context; an engine that lets it go between frames leaves the
+// replay to take it again.
+void MakeCurrent(const CBenchWorld &w)
 {
-    Clock::time_point t0 = Clock::now();
-    w.FrameStep();
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    const SEglHandles *h = static_cast<const SEglHandles *>(w.GetContext()->m_pEglHandles);
+    if (eglGetCurrentContext() != h->hContext)
+        eglMakeCurrent(h->hDisplay, h->hSurface, h->hSurface, h->hContext);
 }
 
-void Quad(float x0, float y0, float x1, float y1)
-{
-    const GLfloat v[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
-    const GLfloat t[8] = {1, 0, 1, 1, 0, 0, 0, 1};
-    glVertexPointer(2, GL_FLOAT, 0, v);
-    glTexCoordPointer(2, GL_FLOAT, 0, t);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-}
-
-// The same scene by hand, in the engine's context (its clear and present included).
-double HandFrameImpl(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen, uint32_t dwSmallQuads)
-{
-    C3DEngine *e = w.Get3DEngine();
-    Clock::time_point t0 = Clock::now();
-    e->BeginScene();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, 320, 480, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    pBackground->Bind();
-    for (int i = 0; i < nFullScreen; ++i)
-        Quad(0, 0, 320, 480);
-    w.Seeds()->Bind();
-    for (uint32_t i = 0; i < dwSmallQuads; ++i)
-    {
-        const float x = (float)(i * 37 % 280), y = (float)(i * 53 % 440);
-        Quad(x, y, x + 24, y + 24);
-    }
-    // Presented as the engine presents its frames: the swap is the only wait.
-    e->EndScene();
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-}
-
-// KALTO_BENCH_FRAMES sets the frames measured per scene (a few for a run under callgrind).
+// KALTO_BENCH_FRAMES sets the frames measured per scene.
 int MeasuredFrames()
 {
     const char *sz = getenv("KALTO_BENCH_FRAMES");
     return sz && atoi(sz) > 0 ? atoi(sz) : 300;
 }
 
-// The measured frames go through these two, so that callgrind can count them alone
-// (--toggle-collect on EngineFrame and HandFrame).
-__attribute__((noinline)) double HandFrame(CBenchWorld &w, C3DTexture *pBackground, int nFullScreen,
-                                           uint32_t dwSmallQuads)
+// A timed frame ends when its pixels are done: the rasteriser works on after the swap returns.
+__attribute__((noinline)) double EngineFrame(CBenchWorld &w)
 {
-    return HandFrameImpl(w, pBackground, nFullScreen, dwSmallQuads);
+    Clock::time_point t0 = Clock::now();
+    Step(w);
+    MakeCurrent(w);
+    glFinish();
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
-void Compare(const char *szName, CBenchWorld &w, C3DTexture *pBackground, int nFullScreen)
+__attribute__((noinline)) double ReplayFrameTimed(const CBenchWorld &w, const SFrameRecord &rec)
 {
-    const int nFrames = MeasuredFrames();
+    Clock::time_point t0 = Clock::now();
+    MakeCurrent(w);
+    ReplayFrame(rec);
+    glFinish();
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+bool Measure(const char *szName, CBenchWorld &w)
+{
     for (int i = 0; i < 10; ++i)
-        w.FrameStep();
-    const CWorldContext *c = w.GetContext();
-    std::vector<double> engine, hand;
-    uint32_t dwPrimitives = 0;
+        Step(w);
+    SFrameRecord rec;
+    std::vector<uint8_t> abyEngine, abyReplay;
+    GLBeginRecording(&rec, &abyEngine);
+    Step(w);
+    if (!rec.strUnsupported.empty())
+    {
+        fprintf(stderr, "%s: the replay cannot reproduce %s\n", szName, rec.strUnsupported.c_str());
+        return false;
+    }
+    MakeCurrent(w);
+    GLCaptureNextFrame(&abyReplay);
+    ReplayFrame(rec);
+    size_t nDiffer = 0;
+    for (size_t i = 0; i + 3 < abyEngine.size() && abyEngine.size() == abyReplay.size(); i += 4)
+        if (memcmp(&abyEngine[i], &abyReplay[i], 3) != 0)
+        {
+            // KALTO_BENCH_DIFF lists the first pixels that differ.
+            if (getenv("KALTO_BENCH_DIFF") && nDiffer < 40)
+                fprintf(stderr, "  pixel %zu,%zu engine %d %d %d replay %d %d %d\n", (i / 4) % 720, (i / 4) / 720,
+                        abyEngine[i], abyEngine[i + 1], abyEngine[i + 2], abyReplay[i], abyReplay[i + 1],
+                        abyReplay[i + 2]);
+            ++nDiffer;
+        }
+    // A replay that differs still gets timed, but fails the run.
+    const bool bSame = !abyEngine.empty() && abyEngine.size() == abyReplay.size() && !nDiffer;
+    if (!bSame)
+        fprintf(stderr, "%s: the replay differs in %zu of %zu pixels\n", szName, nDiffer, abyEngine.size() / 4);
+
+    const int nFrames = MeasuredFrames();
+    std::vector<double> engine, replay;
     for (int i = 0; i < nFrames; ++i)
     {
         engine.push_back(EngineFrame(w));
-        dwPrimitives = c->m_dwPrimitivesDrawn;
+        replay.push_back(ReplayFrameTimed(w, rec));
     }
-    const uint32_t dwSmall = dwPrimitives > 2u * nFullScreen ? (dwPrimitives - 2u * nFullScreen) / 2 : 0;
-    for (int i = 0; i < 10; ++i)
-        HandFrameImpl(w, pBackground, nFullScreen, dwSmall);
-    for (int i = 0; i < nFrames; ++i)
-        hand.push_back(HandFrame(w, pBackground, nFullScreen, dwSmall));
-    // Under callgrind, one more frame of each is counted on its own (a dump per frame).
-    CALLGRIND_ZERO_STATS;
-    EngineFrame(w);
-    CALLGRIND_DUMP_STATS_AT(szName);
-    HandFrame(w, pBackground, nFullScreen, dwSmall);
-    CALLGRIND_DUMP_STATS_AT("hand-written");
-    const double e = Median(engine), h = Median(hand);
+    printf("scene %s ratio %.2f fill %.2f draws %u calls %u\n", szName, Median(engine) / Median(replay),
+           ReplayFill(rec), rec.dwDraws, rec.dwCalls);
     fflush(stdout);
-    printf("%-22s engine %8.1f us   hand-written %8.1f us   ratio %.2f   (%u triangles)\n", szName, e, h, e / h,
-           dwPrimitives);
-    fflush(stdout);
+    return bSame;
 }
 
-struct SDecodeCount
+// What the start-up floor needs from the program's own start-up: its textures (by pack name; the
+// font atlas by its size) and its first frame.
+struct STextureNote
 {
-    int nPictures = 0;
+    uint32_t dwGLName, dwCreationFlags, dwTextureFlags;
+    wchar_t szName[K_MAX_PATH];
 };
-KRESULT CountSink(void *pUser, const SPixelImage *, int32_t, const wchar_t *)
+
+std::string FloorInput(CBenchWorld &w, const SFrameRecord &first)
 {
-    ++static_cast<SDecodeCount *>(pUser)->nPictures;
+    std::string s;
+    std::vector<STextureNote> aNotes;
+    C3DRefList &list = w.Get3DEngine()->m_plistTextures;
+    for (void *p = list.GetFirst(); p; p = list.GetNext())
+    {
+        const C3DTextureGLES *t = static_cast<const C3DTextureGLES *>(p);
+        STextureNote n = {};
+        n.dwGLName = t->m_dwGLName;
+        n.dwCreationFlags = t->m_dwCreationFlags;
+        n.dwTextureFlags = t->m_dwTextureFlags;
+        wcsncpy(n.szName, t->m_szName, K_MAX_PATH - 1);
+        aNotes.push_back(n);
+    }
+    const uint32_t dwCount = (uint32_t)aNotes.size();
+    s.append(reinterpret_cast<const char *>(&dwCount), sizeof(dwCount));
+    s.append(reinterpret_cast<const char *>(aNotes.data()), aNotes.size() * sizeof(STextureNote));
+    AppendRecord(&s, first);
+    return s;
+}
+
+GLuint Upload(uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBits, const void *pPixels, const STextureNote &n)
+{
+    const GLenum e = dwBits == 8 ? ((n.dwTextureFlags & TEXTURE_ALPHA) ? GL_ALPHA : GL_LUMINANCE)
+                     : dwBits == 16 ? GL_LUMINANCE_ALPHA
+                     : dwBits == 24 ? GL_RGB
+                                    : GL_RGBA;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    const GLint nWrap = (n.dwCreationFlags & TEXTURE_CREATE_REPEAT) ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, nWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, nWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (n.dwTextureFlags & TEXTURE_MIN_NEAREST) ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (n.dwTextureFlags & TEXTURE_MAG_NEAREST) ? GL_NEAREST : GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)e, (GLsizei)dwWidth, (GLsizei)dwHeight, 0, e, GL_UNSIGNED_BYTE, pPixels);
+    return t;
+}
+
+struct SUploadSink
+{
+    const STextureNote *pNote;
+    GLuint nName;
+};
+KRESULT UploadSink(void *pUser, const SPixelImage *pImage, int32_t, const wchar_t *)
+{
+    SUploadSink *s = static_cast<SUploadSink *>(pUser);
+    s->nName = Upload(pImage->wWidth, pImage->wHeight, pImage->dwBitsPerPixel, pImage->pPixels, *s->pNote);
     return K_OK;
 }
-} // namespace
 
-int main()
+// The start-up floor, in a process of its own (as cold as the program's start): prints
+// "floor-ms L".
+int FloorMain(const char *szInput)
 {
     Clock::time_point tStart = Clock::now();
+    const std::string strIn = ReadWholeFile(szInput);
     SPlatformOptions options;
     options.bHeadless = true;
     std::string strError;
-    if (!PlatformInit(options, &strError))
-    {
-        fprintf(stderr, "%s\n", strError.c_str());
+    if (strIn.size() < 4 || !PlatformInit(options, &strError))
         return 1;
-    }
-    PlatformRegisterClass(L"KaltoBench", PlatformDefWindowProc);
-    KWINDOW hWnd = PlatformCreateWindow(L"KaltoBench", L"Kalto", WS_VISIBLE, 0, 0, 720, 480);
-    CParameterText worldText(g_szWorldParams, g_dwWorldParamsSize);
-    CParameterText gameText(g_szGameParams, g_dwGameParamsSize);
-    wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH], szStored[] = L"/tmp/";
+    PlatformRegisterClass(L"KaltoFloor", PlatformDefWindowProc);
+    KWINDOW hWnd = PlatformCreateWindow(L"KaltoFloor", L"Kalto", WS_VISIBLE, 0, 0, 720, 480);
+
+    EGLDisplay hDisplay = eglGetDisplay(PlatformEglNativeDisplay());
+    EGLint nMajor = 0, nMinor = 0, nCount = 0;
+    eglInitialize(hDisplay, &nMajor, &nMinor);
+    const EGLint aConfig[] = {EGL_ALPHA_SIZE, 8, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                              EGL_BUFFER_SIZE, 16, EGL_DEPTH_SIZE, 16, EGL_SURFACE_TYPE,
+                              PlatformWantsPbuffer() ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT, EGL_NONE};
+    EGLConfig hConfig = nullptr;
+    eglChooseConfig(hDisplay, aConfig, &hConfig, 1, &nCount);
+    eglBindAPI(EGL_OPENGL_ES_API);
+    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, nullptr);
+    EGLSurface hSurface = PlatformEglCreateWindowSurface(hDisplay, hConfig, hWnd, nullptr);
+    if (nCount != 1 || hContext == EGL_NO_CONTEXT || hSurface == EGL_NO_SURFACE ||
+        !eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
+        return 1;
+
+    size_t pos = 0;
+    uint32_t dwCount = 0;
+    memcpy(&dwCount, strIn.data(), sizeof(dwCount));
+    pos += sizeof(dwCount);
+    if (pos + (size_t)dwCount * sizeof(STextureNote) > strIn.size())
+        return 1;
+    std::vector<STextureNote> aNotes(dwCount);
+    memcpy(aNotes.data(), strIn.data() + pos, dwCount * sizeof(STextureNote));
+    pos += dwCount * sizeof(STextureNote);
+    SFrameRecord first;
+    if (!ReadRecord(strIn, &pos, &first))
+        return 1;
+
+    wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH];
     GetProgramFolder(szFolder, K_MAX_PATH);
     swprintf(szPack, K_MAX_PATH, L"%ls/Data/Kalto.res.pak", szFolder);
-
-    CBenchWorld w;
-    w.SetStoredFilesFolder(szStored);
-    w.SetParameters(&worldText, &gameText, nullptr, szPack, PackLookup, nullptr);
-    w.InstallDrivers();
-    Clock::time_point tLoad = Clock::now();
-    if (KFailed(w.Load(hWnd, 480, 720, 32, 1, 4, 0, 0x03010020)))
+    FILE *pPack = WideFopen(szPack, "rb");
+    if (!pPack)
+        return 1;
+    std::vector<uint32_t> anMap;
+    for (const STextureNote &n : aNotes)
     {
-        fprintf(stderr, "the world did not load\n");
+        SUploadSink sink = {&n, 0};
+        if (n.szName[0])
+        {
+            SPackEntry entry = {};
+            entry.pStream = pPack;
+            if (!KFailed(PackLookup(n.szName, &entry)))
+                DecodeImageFromPack(&entry, 0, UploadSink, &sink);
+        }
+        else if (n.dwTextureFlags & TEXTURE_ALPHA)
+        {
+            // The font atlas: built from the font as the text renderer builds it.
+            SFontAtlas atlas = {};
+            if (!KFailed(BuildFontAtlas(g_abEmbeddedFont, g_dwEmbeddedFontSize, 32, 3, &atlas)))
+                sink.nName = Upload(atlas.dwWidth, atlas.dwHeight, 8, atlas.pPixels, n);
+            FreeFontAtlas(&atlas);
+        }
+        if (n.dwGLName >= anMap.size())
+            anMap.resize(n.dwGLName + 1, 0);
+        anMap[n.dwGLName] = sink.nName;
+    }
+    fclose(pPack);
+    ReplayFrame(first, anMap);
+    printf("floor-ms %.1f\n", MsSince(tStart));
+
+    eglMakeCurrent(hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(hDisplay, hContext);
+    eglDestroySurface(hDisplay, hSurface);
+    eglTerminate(hDisplay);
+    PlatformDestroyWindow(hWnd);
+    PlatformShutdown();
+    return 0;
+}
+
+
+// The game as the program starts it, headless, with its stored files in the folder given.
+struct SGame
+{
+    CParameterText worldText{g_szWorldParams, g_dwWorldParamsSize};
+    CParameterText gameText{g_szGameParams, g_dwGameParamsSize};
+    CBenchWorld w;
+    KWINDOW hWnd = nullptr;
+
+    bool Start(const std::string &strStored)
+    {
+        SPlatformOptions options;
+        options.bHeadless = true;
+        std::string strError;
+        if (!PlatformInit(options, &strError))
+        {
+            fprintf(stderr, "%s\n", strError.c_str());
+            return false;
+        }
+        PlatformRegisterClass(L"KaltoBench", PlatformDefWindowProc);
+        hWnd = PlatformCreateWindow(L"KaltoBench", L"Kalto", WS_VISIBLE, 0, 0, 720, 480);
+        wchar_t szFolder[K_MAX_PATH], szPack[K_MAX_PATH];
+        GetProgramFolder(szFolder, K_MAX_PATH);
+        swprintf(szPack, K_MAX_PATH, L"%ls/Data/Kalto.res.pak", szFolder);
+        const std::wstring strFolder = Widen(strStored + "/");
+        w.SetStoredFilesFolder(strFolder.c_str());
+        w.SetParameters(&worldText, &gameText, nullptr, szPack, PackLookup, nullptr);
+        w.InstallDrivers();
+        if (KFailed(w.Load(hWnd, 480, 720, 32, 1, 4, 0, 0x03010020)))
+        {
+            fprintf(stderr, "the world did not load\n");
+            return false;
+        }
+        return true;
+    }
+    void Stop()
+    {
+        w.Unload();
+        PlatformDestroyWindow(hWnd);
+        PlatformShutdown();
+    }
+};
+
+// The program's start-up, in a process of its own: prints "startup-ms T" and writes what the
+// floor needs into the file given.
+int StartupMain(const char *szOutput)
+{
+    Clock::time_point tStart = Clock::now();
+    // A folder of its own per run: stored files left by an earlier run (a saved game) would
+    // open other screens than the ones measured.
+    CTempDir stored("bench_game");
+    SGame game;
+    if (!stored.Made() || !game.Start(stored.Path()))
+        return 1;
+    const double dLoadMs = MsSince(tStart);
+    game.w.Update();
+    game.w.PrepareFrames();
+    Step(game.w);
+    const double dStartMs = MsSince(tStart);
+    if (getenv("KALTO_BENCH_DIFF"))
+    {
+        Clock::time_point t = Clock::now();
+        Step(game.w);
+        fprintf(stderr, "load %.1f ms, first frame %.1f ms, second frame %.1f ms\n", dLoadMs, dStartMs - dLoadMs,
+                MsSince(t));
+    }
+    // The first frame again, for the floor (recording slows the frame it records).
+    SFrameRecord first;
+    GLBeginRecording(&first, nullptr);
+    Step(game.w);
+    if (!first.strUnsupported.empty() || !WriteWholeFile(szOutput, FloorInput(game.w, first)))
+        return 1;
+    printf("startup-ms %.1f\n", dStartMs);
+    // KALTO_BENCH_DIFF: the next frames' times, which show pipelines compiled after start-up.
+    for (int i = 0; getenv("KALTO_BENCH_DIFF") && i < 6; ++i)
+    {
+        Clock::time_point t = Clock::now();
+        Step(game.w);
+        fprintf(stderr, "frame %d %.1f ms\n", i + 3, MsSince(t));
+    }
+    game.Stop();
+    return 0;
+}
+
+// Memory over many frames of the main menu, in a process of its own from its start: prints the
+// memory line.
+int MemoryMain()
+{
+    CTempDir stored("bench_game");
+    SGame game;
+    if (!stored.Made() || !game.Start(stored.Path()))
+        return 1;
+    CBenchWorld &w = game.w;
+    w.Update();
+    w.PrepareFrames();
+    const uint32_t dwLast = 5000;
+    while (g_dwFrames < dwLast)
+        Step(w);
+    printf("memory rss-first %.1f rss-last %.1f frames %u\n", g_dRssFirst, PeakRssMB(), g_dwFrames);
+    game.Stop();
+    return 0;
+}
+
+// Runs this program with the arguments and reads the figure after szKey; negative on failure.
+double RunChild(const std::string &strArguments, const char *szKey, bool bEcho = false)
+{
+    char szSelf[4096] = {};
+    if (readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1) <= 0)
+        return -1.0;
+    FILE *p = popen((std::string("'") + szSelf + "' " + strArguments + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return -1.0;
+    double d = -1.0;
+    char szLine[256];
+    const std::string strFormat = std::string(szKey) + " %lf";
+    while (fgets(szLine, sizeof(szLine), p))
+        if (sscanf(szLine, strFormat.c_str(), &d) == 1 && bEcho)
+            fputs(szLine, stdout);
+    return pclose(p) == 0 ? d : -1.0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && !strcmp(argv[1], "--floor"))
+        return FloorMain(argv[2]);
+    if (argc == 3 && !strcmp(argv[1], "--startup"))
+        return StartupMain(argv[2]);
+    if (argc == 2 && !strcmp(argv[1], "--memory"))
+        return MemoryMain();
+
+    CTempDir stored("bench_game");
+    if (!stored.Made())
+    {
+        fprintf(stderr, "no private folder for the stored files\n");
         return 1;
     }
-    Clock::time_point tFirst = Clock::now();
-    w.Update();
-    w.FrameStep();
-    const double dStartMs = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
-
-    // The same pictures through the loaders alone: every picture entry of the game text.
-    Clock::time_point tDecode = Clock::now();
-    SDecodeCount count;
-    const char *aszSections[] = {"GENERAL", "MESSAGE_BOX"};
-    std::string strText(g_szGameParams, g_dwGameParamsSize);
-    size_t pos = 0;
-    while ((pos = strText.find("TEXTURE_FILE_NAME", pos)) != std::string::npos)
+    // Start-up and its floor, each in fresh processes, taken in turns; the medians count.
+    const std::string strFloorInput = stored.Path("floor.input");
+    std::vector<double> aStart, aFloor;
+    for (int i = 0; i < 5; ++i)
     {
-        size_t eq = strText.find('=', pos), end = strText.find('\n', pos);
-        pos = end;
-        if (eq == std::string::npos || eq > end)
-            continue;
-        std::string strName = strText.substr(eq + 1, end - eq - 1);
-        strName.erase(0, strName.find_first_not_of(" \t"));
-        strName.erase(strName.find_last_not_of(" \t\r") + 1);
-        wchar_t szName[K_MAX_PATH];
-        swprintf(szName, K_MAX_PATH, L"%s", strName.c_str());
-        SPackEntry entry = {};
-        entry.pStream = w.GetContext()->m_PackEntry.pStream;
-        if (!KFailed(PackLookup(szName, &entry)))
-            DecodeImageFromPack(&entry, 0, CountSink, &count);
+        aStart.push_back(RunChild("--startup '" + strFloorInput + "'", "startup-ms"));
+        aFloor.push_back(RunChild("--floor '" + strFloorInput + "'", "floor-ms"));
+        if (aStart.back() <= 0.0 || aFloor.back() <= 0.0)
+        {
+            fprintf(stderr, "the start-up or its floor did not run\n");
+            return 1;
+        }
     }
-    (void)aszSections;
-    const double dDecodeMs = std::chrono::duration<double, std::milli>(Clock::now() - tDecode).count();
+    const double dStartMs = Median(aStart), dFloorMs = Median(aFloor);
 
-    auto ms = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    printf("  of which: platform %.1f ms, world load %.1f ms, first frame %.1f ms\n", ms(tStart, tLoad),
-           ms(tLoad, tFirst), ms(tFirst, Clock::now()) - dDecodeMs);
-    printf("start to first frame   %8.1f ms   decoding the %d pictures alone %8.1f ms   ratio %.2f\n", dStartMs,
-           count.nPictures, dDecodeMs, dStartMs / dDecodeMs);
+    SGame game;
+    if (!game.Start(stored.Path()))
+        return 1;
+    CBenchWorld &w = game.w;
+    const KWINDOW hWnd = game.hWnd;
+    w.Update();
+    w.PrepareFrames();
+    Step(w);
 
+    bool bOk = Reached("menu", w, KALTO_SCREEN_MENU, KALTO_DIALOG_NONE);
     w.Hold();
-    Compare("main menu", w, w.MenuBackground(), 1);
+    bOk = Measure("menu", w) && bOk;
+
     w.Run();
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
     for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
-        w.FrameStep();
-    int h = w.Rules().m_bTurnPlayerOne ? 6 : 0;
+        Step(w);
+    const int h = w.Rules().m_bTurnPlayerOne ? 6 : 0;
     Tap(w, hWnd, (int)w.Rules().m_aHoles[h].vPos[0], (int)w.Rules().m_aHoles[h].vPos[1]);
+    bOk = bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
     w.Hold();
-    Compare("board during sowing", w, w.GameBackground(), 1);
+    bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
+
     w.Run();
     for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
-        w.FrameStep();
-    Tap(w, hWnd, 290, 450);
+        Step(w);
+    Tap(w, hWnd, 290, 450); // the stop arrow asks whether to end the game
     for (int i = 0; i < 100; ++i)
-        w.FrameStep();
+        Step(w);
+    bOk = bOk && Reached("dialog", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
     w.Hold();
-    Compare("open message box", w, w.GameBackground(), 2);
+    bOk = Measure("dialog", w) && bOk && Reached("dialog", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
 
-    rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    printf("peak resident memory   %.1f MB\n", usage.ru_maxrss / 1024.0);
-    w.Unload();
-    PlatformDestroyWindow(hWnd);
-    PlatformShutdown();
-    return 0;
+    fflush(stdout);
+    if (RunChild("--memory", "memory rss-first", true) < 0.0)
+    {
+        fprintf(stderr, "the memory run failed\n");
+        bOk = false;
+    }
+    printf("startup ms %.0f floor-ms %.0f ratio %.2f\n", dStartMs, dFloorMs, dStartMs / dFloorMs);
+    game.Stop();
+    return bOk ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <GLES/gl.h>
 
 #include "engine/C3DMath.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DViewGLES.h"
 #include "platform/Platform.h"
 #include "world/CWorldContext.h"
@@ -131,6 +132,8 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Stays current: the world's SetFog and SetLights follow before the first frame.
     if (!eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
         return K_FAIL;
+    GLStateForget();
+    m_bSceneSent = false;
 
     C3DViewGLES *pView = new (std::nothrow) C3DViewGLES();
     if (!pView)
@@ -171,17 +174,14 @@ KRESULT C3DEngineGLES::SetLight(uint32_t dwIndex)
         return K_FAIL;
     SLight &l = m_pContext->m_aLights[dwIndex];
     const GLenum eLight = GL_LIGHT0 + dwIndex;
+    GLStateFlush();
 
     LightGrey(eLight, GL_AMBIENT, l.fAmbient);
     LightGrey(eLight, GL_DIFFUSE, l.fDiffuse);
     LightGrey(eLight, GL_SPECULAR, l.fSpecular);
 
     // The material is global state: after both lights the second light's values are in force.
-    const float fShininess = 25.0f;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &fShininess);
-    MaterialGrey(GL_AMBIENT, l.fMaterialAmbient);
-    MaterialGrey(GL_DIFFUSE, l.fMaterialDiffuse);
-    MaterialGrey(GL_SPECULAR, l.fMaterialSpecular);
+    SendMaterial(l);
 
     const float aPosition[4] = {l.fPosX, l.fPosY, l.fPosZ, (l.nType == 1) ? 0.0f : 1.0f};
     glLightfv(eLight, GL_POSITION, aPosition);
@@ -203,14 +203,20 @@ KRESULT C3DEngineGLES::SetLight(uint32_t dwIndex)
         l.fDirX = l.fDirY = l.fDirZ = 0.0f;
     }
 
-    if (l.bEnable)
-        glEnable(eLight);
-    else
-        glDisable(eLight);
-
-    glShadeModel(GL_SMOOTH);
+    GLStateEnable(eLight, l.bEnable != 0);
+    GLStateShadeModel(GL_SMOOTH);
+    GLStateSend();
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     return K_OK;
+}
+
+void C3DEngineGLES::SendMaterial(const SLight &l)
+{
+    const float fShininess = 25.0f;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &fShininess);
+    MaterialGrey(GL_AMBIENT, l.fMaterialAmbient);
+    MaterialGrey(GL_DIFFUSE, l.fMaterialDiffuse);
+    MaterialGrey(GL_SPECULAR, l.fMaterialSpecular);
 }
 
 KRESULT C3DEngineGLES::SetFog()
@@ -218,6 +224,7 @@ KRESULT C3DEngineGLES::SetFog()
     if (!m_pContext)
         return K_FAIL;
     const SFogBlock &fog = m_pContext->m_Fog;
+    GLStateFlush();
     float aColor[4];
     ColorToFloats(fog.dwFogColor, aColor);
     glFogfv(GL_FOG_COLOR, aColor);
@@ -231,35 +238,75 @@ KRESULT C3DEngineGLES::SetFog()
 
 KRESULT C3DEngineGLES::BeginScene()
 {
-    if (!m_pContext)
+    if (!m_pContext || m_EglHandles.hContext == EGL_NO_CONTEXT)
         return K_FAIL;
     eglWaitNative(EGL_CORE_NATIVE_ENGINE);
-    if (!eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
+    // The context stays current between frames; it is made current again only when something
+    // else took its place (releasing and taking it every frame grows the driver's heap).
+    if (eglGetCurrentContext() != m_EglHandles.hContext &&
+        !eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
         return K_FAIL;
+    // Depth is cleared only after frames that tested it (nothing else writes it); stencil only
+    // on surfaces that have one; colour not when the first draw covers the surface opaquely.
+    // What GL holds is forgotten: code outside the engine may have called GL since the last
+    // frame.
+    const bool bDepth = GLStateTakeDepthUsed();
+    GLStateForget();
 
     float aClear[4];
     ColorToFloats(m_pContext->m_dwClearColor, aClear);
     glClearColor(aClear[0], aClear[1], aClear[2], aClear[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EGLint nWidth = 0, nHeight = 0;
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_WIDTH, &nWidth);
+    eglQuerySurface(m_EglHandles.hDisplay, m_EglHandles.hSurface, EGL_HEIGHT, &nHeight);
+    GLStateClear(GL_COLOR_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : 0) |
+                     (bDepth ? GL_DEPTH_BUFFER_BIT : 0),
+                 nWidth, nHeight);
 
     if (m_pView)
         m_pView->LoadPerspective();
-    glMatrixMode(GL_MODELVIEW);
+    GLStateMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m_pContext->m_matView);
+    GLStateModelviewLoaded(m_pContext->m_matView);
 
-    SetFog();
-    SetLights(-1);
+    // Fog and lights go to GL again only when they or the camera changed: GL keeps them.
+    const CWorldContext *c = m_pContext;
+    if (!m_bSceneSent || memcmp(&m_SentFog, &c->m_Fog, sizeof(m_SentFog)) ||
+        memcmp(m_aSentLights, c->m_aLights, sizeof(m_aSentLights)) ||
+        memcmp(m_matSentView, c->m_matView, sizeof(m_matSentView)))
+    {
+        SetFog();
+        SetLights(-1);
+        memcpy(&m_SentFog, &c->m_Fog, sizeof(m_SentFog));
+        memcpy(m_aSentLights, c->m_aLights, sizeof(m_aSentLights));
+        memcpy(m_matSentView, c->m_matView, sizeof(m_matSentView));
+        m_bSceneSent = true;
+    }
+    else
+    {
+        // Draws with colour material on change the material: the one SetLights leaves in
+        // force (the second light's) is sent again.
+        SendMaterial(c->m_aLights[1]);
+    }
+    return K_OK;
+}
+
+KRESULT C3DEngineGLES::EndSceneHidden()
+{
+    // Sent, not waited for: the pipelines are compiled as the draws are sent.
+    GLStateApply();
+    glFlush();
     return K_OK;
 }
 
 KRESULT C3DEngineGLES::EndScene()
 {
+    GLStateApply();
     glFlush();
     if (!eglSwapBuffers(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW)))
         return K_FAIL;
     // Screenshots and the headless clock take the frame while it is still current.
     PlatformFramePresented();
     eglWaitGL();
-    eglMakeCurrent(m_EglHandles.hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     return K_OK;
 }

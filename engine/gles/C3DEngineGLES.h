@@ -1,12 +1,13 @@
 // The 3D engine on OpenGL ES 1.1 (Common profile) through EGL 1.2.
 // Implements: EGL set-up and teardown on the application window (the display and the window
 // surface come from the platform layer), lights, fog, scene begin/end, the factories' list
-// bookkeeping. The EGL context is current from Load to the first EndScene, then from each
-// BeginScene to its EndScene.
+// bookkeeping. The EGL context is current from Load to Unload; BeginScene takes it back only when
+// another context was made current in between.
 #pragma once
 #include <EGL/egl.h>
 
 #include "engine/C3DEngine.h"
+#include "world/WorldTypes.h"
 
 class C3DViewGLES;
 
@@ -42,6 +43,7 @@ public:
     C3DStencilShadow *CreateStencilShadow(uint32_t dwCount, uint32_t dwValue) override;
     KRESULT DeleteStencilShadow(C3DStencilShadow *pShadow) override;
     KRESULT Reserved3() override;
+    KRESULT EndSceneHidden() override;
 
     C3DViewGLES *GetViewGLES() const;
 
@@ -51,6 +53,13 @@ public:
     uint8_t m_byStencilSize = 0;
 
 protected:
+    // Fog, lights and camera as BeginScene last sent them.
+    bool m_bSceneSent = false;
+    SFogBlock m_SentFog = {};
+    SLight m_aSentLights[2] = {};
+    float m_matSentView[16] = {};
+    void SendMaterial(const SLight &l);
+
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;
     KRESULT DestroyIndexBufferEntry(C3DIndexBuffer *pBuffer) override;
     KRESULT DestroyTextureEntry(C3DTexture *pTexture) override;

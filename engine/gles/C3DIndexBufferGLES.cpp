@@ -6,6 +6,7 @@
 #include <GLES/glext.h>
 
 #include "engine/C3DEngine.h"
+#include "engine/gles/C3DStateGLES.h"
 
 #ifndef GL_UNSIGNED_INT
 #define GL_UNSIGNED_INT 0x1405
@@ -52,6 +53,7 @@ template <class TIndex> KRESULT C3DIndexBufferGLESArray<TIndex>::Draw(const SSub
     // A record from a file may claim more indices than the array holds: GL would read past it.
     if ((uint64_t)pRecord->dwStartIndex + dwCount > m_dwNumIndices)
         return K_FAIL;
+    GLStateSend();
     glDrawElements(GLMode(pRecord->dwPrimitiveType), (GLsizei)dwCount, IndexType<TIndex>(),
                    m_pIndices + pRecord->dwStartIndex);
     return K_OK;

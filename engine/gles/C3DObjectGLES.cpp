@@ -7,6 +7,7 @@
 #include "engine/C3DEngine.h"
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBufferGLES.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
 #include "world/CWorldContext.h"
 
@@ -18,9 +19,11 @@ KRESULT C3DObjectGLES::Unload() { return C3DObject::Unload(); }
 
 KRESULT C3DObjectGLES::BeginDraw()
 {
+    // Multiplies onto the camera's matrix, which a gathered draw may have set aside.
+    GLStateRestoreModelview();
     if (m_pEngine && m_pEngine->m_pView)
         m_pEngine->m_pView->LoadPerspective();
-    glMatrixMode(GL_MODELVIEW);
+    GLStateMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMultMatrixf(m_pMatrix ? m_pMatrix : m_matWorld);
     return K_OK;
@@ -28,15 +31,16 @@ KRESULT C3DObjectGLES::BeginDraw()
 
 KRESULT C3DObjectGLES::EndDraw()
 {
+    GLStateMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     return K_OK;
 }
 
 KRESULT C3DObjectGLES::RestoreDepthState()
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    GLStateEnable(GL_DEPTH_TEST, true);
+    GLStateDepthFunc(GL_LESS);
+    GLStateDepthMask(true);
     return K_OK;
 }
 
@@ -63,30 +67,33 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
     switch (r->dwCullMode)
     {
     case CULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        GLStateEnable(GL_CULL_FACE, true);
+        GLStateFrontFace(GL_CW);
         break;
     case CULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        GLStateEnable(GL_CULL_FACE, true);
+        GLStateFrontFace(GL_CCW);
         break;
     default:
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        GLStateEnable(GL_CULL_FACE, false);
+        GLStateFrontFace(GL_CW);
         break;
     }
-    glCullFace(GL_BACK);
+    GLStateCullFace(GL_BACK);
 
     const uint32_t dwBase = r->dwBaseVertex;
-    BindPositions(dwBase);
-    BindColors(dwBase);
-    BindNormals(dwBase);
+    const bool bGather = m_bGathering && GatherFits(dwPosition, r);
+    if (!bGather)
+    {
+        if (m_bGathering)
+            BeginDraw();
+        BindPositions(dwBase);
+        BindColors(dwBase);
+        BindNormals(dwBase);
+    }
 
     for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
-    {
-        glActiveTexture(GL_TEXTURE0 + s);
-        glDisable(GL_TEXTURE_2D);
-    }
+        GLStateTexture2DOf(s, false);
 
     // The texture row is the one of the record drawn here: the row named by this position's id.
     const uint32_t dwRow = m_pIndexBuffer->GetSubObjectRecord(dwPosition)->dwId;
@@ -100,23 +107,72 @@ void C3DObjectGLES::DrawPosition(uint32_t dwPosition)
             for (uint32_t s = 0; s < OBJECT_TEXTURE_STAGES; ++s)
                 if (ppRow[s])
                 {
-                    glClientActiveTexture(GL_TEXTURE0 + s);
+                    GLStateClientActiveTexture(s);
                     BindTexCoords(dwBase);
                     ppRow[s]->SetStage(m_dwRenderFlags, s);
                 }
         }
         else if ((m_dwRenderFlags & RENDER_TEXTURE_STAGE0) && ppRow[0])
         {
-            glClientActiveTexture(GL_TEXTURE0);
-            BindTexCoords(dwBase);
+            if (!bGather)
+            {
+                GLStateClientActiveTexture(0);
+                BindTexCoords(dwBase);
+            }
             ppRow[0]->SetStage(m_dwRenderFlags, 0);
+            // Blending an opaque picture with opaque vertices gives the picture itself: drawn
+            // without blending (nor the alpha test, whose function always passes).
+            if (!ppRow[0]->HasAlphaChannel() && !(ppRow[0]->m_dwTextureFlags & TEXTURE_ADDITIVE) &&
+                VerticesOpaque(dwBase, r->dwNumVertices))
+            {
+                GLStateEnable(GL_BLEND, false);
+                GLStateEnable(GL_ALPHA_TEST, false);
+            }
         }
     }
 
-    if (KFailed(m_pIndexBuffer->Draw(r)))
-        return;
+    if (bGather)
+    {
+        if (!Gather(r))
+        {
+            // Drawn on its own after all.
+            BeginDraw();
+            BindPositions(dwBase);
+            BindColors(dwBase);
+            BindNormals(dwBase);
+            GLStateClientActiveTexture(0);
+            BindTexCoords(dwBase);
+            const KRESULT res = m_pIndexBuffer->Draw(r);
+            EndDraw();
+            if (KFailed(res))
+                return;
+        }
+    }
+    else
+    {
+        const KRESULT res = m_pIndexBuffer->Draw(r);
+        if (m_bGathering)
+            EndDraw();
+        if (KFailed(res))
+            return;
+    }
     AddStatistics(r);
 }
+
+bool C3DObjectGLES::BeginGather() { return false; }
+
+bool C3DObjectGLES::GatherFits(uint32_t dwPosition, const SSubObjectRecord *r)
+{
+    // Only the first texture stage goes with a gathered run.
+    const uint32_t dwRow = m_pIndexBuffer->GetSubObjectRecord(dwPosition)->dwId;
+    if ((m_dwRenderFlags & RENDER_TEXTURE_STAGES) && m_ppTextures && dwRow < m_dwNumSubObj)
+        for (uint32_t s = 1; s < OBJECT_TEXTURE_STAGES; ++s)
+            if (m_ppTextures[dwRow * OBJECT_TEXTURE_STAGES + s])
+                return false;
+    return r->dwPrimitiveType <= 2;
+}
+
+bool C3DObjectGLES::Gather(const SSubObjectRecord *) { return false; }
 
 void C3DObjectGLES::DrawPositionGeometry(uint32_t dwPosition)
 {
@@ -137,7 +193,9 @@ KRESULT C3DObjectGLES::Draw(int32_t nCount)
     const uint32_t n = (nCount == -1 || (uint32_t)nCount > m_dwNumSubObj) ? m_dwNumSubObj : (uint32_t)nCount;
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         PrepareRenderStates();
-    BeginDraw();
+    m_bGathering = BeginGather();
+    if (!m_bGathering)
+        BeginDraw();
     if (m_pIndexBuffer)
     {
         m_pIndexBuffer->Lock();
@@ -147,6 +205,11 @@ KRESULT C3DObjectGLES::Draw(int32_t nCount)
     }
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         RestoreDepthState();
+    if (m_bGathering)
+    {
+        m_bGathering = false;
+        return K_OK;
+    }
     return EndDraw();
 }
 
@@ -154,7 +217,9 @@ KRESULT C3DObjectGLES::DrawOne(uint32_t dwIndex)
 {
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         PrepareRenderStates();
-    BeginDraw();
+    m_bGathering = BeginGather();
+    if (!m_bGathering)
+        BeginDraw();
     if (m_pIndexBuffer)
     {
         m_pIndexBuffer->Lock();
@@ -164,6 +229,11 @@ KRESULT C3DObjectGLES::DrawOne(uint32_t dwIndex)
     }
     if (m_dwRenderFlags & RENDER_APPLY_STATES)
         RestoreDepthState();
+    if (m_bGathering)
+    {
+        m_bGathering = false;
+        return K_OK;
+    }
     return EndDraw();
 }
 
@@ -195,6 +265,8 @@ KRESULT C3DObjectGLES::DrawOneGeometry(uint32_t dwIndex)
 }
 
 void *C3DObjectGLES::GetVertexData() { return nullptr; }
+
+bool C3DObjectGLES::VerticesOpaque(uint32_t, uint32_t) { return false; }
 
 KRESULT C3DObjectGLES::InitConstruct(uint32_t dwNumSubObj, uint32_t dwNumVertices, uint32_t dwNumIndices)
 {
@@ -280,71 +352,79 @@ void C3DObjectGLES::SetAlpha(uint32_t dwAlpha) { C3DObject::SetAlpha(dwAlpha); }
 
 KRESULT C3DObjectGLES::ApplyRenderStates()
 {
+    NoteRenderStates();
+    GLStateSend();
+    return K_OK;
+}
+
+KRESULT C3DObjectGLES::NoteRenderStates()
+{
     const uint32_t f = m_dwRenderFlags;
     const CWorldContext *c = m_pContext;
 
     if ((f & RENDER_FOG) && c && c->m_Fog.bFogEnable)
-        glEnable(GL_FOG);
+        GLStateEnable(GL_FOG, true);
     else
-        glDisable(GL_FOG);
+        GLStateEnable(GL_FOG, false);
 
     if (f & RENDER_ALPHA)
     {
-        glEnable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
+        GLStateEnable(GL_ALPHA_TEST, true);
+        GLStateEnable(GL_BLEND, true);
     }
     else
     {
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_BLEND);
+        GLStateEnable(GL_ALPHA_TEST, false);
+        GLStateEnable(GL_BLEND, false);
     }
 
     if (f & RENDER_COLOR_MATERIAL)
-        glEnable(GL_COLOR_MATERIAL);
+        GLStateEnable(GL_COLOR_MATERIAL, true);
     else
-        glDisable(GL_COLOR_MATERIAL);
+        GLStateEnable(GL_COLOR_MATERIAL, false);
 
     if (f & RENDER_LIGHTS)
-        glEnable(GL_LIGHT0);
+        GLStateEnable(GL_LIGHT0, true);
     else
-        glDisable(GL_LIGHT0);
+        GLStateEnable(GL_LIGHT0, false);
     if ((f & RENDER_LIGHTS) && c && c->m_aLights[1].bEnabled)
-        glEnable(GL_LIGHT1);
+        GLStateEnable(GL_LIGHT1, true);
     else
-        glDisable(GL_LIGHT1);
+        GLStateEnable(GL_LIGHT1, false);
 
     if (f & RENDER_LIGHTING)
-        glEnable(GL_LIGHTING);
+        GLStateEnable(GL_LIGHTING, true);
     else
-        glDisable(GL_LIGHTING);
+        GLStateEnable(GL_LIGHTING, false);
 
     const bool bDepthWrite = (f & RENDER_DEPTH_WRITE) && c && c->m_bDepthWrite;
     if (f & RENDER_DEPTH_TEST)
     {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(bDepthWrite ? GL_TRUE : GL_FALSE);
+        GLStateEnable(GL_DEPTH_TEST, true);
+        GLStateDepthFunc(GL_LESS);
+        GLStateDepthMask(bDepthWrite);
     }
     else if (bDepthWrite)
     {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDepthMask(GL_TRUE);
+        GLStateEnable(GL_DEPTH_TEST, true);
+        GLStateDepthFunc(GL_ALWAYS);
+        GLStateDepthMask(true);
     }
     else
     {
-        glDisable(GL_DEPTH_TEST);
-        glDepthFunc(GL_NEVER);
-        glDepthMask(GL_TRUE);
+        GLStateEnable(GL_DEPTH_TEST, false);
+        GLStateDepthFunc(GL_NEVER);
+        GLStateDepthMask(true);
     }
 
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DITHER);
-    glEnable(GL_NORMALIZE);
+    GLStateShadeModel(GL_SMOOTH);
+    GLStateEnable(GL_DITHER, true);
+    GLStateEnable(GL_NORMALIZE, true);
     return K_OK;
 }
 
-KRESULT C3DObjectGLES::PrepareRenderStates() { return ApplyRenderStates(); }
+// Draws only note the states: they reach GL with the draw, and only where they differ.
+KRESULT C3DObjectGLES::PrepareRenderStates() { return NoteRenderStates(); }
 
 void C3DObjectGLES::BindPositions(uint32_t) {}
 void C3DObjectGLES::BindTexCoords(uint32_t) {}

@@ -37,6 +37,8 @@ public:
     KRESULT ApplyRenderStates() override;
     KRESULT PrepareRenderStates() override;
 
+    // The render states of the flags, noted for the next draw (ApplyRenderStates sends them).
+    KRESULT NoteRenderStates();
     virtual KRESULT EndDraw();
     virtual KRESULT RestoreDepthState();
     virtual void BindPositions(uint32_t dwBaseVertex);
@@ -45,8 +47,18 @@ public:
     virtual void BindNormals(uint32_t dwBaseVertex);
     virtual void BindColors(uint32_t dwBaseVertex);
     virtual void ReservedBind2();
+    // True when every vertex of the run is fully opaque (alpha 255).
+    virtual bool VerticesOpaque(uint32_t dwBaseVertex, uint32_t dwCount);
 
 protected:
+    // Screen-space objects gather their runs with the runs before them that share their state
+    // (C3DStateGLES.h) instead of drawing each: BeginGather, in place of BeginDraw, says whether
+    // this draw gathers; a run that cannot be gathered is drawn on its own within it.
+    virtual bool BeginGather();
+    bool GatherFits(uint32_t dwPosition, const SSubObjectRecord *r);
+    virtual bool Gather(const SSubObjectRecord *r);
+    bool m_bGathering = false;
+
     // One draw position: cull mode, arrays, texture stages, the indexed draw, statistics.
     void DrawPosition(uint32_t dwPosition);
     void DrawPositionGeometry(uint32_t dwPosition);

@@ -9,4 +9,8 @@ public:
     ~C3DObjectGLESScreen() override;
     KRESULT BeginDraw() override;
     KRESULT EndDraw() override;
+
+protected:
+    bool BeginGather() override;
+    bool Gather(const SSubObjectRecord *r) override;
 };

@@ -8,6 +8,7 @@
 #include <GLES/gl.h>
 
 #include "engine/gles/C3DObjectGLES.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DVertexLayouts.h"
 
 template <class TVertex> class C3DObjectGLESVertexArray : public C3DObjectGLES
@@ -206,35 +207,45 @@ public:
 
     void BindPositions(uint32_t dwBaseVertex) override
     {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(TVertex), &m_pVertices[dwBaseVertex].x);
+        GLStateClientState(GL_VERTEX_ARRAY, true);
+        GLStateVertexPointer(3, GL_FLOAT, sizeof(TVertex), &m_pVertices[dwBaseVertex].x);
     }
 
     void BindTexCoords(uint32_t dwBaseVertex) override
     {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(TVertex), &m_pVertices[dwBaseVertex].u);
+        GLStateClientState(GL_TEXTURE_COORD_ARRAY, true);
+        GLStateTexCoordPointer(2, GL_FLOAT, sizeof(TVertex), &m_pVertices[dwBaseVertex].u);
     }
 
     void BindNormals(uint32_t dwBaseVertex) override
     {
         if constexpr (HAS_NORMAL)
         {
-            glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, sizeof(TVertex), &m_pVertices[dwBaseVertex].nx);
+            GLStateClientState(GL_NORMAL_ARRAY, true);
+            GLStateNormalPointer(GL_FLOAT, sizeof(TVertex), &m_pVertices[dwBaseVertex].nx);
         }
         else
         {
             // No normals here: a normal array left enabled by an earlier mesh would point into
             // that mesh's vertices, which may be gone by now.
-            glDisableClientState(GL_NORMAL_ARRAY);
+            GLStateClientState(GL_NORMAL_ARRAY, false);
         }
     }
 
     void BindColors(uint32_t dwBaseVertex) override
     {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TVertex), &m_pVertices[dwBaseVertex].dwColor);
+        GLStateClientState(GL_COLOR_ARRAY, true);
+        GLStateColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TVertex), &m_pVertices[dwBaseVertex].dwColor);
+    }
+
+    bool VerticesOpaque(uint32_t dwBaseVertex, uint32_t dwCount) override
+    {
+        if (!m_pVertices || dwBaseVertex >= m_dwNumVertices || dwCount > m_dwNumVertices - dwBaseVertex)
+            return false;
+        for (uint32_t i = dwBaseVertex; i < dwBaseVertex + dwCount; ++i)
+            if ((m_pVertices[i].dwColor >> 24) != 0xFF)
+                return false;
+        return true;
     }
 
     TVertex *m_pVertices;

@@ -45,6 +45,15 @@ public:
     virtual KRESULT LoadTextureFromFile(const wchar_t *szPath, int32_t nReserved);
     virtual KRESULT Reserved2(); // K_FAIL
 
+    // False only for pictures whose every texel is opaque: RGB, luminance without the alpha
+    // flag, and framebuffer copies (RGB whatever the recorded depth says).
+    bool HasAlphaChannel() const
+    {
+        const uint32_t dwBits = m_wBitsPerPixel & 0xFF;
+        return !m_bOpaqueCopy && !(dwBits == 24 || (dwBits == 8 && !(m_dwTextureFlags & TEXTURE_ALPHA)));
+    }
+    uint8_t m_bOpaqueCopy = 0; // GL holds a framebuffer copy
+
     // The part of a name behind its last '\', else behind its last '/', else the whole name.
     static const wchar_t *NamePart(const wchar_t *szName);
 

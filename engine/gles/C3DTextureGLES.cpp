@@ -4,6 +4,7 @@
 #include <GLES/gl.h>
 
 #include "engine/gles/C3DEngineGLES.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "world/CWorldContext.h"
 
 C3DTextureGLES::C3DTextureGLES() : m_dwGLName(0) {}
@@ -13,7 +14,9 @@ C3DTextureGLES::~C3DTextureGLES()
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
+        GLStateFlush();
         glDeleteTextures(1, &n);
+        GLStateForgetTexture();
         m_dwGLName = 0;
     }
 }
@@ -24,10 +27,14 @@ KRESULT C3DTextureGLES::Unload()
 {
     if (KFailed(C3DTexture::Unload()))
         return K_FAIL;
+    m_dwCopyWidth = m_dwCopyHeight = 0;
+    m_bOpaqueCopy = 0;
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
+        GLStateFlush();
         glDeleteTextures(1, &n);
+        GLStateForgetTexture();
         m_dwGLName = 0;
     }
     return K_OK;
@@ -39,51 +46,43 @@ KRESULT C3DTextureGLES::SetStage(uint32_t dwRenderFlags, uint32_t dwStage)
 {
     const bool bBlend = m_pContext && m_pContext->m_bAlphaEnable && (dwRenderFlags & 0x8) &&
                         (m_dwTextureFlags & TEXTURE_ALPHA);
-    if (bBlend)
-    {
-        glEnable(GL_BLEND);
-        glEnable(GL_ALPHA_TEST);
-    }
-    else
-    {
-        glDisable(GL_BLEND);
-        glDisable(GL_ALPHA_TEST);
-    }
-    glBlendFunc(GL_SRC_ALPHA, (m_dwTextureFlags & TEXTURE_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    GLStateEnable(GL_BLEND, bBlend);
+    GLStateEnable(GL_ALPHA_TEST, bBlend);
+    GLStateBlendFunc(GL_SRC_ALPHA, (m_dwTextureFlags & TEXTURE_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 
-    glActiveTexture(GL_TEXTURE0 + dwStage);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_dwGLName);
+    GLStateActiveTexture(dwStage);
+    GLStateTexture2D(true);
+    GLStateBindTexture(m_dwGLName);
 
     if (m_dwTextureFlags & TEXTURE_REPLACE)
     {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        GLStateTexEnv(GL_TEXTURE_ENV_MODE, GL_REPLACE);
     }
     else if (m_dwTextureFlags & TEXTURE_COMBINE)
     {
         // The previous stage and this texture, mixed by the vertex colour.
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_PRIMARY_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+        GLStateTexEnv(GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        GLStateTexEnv(GL_COMBINE_RGB, GL_INTERPOLATE);
+        GLStateTexEnv(GL_SRC0_RGB, GL_PREVIOUS);
+        GLStateTexEnv(GL_OPERAND0_RGB, GL_SRC_COLOR);
+        GLStateTexEnv(GL_SRC1_RGB, GL_TEXTURE);
+        GLStateTexEnv(GL_OPERAND1_RGB, GL_SRC_COLOR);
+        GLStateTexEnv(GL_SRC2_RGB, GL_PRIMARY_COLOR);
+        GLStateTexEnv(GL_OPERAND2_RGB, GL_SRC_COLOR);
     }
     else
     {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        GLStateTexEnv(GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        GLStateTexEnv(GL_COMBINE_RGB, GL_MODULATE);
+        GLStateTexEnv(GL_SRC0_RGB, GL_TEXTURE);
+        GLStateTexEnv(GL_OPERAND0_RGB, GL_SRC_COLOR);
     }
     return K_OK;
 }
 
 KRESULT C3DTextureGLES::Bind()
 {
-    glBindTexture(GL_TEXTURE_2D, m_dwGLName);
+    GLStateBindTexture(m_dwGLName);
     return K_OK;
 }
 
@@ -113,16 +112,24 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     if (!m_pContext || !m_pContext->m_pEglHandles || !m_dwGLName)
         return K_FAIL;
     const SEglHandles *h = static_cast<const SEglHandles *>(m_pContext->m_pEglHandles);
+    // The frame so far, gathered runs included.
+    GLStateSend();
     eglWaitGL();
     eglMakeCurrent(h->hDisplay, h->hSurface, h->hSurface, h->hContext);
 
-    glActiveTexture(GL_TEXTURE0 + dwStage);
-    glEnable(GL_TEXTURE_2D);
-    Bind();
+    GLStateActiveTexture(dwStage);
+    GLStateTexture2D(true);
+    GLStateBindTexture(m_dwGLName);
 
     uint32_t dwWidth, dwHeight;
     FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    if (dwWidth == m_dwCopyWidth && dwHeight == m_dwCopyHeight)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight);
+    else
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight, 0);
+    m_dwCopyWidth = dwWidth;
+    m_dwCopyHeight = dwHeight;
+    m_bOpaqueCopy = 1;
     return K_OK;
 }
 
@@ -148,6 +155,11 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
         return K_FAIL;
     }
     m_wBitsPerPixel = (uint16_t)dwBitsPerPixel;
+    // An RGB image of the copy's size is storage a copy can go into as it is.
+    const bool bCopyStorage = eFormat == GL_RGB;
+    m_bOpaqueCopy = 0;
+    m_dwCopyWidth = bCopyStorage ? dwWidth : 0;
+    m_dwCopyHeight = bCopyStorage ? dwHeight : 0;
     m_wWidth = (uint16_t)dwWidth;
     m_wHeight = (uint16_t)dwHeight;
 
@@ -155,10 +167,13 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
     if (m_dwGLName)
     {
         GLuint nOld = m_dwGLName;
+        GLStateFlush();
         glDeleteTextures(1, &nOld);
+        GLStateForgetTexture();
         m_dwGLName = 0;
     }
     GLuint n = 0;
+    GLStateFlush();
     glGenTextures(1, &n);
     if (!n)
         return K_FAIL;
@@ -176,6 +191,7 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
     // The decoders' rows have no padding; GL's default row alignment of 4 would read past the
     // pixels of an RGB image whose width is not a multiple of 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLStateForgetTexture();
     glTexImage2D(GL_TEXTURE_2D, 0, (GLint)eFormat, (GLsizei)dwWidth, (GLsizei)dwHeight, 0, eFormat,
                  GL_UNSIGNED_BYTE, pPixels);
     return C3DTexture::CreateFromPixels(dwWidth, dwHeight, dwBitsPerPixel, pPixels, nReserved, szName);

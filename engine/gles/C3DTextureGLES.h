@@ -31,4 +31,7 @@ public:
     static void FramebufferCopySize(const CWorldContext *pContext, uint32_t *pWidth, uint32_t *pHeight);
 
     uint32_t m_dwGLName; // 0 when there is none
+    // Size of the RGB storage the last framebuffer copy left (0 when another image replaced it):
+    // a copy of the same size goes into it without new storage.
+    uint32_t m_dwCopyWidth = 0, m_dwCopyHeight = 0;
 };

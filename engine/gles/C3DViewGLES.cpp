@@ -2,14 +2,14 @@
 
 #include <GLES/gl.h>
 
+#include "engine/gles/C3DStateGLES.h"
 #include "world/CWorldContext.h"
 
 KRESULT C3DViewGLES::LoadPerspective()
 {
     if (!m_pContext)
         return K_FAIL;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_pContext->m_matProjection);
+    GLStateProjection(m_pContext->m_matProjection);
     return K_OK;
 }
 
@@ -17,7 +17,6 @@ KRESULT C3DViewGLES::LoadScreenProjection()
 {
     if (!m_pContext)
         return K_FAIL;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_pContext->m_matScreen);
+    GLStateProjection(m_pContext->m_matScreen);
     return K_OK;
 }

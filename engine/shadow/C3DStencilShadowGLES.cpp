@@ -6,6 +6,7 @@
 
 #include "engine/C3DEngine.h"
 #include "engine/C3DView.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/shadow/C3DStencilShadow.h"
 #include "world/CWorldContext.h"
 
@@ -31,6 +32,8 @@ KRESULT C3DStencilShadowGLES::Render(uint32_t dwIndex)
     if (!e || !e->pObject || e->dwNumVolume == 0 || !m_pContext)
         return K_OK;
     C3DView *pView = m_pEngine ? m_pEngine->m_pView : nullptr;
+    // The engine's noted state goes to GL first; what this sets by itself is forgotten after.
+    GLStateApply();
 
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_TEXTURE_2D);
@@ -108,5 +111,6 @@ KRESULT C3DStencilShadowGLES::Render(uint32_t dwIndex)
         DrawPoints(e->pVolume, e->dwNumVolume, GL_LINES);
     }
     glPopMatrix();
+    GLStateForget();
     return K_OK;
 }

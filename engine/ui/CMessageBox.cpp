@@ -6,6 +6,7 @@
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DObject.h"
 #include "engine/gles/C3DTexture.h"
+#include "engine/gles/C3DTextureGLES.h"
 #include "engine/text/CFontTTF.h"
 #include "world/CWorldContext.h"
 
@@ -182,21 +183,35 @@ KRESULT CMessageBox::Load(const SMessageBoxTextures *pTextures)
     BackdropTexCoords(m_pContext, afBackdrop);
     m_pCopyTexture = pTextures->apTextures[DLG_TEX_BLANK];
     m_pEngine->AddTextureReference(m_pCopyTexture);
-    return MakeScreenQuad(&m_pBackdrop, afBackdrop, m_pCopyTexture);
+    if (KFailed(MakeScreenQuad(&m_pBackdrop, afBackdrop, m_pCopyTexture)))
+        return K_FAIL;
+    // A texture of its own for the baked copy, with the storage of a framebuffer copy already
+    // made, so that baking allocates nothing.
+    uint32_t dwWidth = 0, dwHeight = 0;
+    C3DTextureGLES::FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
+    m_pBakedTexture = m_pEngine->CreateTexture(0, 0);
+    if (!m_pBakedTexture || KFailed(m_pBakedTexture->CreateFromPixels(dwWidth, dwHeight, 24, nullptr, 0, nullptr)))
+        return K_FAIL;
+    return MakeScreenQuad(&m_pBaked, afBackdrop, m_pBakedTexture);
 }
 
 KRESULT CMessageBox::Unload()
 {
-    C3DObject **appObjects[4] = {&m_pFrame, &m_pButtons, &m_pBackground, &m_pBackdrop};
+    C3DObject **appObjects[5] = {&m_pFrame, &m_pButtons, &m_pBackground, &m_pBackdrop, &m_pBaked};
     for (C3DObject **ppObject : appObjects)
     {
         if (*ppObject && m_pEngine)
             m_pEngine->DeleteObject(*ppObject);
         *ppObject = nullptr;
     }
-    if (m_pCopyTexture && m_pEngine)
-        m_pEngine->DeleteTexture(m_pCopyTexture);
-    m_pCopyTexture = nullptr;
+    C3DTexture **appTextures[2] = {&m_pCopyTexture, &m_pBakedTexture};
+    for (C3DTexture **ppTexture : appTextures)
+    {
+        if (*ppTexture && m_pEngine)
+            m_pEngine->DeleteTexture(*ppTexture);
+        *ppTexture = nullptr;
+    }
+    m_bBaked = 0;
     return K_OK;
 }
 
@@ -269,6 +284,7 @@ void CMessageBox::LayoutBox(const wchar_t *szFirst, const wchar_t *szSecond, uin
                             uint32_t dwFlags, uint32_t dwColor, float fSize, float fLineHeight,
                             const wchar_t *const *ppLabels)
 {
+    m_bBaked = 0;
     m_szFirst = szFirst;
     m_szSecond = szSecond;
     m_byKind = byKind;
@@ -356,6 +372,7 @@ KRESULT CMessageBox::Open()
     m_bClosing = 0;
     m_byPressed = MSGBOX_NONE_PRESSED;
     m_bAnimating = 1;
+    m_bBaked = 0;
     return m_pCopyTexture ? m_pCopyTexture->CopyFromFramebuffer(0) : K_FAIL;
 }
 
@@ -364,6 +381,7 @@ void CMessageBox::Close()
     m_bClosing = 1;
     m_fProgress = 1.0f;
     m_bAnimating = 1;
+    m_bBaked = 0;
 }
 
 int32_t CMessageBox::IsFinished() { return m_bClosing && m_fProgress == 0.0f ? 1 : 0; }
@@ -387,6 +405,13 @@ void CMessageBox::SetStripTranslation(C3DObject *pObject, float fAcross, float f
 
 void CMessageBox::DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags)
 {
+    *pTextColor = (m_dwColor & 0x00FFFFFF) | ((uint32_t)TextAlpha() << 24);
+    *pTextFlags = (uint8_t)(TEXT_CENTER_H | TEXT_CENTER_V | (IsLandscape() ? TEXT_LANDSCAPE : 0));
+    if (m_bBaked)
+    {
+        m_pBaked->Draw(-1);
+        return;
+    }
     C3DMath *pMath = m_pContext->m_pMath;
     m_pBackdrop->Draw(-1);
     m_pBackground->Draw(-1);
@@ -397,8 +422,11 @@ void CMessageBox::DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags)
     if (!m_bClosing)
         pMath->MatrixScaleUniform(pMatrix, Bounce(m_fProgress));
     m_pFrame->Draw(-1);
-    *pTextColor = (m_dwColor & 0x00FFFFFF) | ((uint32_t)TextAlpha() << 24);
-    *pTextFlags = (uint8_t)(TEXT_CENTER_H | TEXT_CENTER_V | (IsLandscape() ? TEXT_LANDSCAPE : 0));
+    // Still, the copy, the background and the frame stay as they are until the box moves again:
+    // they are copied once, and then drawn as one opaque layer.
+    if (!m_bAnimating && !m_bClosing && m_pBaked && m_pBakedTexture &&
+        !KFailed(m_pBakedTexture->CopyFromFramebuffer(0)))
+        m_bBaked = 1;
 }
 
 bool CMessageBox::DrawButton(uint8_t byIndex, float fDown, float fLabelHeight)

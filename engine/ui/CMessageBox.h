@@ -109,7 +109,8 @@ protected:
                    uint32_t dwFlags, uint32_t dwColor, float fSize, float fLineHeight,
                    const wchar_t *const *ppLabels);
     virtual void SetAlphas(uint32_t dwFrameAlpha, uint32_t dwOtherAlpha);
-    // Backdrop, background and the bouncing frame; fills the text colour and flags.
+    // Backdrop, background and the bouncing frame (or, once still, the three baked into one);
+    // fills the text colour and flags.
     void DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags);
     // Moves the strip to the box point (0, fDown), hit-tests it for button byIndex and draws it.
     bool DrawButton(uint8_t byIndex, float fDown, float fLabelHeight);
@@ -127,6 +128,11 @@ protected:
     C3DObject *m_pBackground;
     C3DObject *m_pBackdrop;
     C3DTexture *m_pCopyTexture;
+    // The copy with the background and the frame already over it, taken once the box stands
+    // still, and the quad that shows it in place of the three.
+    C3DTexture *m_pBakedTexture = nullptr;
+    C3DObject *m_pBaked = nullptr;
+    uint8_t m_bBaked = 0;
     uint8_t m_byPressed;
     uint8_t m_byKind;
     float m_afLabelSize[MSGBOX_MAX_BUTTONS][3];

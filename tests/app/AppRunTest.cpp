@@ -48,6 +48,9 @@ protected:
         m_dir = buf.data();
         fs::copy_file(KALTO_EXE, m_dir / "kalto");
         fs::copy(KALTO_DATA, m_dir / "Data", fs::copy_options::recursive);
+        // A copy run by hand from the build folder leaves its stored files there: start afresh.
+        for (const char *sz : {"Kalto.options", "Kalto.savegame", "Kalto.high.score"})
+            fs::remove(m_dir / "Data" / sz);
         ASSERT_TRUE(fs::exists(m_dir / "Data" / "Kalto.res.pak"));
     }
     void TearDown() override

@@ -97,8 +97,10 @@ TEST_F(GLFixture, LoadFramesAndUnload)
         EXPECT_EQ(fStart, 1000.0f);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         ASSERT_EQ(engine.EndScene(), K_OK);
-        // Released until the next frame.
-        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+        // Kept current between frames.
+        EXPECT_EQ(eglGetCurrentContext(), h->hContext);
+        // Another user of the context's thread let it go: the next frame takes it back.
+        eglMakeCurrent(h->hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     // Nothing current to present: the failed swap is reported.
     EXPECT_EQ(engine.EndScene(), K_FAIL);

@@ -59,7 +59,12 @@ TEST_F(GameEndings, CirclingSeedsEndByRepetitionAndLeaveNothingToRestore)
     ASSERT_EQ(K_OK, StartWorld());
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
+    const auto nSaved = FileSize(m_dir / "Kalto.savegame");
+    ASSERT_GT(nSaved, 0u);
     Answer(0);
+    // Until it ends, the restored game keeps its file: a program killed now loses nothing.
+    Frames(2);
+    EXPECT_EQ(nSaved, FileSize(m_dir / "Kalto.savegame"));
 
     int nMoves = 0;
     ASSERT_TRUE(RunUntil(

@@ -6,6 +6,7 @@
 #include "GeometryFixture.h"
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBuffer.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
 
 namespace
@@ -234,8 +235,10 @@ TEST_F(GeoFixture, DrawAppliesStatesOnlyWhenAskedAndRestoresDepth)
     ASSERT_NE(p, nullptr);
     BeginFrame();
     glEnable(GL_BLEND);
+    GLStateForget(); // GL called directly: the engine no longer knows what it holds
     ASSERT_EQ(p->Draw(-1), K_OK);
     EXPECT_FALSE(glIsEnabled(GL_BLEND)); // applied at draw time
+    GLStateApply();                      // the depth state restored for the next draw
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     GLint nFunc = 0;
     glGetIntegerv(GL_DEPTH_FUNC, &nFunc);
@@ -249,11 +252,32 @@ TEST_F(GeoFixture, DrawAppliesStatesOnlyWhenAskedAndRestoresDepth)
     ASSERT_NE(q, nullptr);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    GLStateForget();
     ASSERT_EQ(q->DrawGeometry(-1), K_OK);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(SameRGB(PixelARGB(120, 30), GREEN));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GeoFixture, EveryFrameThatTestsDepthFindsItCleared)
+{
+    // The depth buffer is cleared only after frames that tested it: a quad that writes its
+    // depth must show again in the next frame, and after a frame without depth.
+    ctx->m_bDepthWrite = 1;
+    C3DObject *pDepth = Quad(0x18400, 10, 10, 60, 60, GREEN);
+    C3DObject *pPlain = Quad(0x400, 10, 10, 60, 60, BLUE);
+    ASSERT_NE(pDepth, nullptr);
+    ASSERT_NE(pPlain, nullptr);
+    int nFrame = 0;
+    for (C3DObject *p : {pDepth, pDepth, pPlain, pDepth})
+    {
+        SCOPED_TRACE(nFrame++);
+        BeginFrame();
+        ASSERT_EQ(p->Draw(-1), K_OK);
+        EXPECT_TRUE(SameRGB(PixelARGB(35, 35), p == pDepth ? GREEN : BLUE));
+        ASSERT_EQ(engine.EndScene(), K_OK);
+    }
 }
 
 TEST_F(GeoFixture, ScreenObjectsIgnoreTheCameraAndMeshesFollowIt)
@@ -315,6 +339,7 @@ TEST_F(GeoFixture, ScreenDrawAfterAMeshReadsNoStaleNormals)
     C3DObject *pScreen = Quad(0x403, 10, 10, 60, 60, GREEN); // lights and lighting at draw time
     ASSERT_NE(pScreen, nullptr);
     ASSERT_EQ(pScreen->Draw(-1), K_OK);
+    GLStateApply(); // a gathered run reaches GL here
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "GeometryFixture.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTextureGLES.h"
 #include "world/WorldTypes.h"
 
@@ -462,6 +463,7 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
         ASSERT_EQ(t->CreateFromPixels(1, 1, 24, b, 0, L"copy.raw"), K_OK);
 
         BeginFrame(0xFF000000);
+        GLStateApply(); // GL is called directly from here: the frame's clear goes first
         glEnable(GL_SCISSOR_TEST);
         const struct
         {
@@ -500,6 +502,54 @@ TEST_F(TexFixture, FramebufferCopyLandsAtThePowerOfTwoSize)
             EXPECT_TRUE(SameRGB(shown(210, 50), 0x00FF00));  // texel (168, 106)
             EXPECT_TRUE(SameRGB(shown(130, 70), 0xFF00FF));  // texel (104, 149)
         }
+        engine.DeleteObject(p);
+    }
+}
+
+TEST_F(TexFixture, ASecondCopyOfTheSameSizeReplacesTheFirst)
+{
+    // The second copy goes into the storage of the first: it must show the second frame.
+    C3DTextureGLES *t = static_cast<C3DTextureGLES *>(engine.CreateTexture(0, 0x9));
+    ASSERT_NE(t, nullptr);
+    const uint8_t b[3] = {};
+    ASSERT_EQ(t->CreateFromPixels(1, 1, 24, b, 0, L"copy.raw"), K_OK);
+    C3DObject *p = TexturedQuad(0x800, t);
+    ASSERT_NE(p, nullptr);
+    for (uint32_t dwColor : {0xFFFF0000u, 0xFF0000FFu})
+    {
+        BeginFrame(dwColor);
+        ASSERT_EQ(t->CopyFromFramebuffer(0), K_OK);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_EQ(p->Draw(-1), K_OK);
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100) & 0xFFFFFF, dwColor & 0xFFFFFF)) << std::hex << dwColor;
+    }
+    engine.DeleteObject(p);
+}
+
+TEST_F(TexFixture, AFullScreenPictureThatBlendsStillFindsTheFrameCleared)
+{
+    // The clear is left out only under an opaque picture over the whole screen; one that blends
+    // must fall on this frame's clear colour, not on what the frame before left.
+    ctx->m_bAlphaEnable = 1;
+    struct Case
+    {
+        uint32_t dwBits;
+        std::vector<uint8_t> aPixel;
+        uint32_t dwShown;
+    };
+    const Case cases[] = {{24, {0, 0, 255}, 0xFF0000FF}, {32, {255, 255, 255, 128}, 0xFF80FF80}};
+    for (const Case &k : cases)
+    {
+        SCOPED_TRACE(k.dwBits);
+        C3DObject *p = TexturedQuad(0xC08, Pixels(0, 0x40, 1, 1, k.dwBits, k.aPixel));
+        ASSERT_NE(p, nullptr);
+        BeginFrame(RED);
+        ASSERT_EQ(engine.EndScene(), K_OK);
+        BeginFrame(GREEN);
+        ASSERT_EQ(p->Draw(-1), K_OK);
+        EXPECT_TRUE(SameRGB(PixelARGB(100, 100), k.dwShown)) << std::hex << PixelARGB(100, 100);
+        ASSERT_EQ(engine.EndScene(), K_OK);
         engine.DeleteObject(p);
     }
 }

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "engine/C3DView.h"
+#include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
 #include "tests/support/TempFiles.h"
 
@@ -147,6 +148,8 @@ C3DTexture *SHeadlessEngine::MakeSolidTexture(uint32_t dwRGBA)
 uint32_t ReadPixelARGB(int x, int y)
 {
     uint8_t px[4] = {0, 0, 0, 0};
+    // Runs the engine has gathered are drawn first.
+    GLStateApply();
     glFinish();
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     return ((uint32_t)px[3] << 24) | ((uint32_t)px[0] << 16) | ((uint32_t)px[1] << 8) | px[2];
@@ -155,6 +158,7 @@ uint32_t ReadPixelARGB(int x, int y)
 std::vector<uint8_t> ReadFrameRGB(int w, int h)
 {
     std::vector<uint8_t> rgba((size_t)w * h * 4);
+    GLStateApply();
     glFinish();
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     std::vector<uint8_t> rgb((size_t)w * h * 3);
