@@ -4,6 +4,7 @@
 
 CKaltoHint::CKaltoHint(const CKaltoTables *pTables) : m_pTables(pTables)
 {
+    m_budget.nTimeMs = KALTO_EXPERT_TIME_MS;
 }
 
 CKaltoHint::~CKaltoHint()
@@ -48,9 +49,7 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits
 
 bool CKaltoHint::Ask(const SKaltoPosition &pos)
 {
-    SKaltoSearchLimits limits;
-    limits.nMaxNodes = KALTO_EXPERT_NODES;
-    return Ask(pos, limits);
+    return Ask(pos, m_budget);
 }
 
 void CKaltoHint::Cancel()
@@ -95,8 +94,11 @@ void CKaltoHint::Run()
             nRequest = m_nAsked;
             m_bCancel = false;
         }
+        // A hint searches afresh, so a position gets the same hole whatever was asked before.
         if (!m_pSearch)
             m_pSearch.reset(new CKaltoSearch(m_pTables));
+        else
+            m_pSearch->Clear();
         int nHole = m_pSearch->ChooseMove(pos, limits, nullptr);
         m_nAnswer = ((uint64_t)nRequest << 8) | (uint8_t)nHole;
     }

@@ -1,7 +1,7 @@
 // The hint: the expert's move for a position, searched on a worker thread so that no frame
 // waits for it. The game asks, then polls once a frame until the hole is there.
 //
-// Implements: one worker thread (started at the first request), one search object reused for
+// Implements: one worker thread (started at the first request), one search object cleared for
 // every request, cancelling a request by asking anew or by Cancel. Does not: draw random
 // numbers (equal best moves give the first of them, so the game's own draws stay as they were),
 // or load tables itself.
@@ -31,8 +31,10 @@ public:
     // Starts the search of pos within limits (any search still running is ended). False when
     // the game is over there or the worker cannot start.
     bool Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits);
-    // The same at the expert's default budget.
+    // The same at the hint's budget: the expert's time a move in kalto-sim, unless SetBudget
+    // gave another (a number of nodes makes the hole the same on any machine).
     bool Ask(const SKaltoPosition &pos);
+    void SetBudget(const SKaltoSearchLimits &limits) { m_budget = limits; }
     // Forgets the request; a search still running ends soon after.
     void Cancel();
     // The hole of the last request once the search is done, else KALTO_NO_HOLE. Never waits.
@@ -43,6 +45,7 @@ private:
     void Run();
 
     const CKaltoTables *m_pTables;
+    SKaltoSearchLimits m_budget;   // game thread only
     std::unique_ptr<CKaltoSearch> m_pSearch;   // made by the worker
     std::thread m_thread;
     std::mutex m_mutex;

@@ -72,6 +72,7 @@ public:
     CKaltoFlow &Flow() { return m_Flow; }
     const CKaltoFlow &Flow() const { return m_Flow; }
     CKaltoRules &Rules() { return m_Rules; }
+    CKaltoHint &Hint() { return m_Hint; }
     const CKaltoRules &Rules() const { return m_Rules; }
     CFontTTF *GetFont() const { return m_pFont; }
     CMessageBox *GetMessageBox() const { return m_pMessageBox; }

@@ -1,7 +1,11 @@
 #include "game/KaltoSearch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoLevels.h"
@@ -14,32 +18,56 @@ enum
     BOUND_UPPER = 1,
     BOUND_LOWER = 2,
     BOUND_EXACT = 3,
-    DEPTH_EXACT = 255
+    DEPTH_EXACT = 255,
+    NO_MOVE = 7,
+    // Half-width of the first window round the last iteration's value.
+    ASPIRATION = 2 * CKaltoSearch::SCALE
 };
 
-// Moves in the order they are tried: the remembered best first, then the largest gains, each
-// kind in hole order. An insertion sort: six moves at most, and nothing to allocate.
-void OrderLines(SKaltoLine aLines[KALTO_SIDE_HOLES], int n, int nFirstHole)
+inline int Bound(uint8_t nInfo)
 {
-    auto Key = [nFirstHole](const SKaltoLine &line) { return line.nHole == nFirstHole ? 1000 : (int)line.nGain; };
+    return nInfo & 3;
+}
+inline int MoveOf(uint8_t nInfo)
+{
+    return (nInfo >> 2) & 7;
+}
+inline int AgeOf(uint8_t nInfo)
+{
+    return nInfo >> 5;
+}
+
+// Moves in the order of their keys, largest first; equal keys stay in hole order. An insertion
+// sort: six moves at most, and nothing to allocate.
+void SortLines(SKaltoLine aLines[KALTO_SIDE_HOLES], int anKeys[KALTO_SIDE_HOLES], int n)
+{
     for (int i = 1; i < n; ++i)
     {
         SKaltoLine line = aLines[i];
-        int nKey = Key(line), j = i;
-        while (j > 0 && Key(aLines[j - 1]) < nKey)
+        int nKey = anKeys[i], j = i;
+        while (j > 0 && anKeys[j - 1] < nKey)
         {
             aLines[j] = aLines[j - 1];
+            anKeys[j] = anKeys[j - 1];
             --j;
         }
         aLines[j] = line;
+        anKeys[j] = nKey;
     }
+}
+
+int ToSeeds(int nScore)
+{
+    // Rounded to the nearest seed, halves away from zero.
+    int s = CKaltoSearch::SCALE;
+    return nScore >= 0 ? (nScore + s / 2) / s : -((-nScore + s / 2) / s);
 }
 } // namespace
 
 int SKaltoSearchResult::Ties() const
 {
     int n = 0;
-    while (n < (int)moves.size() && moves[n].nValue == moves[0].nValue)
+    while (n < (int)moves.size() && moves[n].nScore == moves[0].nScore)
         ++n;
     return n;
 }
@@ -48,33 +76,79 @@ CKaltoSearch::CKaltoSearch(const CKaltoTables *pTables, int nTableBits)
     : m_pTables(pTables), m_nTableSeeds(pTables ? pTables->Seeds() : -1)
 {
     nTableBits = std::max(4, std::min(nTableBits, 30));
-    m_aEntries.assign((size_t)1 << nTableBits, SEntry());
-    m_nMask = ((uint64_t)1 << nTableBits) - 1;
+    size_t nBuckets = ((size_t)1 << nTableBits) / BUCKET;
+    // Aligned so that the kernel may back the table with large pages: probes spread over tens
+    // of megabytes then miss far less in address translation.
+    const size_t LARGE_PAGE = (size_t)1 << 21;
+    size_t nBytes = (nBuckets * sizeof(SBucket) + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    void *p = nullptr;
+    if (posix_memalign(&p, LARGE_PAGE, nBytes) != 0)
+        throw std::bad_alloc();
+    madvise(p, nBytes, MADV_HUGEPAGE);   // only advice: small pages work as well
+    memset(p, 0, nBytes);
+    m_pBuckets.reset((SBucket *)p);
+    m_nMask = nBuckets - 1;
+    memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
+    memset(m_anHistory, 0, sizeof(m_anHistory));
 }
 
-CKaltoSearch::SEntry *CKaltoSearch::Slot(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1)
+void CKaltoSearch::Clear()
+{
+    memset(m_pBuckets.get(), 0, (m_nMask + 1) * sizeof(SBucket));
+    memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
+    memset(m_anHistory, 0, sizeof(m_anHistory));
+    m_nAge = 0;
+}
+
+void CKaltoSearch::SFree::operator()(SBucket *p) const
+{
+    free(p);
+}
+
+CKaltoSearch::SBucket *CKaltoSearch::BucketOf(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1)
 {
     memcpy(&nKey0, aBoard, 8);
     memcpy(&nKey1, aBoard + 8, 4);
     uint64_t h = (nKey0 ^ ((uint64_t)nKey1 << 29) ^ nKey1) * 0x9E3779B97F4A7C15ull;
-    return &m_aEntries[(h ^ (h >> 31)) & m_nMask];
+    return &m_pBuckets[(h ^ (h >> 31)) & m_nMask];
 }
 
+int CKaltoSearch::TableValue(const uint8_t aBoard[KALTO_HOLES]) const
+{
+    return m_pTables->Value(aBoard) * SCALE;
+}
+
+// The bucket keeps the same board's entry unless the new result is shallower; a new board
+// takes an empty entry, else the one worth least: the shallowest, older searches' first.
 void CKaltoSearch::Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nValue, int nBound, bool bExact, int nMove)
 {
     uint64_t nKey0;
     uint32_t nKey1;
-    SEntry *pEntry = Slot(aBoard, nKey0, nKey1);
-    int nStoreDepth = bExact ? DEPTH_EXACT : nDepth;
-    bool bSame = pEntry->nBound && pEntry->nKey0 == nKey0 && pEntry->nKey1 == nKey1;
-    if (bSame && pEntry->nDepth > nStoreDepth)
-        return;
-    pEntry->nKey0 = nKey0;
-    pEntry->nKey1 = nKey1;
-    pEntry->nValue = (int8_t)nValue;
-    pEntry->nDepth = (uint8_t)nStoreDepth;
-    pEntry->nBound = (uint8_t)nBound;
-    pEntry->nMove = (uint8_t)nMove;
+    SBucket *pBucket = BucketOf(aBoard, nKey0, nKey1);
+    int nStoreDepth = bExact ? DEPTH_EXACT : std::min(nDepth, DEPTH_EXACT - 1);
+    SEntry *pTarget = nullptr;
+    int nLeast = 1 << 30;
+    for (SEntry &entry : pBucket->aEntries)
+    {
+        if (Bound(entry.nInfo) && entry.nKey0 == nKey0 && entry.nKey1 == nKey1)
+        {
+            if (entry.nDepth > nStoreDepth)
+                return;
+            pTarget = &entry;
+            break;
+        }
+        int nWorth = Bound(entry.nInfo) ? entry.nDepth - 8 * ((m_nAge - AgeOf(entry.nInfo)) & 7) : -(1 << 20);
+        if (nWorth < nLeast)
+        {
+            nLeast = nWorth;
+            pTarget = &entry;
+        }
+    }
+    pTarget->nKey0 = nKey0;
+    pTarget->nKey1 = nKey1;
+    pTarget->nValue = (int16_t)nValue;
+    pTarget->nDepth = (uint8_t)nStoreDepth;
+    pTarget->nInfo = (uint8_t)(nBound | (std::min(nMove, (int)NO_MOVE) << 2) | (m_nAge << 5));
 }
 
 void CKaltoSearch::CheckLimits()
@@ -88,6 +162,73 @@ void CKaltoSearch::CheckLimits()
     if (m_limits.nTimeMs &&
         std::chrono::steady_clock::now() - m_start >= std::chrono::milliseconds(m_limits.nTimeMs))
         m_bStop = true;
+}
+
+// What the board promises beyond the seeds already won, from the mover's side: seeds kept in
+// its holes, the opponent's holes one seed short of a capture (less its own), its choice of
+// moves and its holes large enough to sow a round.
+int CKaltoSearch::Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const
+{
+    int nMine = 0, nTheirs = 0, nTargets = 0, nTheirHoles = 0, nHoards = 0;
+    for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+    {
+        int a = aBoard[i], b = aBoard[i + KALTO_SIDE_HOLES];
+        nMine += a;
+        nTheirs += b;
+        nTargets += (b == 1 || b == 2) - (a == 1 || a == 2);
+        nTheirHoles += b > 0;
+        nHoards += (a >= KALTO_HOLES) - (b >= KALTO_HOLES);
+    }
+    int nScore = m_weights.nSideSeeds * (nMine - nTheirs) + m_weights.nTargets * nTargets +
+                 m_weights.nMobility * (nMoves - nTheirHoles) + m_weights.nHoard * nHoards;
+    int nLimit = (nMine + nTheirs) * SCALE;
+    return std::max(-nLimit, std::min(nScore, nLimit));
+}
+
+// The caller has counted the board as a node.
+int CKaltoSearch::Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBeta)
+{
+    if (KaltoBoardSeeds(aBoard) <= m_nTableSeeds)
+        return TableValue(aBoard);
+    SKaltoLine aLines[KALTO_SIDE_HOLES];
+    int nTerminal;
+    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    if (nLines == 0)
+        return nTerminal * SCALE;
+    int nBest = Evaluate(aBoard, nLines);
+    if (nBest >= nBeta)
+        return nBest;
+    int anKeys[KALTO_SIDE_HOLES];
+    for (int i = 0; i < nLines; ++i)
+        anKeys[i] = aLines[i].nGain;
+    SortLines(aLines, anKeys, nLines);
+    int a = std::max(nAlpha, nBest);
+    for (int i = 0; i < nLines && aLines[i].nGain > 0; ++i)
+    {
+        const SKaltoLine &line = aLines[i];
+        int nGain = line.nGain * SCALE;
+        int v = nGain;
+        if (!line.bEnds)
+        {
+            if ((++m_nNodes & 1023) == 0)
+                CheckLimits();
+            if (!m_bStop)
+                v -= Quiesce(line.aChild, nGain - nBeta, nGain - a);
+            if (m_bStop)
+                return 0;
+        }
+        if (v > nBest)
+        {
+            nBest = v;
+            if (v > a)
+            {
+                a = v;
+                if (a >= nBeta)
+                    break;
+            }
+        }
+    }
+    return nBest;
 }
 
 int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact,
@@ -106,77 +247,109 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     if (nSeeds <= m_nTableSeeds)
     {
         bExact = true;
-        return m_pTables->Value(aBoard);
+        return TableValue(aBoard);
     }
-    // The table's entry is fetched from memory while the moves are worked out.
+    // The table's bucket is fetched from memory while the moves are worked out.
     uint64_t nKey0;
     uint32_t nKey1;
-    const SEntry *pEntry = Slot(aBoard, nKey0, nKey1);
-    __builtin_prefetch(pEntry);
+    const SBucket *pBucket = BucketOf(aBoard, nKey0, nKey1);
+    __builtin_prefetch(pBucket);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
     int nLines = KaltoLines(aBoard, aLines, nTerminal);
     if (nLines == 0)
     {
         bExact = true;
-        return nTerminal;
+        return nTerminal * SCALE;
     }
     // Met again on this line without a capture: it can circle for ever. That is exact, but
     // only for the line through ply i, so it is not remembered below that ply.
-    for (int i = nPly - 1; i >= 0 && m_anPathSeeds[i] == nSeeds; --i)
+    int i = nPly - 1;
+    for (; i >= 0 && m_anPathSeeds[i] == nSeeds; --i)
         if (memcmp(m_aPath[i], aBoard, KALTO_HOLES) == 0)
         {
             bExact = true;
             nSince = i;
             return 0;
         }
+    // No capture since the root: the game before it may hold the same position. The result
+    // then holds for this game alone, as if it leaned on a board above the root.
+    if (i < 0)
+        for (const SGameBoard &game : m_gameLine)
+        {
+            if (game.nSeeds != nSeeds)
+                break;
+            if (game.bRootMover == ((nPly & 1) == 0) && memcmp(game.aBoard, aBoard, KALTO_HOLES) == 0)
+            {
+                bExact = true;
+                nSince = -1;
+                return 0;
+            }
+        }
     if (nPly >= MAX_PLY)
-        return 0;
+        return Evaluate(aBoard, nLines);
     memcpy(m_aPath[nPly], aBoard, KALTO_HOLES);
     m_anPathSeeds[nPly] = nSeeds;
 
-    int nFirstHole = 255;
+    int nFirstHole = NO_MOVE;
+    for (const SEntry &entry : pBucket->aEntries)
     {
-        if (pEntry->nBound && pEntry->nKey0 == nKey0 && pEntry->nKey1 == nKey1)
+        if (!Bound(entry.nInfo) || entry.nKey0 != nKey0 || entry.nKey1 != nKey1)
+            continue;
+        nFirstHole = MoveOf(entry.nInfo);
+        if (entry.nDepth >= nDepth)
         {
-            nFirstHole = pEntry->nMove;
-            if (pEntry->nDepth >= nDepth)
+            int v = entry.nValue, nBound = Bound(entry.nInfo);
+            if (nBound == BOUND_EXACT || (nBound == BOUND_LOWER && v >= nBeta) || (nBound == BOUND_UPPER && v <= nAlpha))
             {
-                int v = pEntry->nValue;
-                if (pEntry->nBound == BOUND_EXACT || (pEntry->nBound == BOUND_LOWER && v >= nBeta) ||
-                    (pEntry->nBound == BOUND_UPPER && v <= nAlpha))
-                {
-                    bExact = pEntry->nDepth == DEPTH_EXACT;
-                    return v;
-                }
+                bExact = entry.nDepth == DEPTH_EXACT;
+                return v;
             }
         }
+        break;
     }
     if (nDepth <= 0)
-        return 0;
+        return Quiesce(aBoard, nAlpha, nBeta);
 
-    OrderLines(aLines, nLines, nFirstHole);
-    int nBest = -INF, nBestHole = 255, a = nAlpha;
+    // The remembered best first, then captures by size, the killers of this ply, and the
+    // moves that cut off most often elsewhere.
+    const int nSide = nPly & 1;
+    int anKeys[KALTO_SIDE_HOLES];
+    for (int i = 0; i < nLines; ++i)
+    {
+        const SKaltoLine &line = aLines[i];
+        if (line.nHole == nFirstHole)
+            anKeys[i] = 1 << 30;
+        else if (line.nGain > 0)
+            anKeys[i] = (1 << 29) + line.nGain;
+        else if (line.nHole == m_aKillers[nPly][0])
+            anKeys[i] = (1 << 28) + 1;
+        else if (line.nHole == m_aKillers[nPly][1])
+            anKeys[i] = 1 << 28;
+        else
+            anKeys[i] = (int)std::min<uint32_t>(m_anHistory[nSide][line.nHole], (1 << 28) - 1);
+    }
+    SortLines(aLines, anKeys, nLines);
+
+    int nBest = -INF, nBestHole = NO_MOVE, a = nAlpha;
     bool bAllExact = true;
     int nAllSince = NO_REPEAT;
     for (int i = 0; i < nLines; ++i)
     {
         const SKaltoLine &line = aLines[i];
+        int nGain = line.nGain * SCALE;
         int v;
         bool bChildExact = true;
         int nChildSince = NO_REPEAT;
         if (line.bEnds)
-            v = line.nGain;
+            v = nGain;
         else if (i == 0)
-            v = line.nGain -
-                Node(line.aChild, nDepth - 1, line.nGain - nBeta, line.nGain - a, nPly + 1, bChildExact, nChildSince);
+            v = nGain - Node(line.aChild, nDepth - 1, nGain - nBeta, nGain - a, nPly + 1, bChildExact, nChildSince);
         else
         {
-            v = line.nGain -
-                Node(line.aChild, nDepth - 1, line.nGain - a - 1, line.nGain - a, nPly + 1, bChildExact, nChildSince);
+            v = nGain - Node(line.aChild, nDepth - 1, nGain - a - 1, nGain - a, nPly + 1, bChildExact, nChildSince);
             if (v > a && v < nBeta && !m_bStop)
-                v = line.nGain -
-                    Node(line.aChild, nDepth - 1, line.nGain - nBeta, line.nGain - a, nPly + 1, bChildExact, nChildSince);
+                v = nGain - Node(line.aChild, nDepth - 1, nGain - nBeta, nGain - a, nPly + 1, bChildExact, nChildSince);
         }
         if (m_bStop)
             return 0;
@@ -194,7 +367,18 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
                 memcpy(&m_aPV[nPly][1], m_aPV[nPly + 1], (size_t)nChild);
                 m_anPVLength[nPly] = nChild + 1;
                 if (a >= nBeta)
+                {
+                    if (line.nGain <= 0)
+                    {
+                        if (m_aKillers[nPly][0] != line.nHole)
+                        {
+                            m_aKillers[nPly][1] = m_aKillers[nPly][0];
+                            m_aKillers[nPly][0] = line.nHole;
+                        }
+                        m_anHistory[nSide][line.nHole] += (uint32_t)(nDepth * nDepth);
+                    }
                     break;
+                }
             }
         }
     }
@@ -239,6 +423,60 @@ void CKaltoSearch::ExtendFromTables(const uint8_t aStart[KALTO_HOLES], std::vect
     }
 }
 
+bool CKaltoSearch::SearchRoot(int nDepth, int nAlpha, int nBeta, const SKaltoLine *pLines, const std::vector<int> &order,
+                              SKaltoSearchResult &iteration)
+{
+    iteration.moves.clear();
+    iteration.pv.clear();
+    int nBest = -INF;
+    bool bAllExact = true;
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        const SKaltoLine &line = pLines[order[k]];
+        int nGain = line.nGain * SCALE;
+        int v;
+        bool bExact = true;
+        int nSince = NO_REPEAT;
+        if (line.bEnds)
+            v = nGain;
+        else if (m_limits.bAllMoves)
+            v = nGain - Node(line.aChild, nDepth - 1, -INF, INF, 1, bExact, nSince);
+        else if (k == 0)
+        {
+            v = nGain - Node(line.aChild, nDepth - 1, nGain - nBeta, nGain - nAlpha, 1, bExact, nSince);
+            // Outside the window: the caller widens it and searches again.
+            if (!m_bStop && (v <= nAlpha || v >= nBeta))
+            {
+                iteration.nValue = v;
+                return true;
+            }
+        }
+        else
+        {
+            // Only whether it reaches the best: a tie or better is searched in full.
+            v = nGain - Node(line.aChild, nDepth - 1, nGain - nBest, nGain - nBest + 1, 1, bExact, nSince);
+            if (v >= nBest && !m_bStop)
+                v = nGain - Node(line.aChild, nDepth - 1, -INF, nGain - nBest + 1, 1, bExact, nSince);
+        }
+        if (m_bStop)
+            return false;
+        // The root's value is exact even where a line returns to the root; a move's own
+        // value only where it does not lean on that return.
+        bAllExact &= bExact;
+        iteration.moves.push_back({ line.nHole, 0, bExact && nSince == NO_REPEAT, v });
+        if (v > nBest)
+        {
+            nBest = v;
+            iteration.pv.assign(1, line.nHole);
+            if (!line.bEnds)
+                iteration.pv.insert(iteration.pv.end(), m_aPV[1], m_aPV[1] + m_anPVLength[1]);
+        }
+    }
+    iteration.nValue = nBest;
+    iteration.bExact = bAllExact;
+    return true;
+}
+
 SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits)
 {
     SKaltoSearchResult result;
@@ -247,15 +485,22 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
     m_nNodes = 1;
     m_bStop = false;
     m_bMayStop = false;
+    m_nAge = (uint8_t)((m_nAge + 1) & 7);
+    memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
+    for (auto &anSide : m_anHistory)
+        for (uint32_t &n : anSide)
+            n /= 4;
 
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
     int nLines = KaltoLines(aBoard, aLines, nTerminal);
     auto Finish = [&]() {
-        std::sort(result.moves.begin(), result.moves.end(),
-                         [](const SKaltoRootMove &a, const SKaltoRootMove &b) {
-                             return a.nValue != b.nValue ? a.nValue > b.nValue : a.nHole < b.nHole;
-                         });
+        std::sort(result.moves.begin(), result.moves.end(), [](const SKaltoRootMove &a, const SKaltoRootMove &b) {
+            return a.nScore != b.nScore ? a.nScore > b.nScore : a.nHole < b.nHole;
+        });
+        for (SKaltoRootMove &move : result.moves)
+            move.nValue = ToSeeds(move.nScore);
+        result.nValue = ToSeeds(result.nValue);
         result.nNodes = m_nNodes;
         result.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
         return result;
@@ -264,7 +509,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
     {
         result.bOver = true;
         result.bExact = true;
-        result.nValue = nTerminal;
+        result.nValue = nTerminal * SCALE;
         return Finish();
     }
 
@@ -273,14 +518,13 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
         result.bExact = true;
         for (int i = 0; i < nLines; ++i)
         {
-            int v = aLines[i].nGain - (aLines[i].bEnds ? 0 : m_pTables->Value(aLines[i].aChild));
-            result.moves.push_back({ aLines[i].nHole, v, true });
+            int v = aLines[i].nGain * SCALE - (aLines[i].bEnds ? 0 : TableValue(aLines[i].aChild));
+            result.moves.push_back({ aLines[i].nHole, 0, true, v });
             m_nNodes += !aLines[i].bEnds;
         }
-        result.nValue = m_pTables->Value(aBoard);
+        result.nValue = TableValue(aBoard);
         ExtendFromTables(aBoard, result.pv);
-        Finish();
-        return result;
+        return Finish();
     }
 
     // Root moves in the order of the last iteration's values.
@@ -293,64 +537,54 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
     for (int d = 1; d <= nMaxDepth; ++d)
     {
         m_bMayStop = d > 1;
-        std::vector<SKaltoRootMove> moves;
-        std::vector<int> pv;
-        int nBest = -INF;
-        bool bAllExact = true;
-        for (int k = 0; k < nLines && !m_bStop; ++k)
+        // A window round the last value, widened on the side where the value fell outside it.
+        int nAlpha = -INF, nBeta = INF, nWiden = ASPIRATION;
+        if (d >= 3 && !limits.bAllMoves)
         {
-            const SKaltoLine &line = aLines[order[k]];
-            int v;
-            bool bExact = true;
-            int nSince = NO_REPEAT;
-            if (line.bEnds)
-                v = line.nGain;
-            else if (limits.bAllMoves || k == 0)
-                v = line.nGain - Node(line.aChild, d - 1, -INF, INF, 1, bExact, nSince);
-            else
-            {
-                // Only whether it reaches the best: a tie or better is searched in full.
-                v = line.nGain - Node(line.aChild, d - 1, line.nGain - nBest, line.nGain - nBest + 1, 1, bExact, nSince);
-                if (v >= nBest && !m_bStop)
-                    v = line.nGain - Node(line.aChild, d - 1, -INF, line.nGain - nBest + 1, 1, bExact, nSince);
-            }
-            if (m_bStop)
-                break;
-            // The root's value is exact even where a line returns to the root; a move's own
-            // value only where it does not lean on that return.
-            bAllExact &= bExact;
-            moves.push_back({ line.nHole, v, bExact && nSince == NO_REPEAT });
-            if (v > nBest)
-            {
-                nBest = v;
-                pv.assign(1, line.nHole);
-                if (!line.bEnds)
-                    pv.insert(pv.end(), m_aPV[1], m_aPV[1] + m_anPVLength[1]);
-            }
+            nAlpha = result.nValue - ASPIRATION;
+            nBeta = result.nValue + ASPIRATION;
         }
-        if (m_bStop)
+        SKaltoSearchResult iteration;
+        bool bDone;
+        for (;;)
+        {
+            bDone = SearchRoot(d, nAlpha, nBeta, aLines, order, iteration);
+            if (!bDone || !iteration.moves.empty())
+                break;
+            nWiden *= 4;
+            if (iteration.nValue <= nAlpha)
+                nAlpha = nWiden > 48 * SCALE ? -INF : std::max(-(int)INF, iteration.nValue - nWiden);
+            else
+                nBeta = nWiden > 48 * SCALE ? INF : std::min((int)INF, iteration.nValue + nWiden);
+        }
+        if (!bDone)
             break;
-        result.moves = moves;
-        result.nValue = nBest;
-        result.bExact = bAllExact;
-        result.pv = pv;
+        result.moves = iteration.moves;
+        result.nValue = iteration.nValue;
+        result.bExact = iteration.bExact;
+        result.pv = iteration.pv;
         result.nDepth = d;
         // The next iteration starts with the best moves.
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             int va = 0, vb = 0;
-            for (const SKaltoRootMove &m : moves)
+            for (const SKaltoRootMove &m : result.moves)
             {
                 if (m.nHole == aLines[a].nHole)
-                    va = m.nValue;
+                    va = m.nScore;
                 if (m.nHole == aLines[b].nHole)
-                    vb = m.nValue;
+                    vb = m.nScore;
             }
             return va > vb;
         });
-        if (bAllExact)
+        if (result.bExact)
             break;
         m_bMayStop = true;
         CheckLimits();
+        // The next iteration costs more than all before it: one that could not finish in the
+        // time left is not begun.
+        if (limits.nTimeMs &&
+            std::chrono::steady_clock::now() - m_start >= std::chrono::microseconds(limits.nTimeMs * 500))
+            m_bStop = true;
         if (m_bStop)
             break;
     }
@@ -379,23 +613,39 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
     return Finish();
 }
 
-int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom)
+int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom,
+                             const std::vector<SKaltoPosition> *pGameLine)
 {
     if (pos.bOver)
         return KALTO_NO_HOLE;
     uint8_t aView[KALTO_HOLES];
     KaltoViewOf(pos, aView);
+    // A move with no other beside it needs no thought. Every choice takes one draw, as the
+    // levels' choices do.
+    SKaltoLine aLines[KALTO_SIDE_HOLES];
+    int nTerminal;
+    int nLines = KaltoLines(aView, aLines, nTerminal);
+    if (nLines == 0)
+        return KALTO_NO_HOLE;
+    if (nLines == 1)
+    {
+        if (pRandom)
+            RandomIndex(*pRandom, 1);
+        return KaltoGameHole(pos, aLines[0].nHole);
+    }
+    if (pGameLine)
+        for (auto it = pGameLine->rbegin(); it != pGameLine->rend(); ++it)
+        {
+            SGameBoard game;
+            KaltoViewOf(*it, game.aBoard);
+            game.nSeeds = KaltoBoardSeeds(game.aBoard);
+            game.bRootMover = it->bTurnPlayerOne == pos.bTurnPlayerOne;
+            m_gameLine.push_back(game);
+        }
     SKaltoSearchLimits bestOnly = limits;
     bestOnly.bAllMoves = false;
     SKaltoSearchResult result = Search(aView, bestOnly);
-    if (result.moves.empty())
-    {
-        SKaltoLine aLines[KALTO_SIDE_HOLES];
-        int nTerminal;
-        if (KaltoLines(aView, aLines, nTerminal) == 0)
-            return KALTO_NO_HOLE;
-        return KaltoGameHole(pos, aLines[0].nHole);
-    }
-    int nPick = pRandom ? RandomIndex(*pRandom, result.Ties()) : 0;
-    return KaltoGameHole(pos, result.moves[nPick].nHole);
+    m_gameLine.clear();
+    int nPick = pRandom ? RandomIndex(*pRandom, std::max(1, result.Ties())) : 0;
+    return KaltoGameHole(pos, result.moves.empty() ? aLines[0].nHole : result.moves[nPick].nHole);
 }

@@ -1,13 +1,15 @@
-// The deep search: iterative deepening of a principal-variation alpha-beta search, with a
-// transposition table and move ordering, taking exact values from the endgame tables when a
-// board has few enough seeds. Boards are seen by the player to move (KaltoAnalysis.h); values
-// are what that player can still secure over the opponent from here on.
+// The deep search: iterative deepening of a principal-variation alpha-beta search with
+// aspiration windows, a transposition table of buckets that keep the deeper results, killer
+// and history move ordering, and a capture search with an evaluation at its leaves; exact
+// values come from the endgame tables wherever a board has few enough seeds. Boards are seen
+// by the player to move (KaltoAnalysis.h); values are what that player can still secure over
+// the opponent from here on.
 //
 // A board met again on the line counts 0: the line can circle for ever, and playing on from
 // there cannot change what either side can secure. A value is exact when it rests only on the
-// tables, on ends of game and on such returns; a line cut at the depth limit counts 0 and makes
-// the value an estimate. A result that leans on a return to a board above it holds only for
-// that line, and is not remembered as exact.
+// tables, on ends of game and on such returns; a line cut at the depth limit is estimated and
+// makes the value an estimate. A result that leans on a return to a board above it holds only
+// for that line, and is not remembered as exact.
 //
 // A search object owns everything it changes (its transposition table, its path and lines);
 // the tables are only read. So each thread may run its own search over one set of tables, and
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/KaltoTypes.h"
@@ -25,15 +28,16 @@
 class CKaltoTables;
 struct SKaltoPosition;
 
-// The expert's budget when none is asked for (kalto-sim's expert, the game's hint): a fixed
-// number of nodes, so that the same position gets the same move on any machine.
+// The expert's budget a move, in kalto-sim and in the game's hint, unless it is given another.
+constexpr int KALTO_EXPERT_TIME_MS = 100;
+// A fixed number of nodes, for runs whose move must be the same on any machine.
 constexpr uint64_t KALTO_EXPERT_NODES = 20000;
 
 struct SKaltoSearchLimits
 {
     int nMaxDepth = 64;
     uint64_t nMaxNodes = 0;   // 0: no limit; the iteration that runs over is dropped
-    int nTimeMs = 0;          // 0: no limit
+    int nTimeMs = 0;          // 0: no limit; no iteration starts after half of it
     // Set by another thread to end the search; the last finished iteration stands.
     const std::atomic<bool> *pCancel = nullptr;
     // Every root move gets its own value; otherwise only the best moves (and their ties) do,
@@ -41,70 +45,110 @@ struct SKaltoSearchLimits
     bool bAllMoves = true;
 };
 
+// The weights of the evaluation, in eighths of a seed, tuned by matches of the expert against
+// itself at a fixed number of nodes.
+struct SKaltoEvalWeights
+{
+    int nSideSeeds = 1;    // a seed in the mover's holes rather than the opponent's
+    int nTargets = 1;      // a hole of 1-2 on the opponent's side (one sown seed makes it 2-3)
+    int nMobility = 8;     // a hole the mover may play, less one of the opponent's holes that holds seeds
+    int nHoard = 3;        // a hole of 12 or more seeds, which sows a whole round and comes back
+};
+
 struct SKaltoRootMove
 {
     int nHole;       // 0-5, the mover's hole
-    int nValue;      // with !bAllMoves, only an upper bound below the best for a worse move
+    int nValue;      // in seeds; with !bAllMoves, only an upper bound below the best for a worse move
     bool bExact;
+    int nScore;      // the search's own finer value; equal scores are equal moves
 };
 
 struct SKaltoSearchResult
 {
-    int nValue = 0;
+    int nValue = 0;                      // in seeds, rounded where it is an estimate
     bool bExact = false;
     bool bOver = false;                  // the mover cannot play; nValue is what it receives
-    std::vector<SKaltoRootMove> moves;   // best first, equal values in hole order
+    std::vector<SKaltoRootMove> moves;   // best first, equal scores in hole order
     std::vector<int> pv;                 // holes 0-5, each seen by the player who plays it
     int nDepth = 0;                      // last finished iteration (0: from the tables)
     uint64_t nNodes = 0;
     double dSeconds = 0.0;
 
-    int Ties() const;                    // how many moves share the best value
+    int Ties() const;                    // how many moves share the best score
 };
 
 class CKaltoSearch
 {
 public:
     // pTables may be null. The transposition table holds 2^nTableBits entries of 16 bytes.
-    explicit CKaltoSearch(const CKaltoTables *pTables, int nTableBits = 20);
+    explicit CKaltoSearch(const CKaltoTables *pTables, int nTableBits = 22);
 
     SKaltoSearchResult Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits);
 
     // The expert's move for the player to move in pos (a game hole, 0-11), within the limits;
     // KALTO_NO_HOLE when the game is over. Equal best moves are drawn with one draw of
     // pRandom (the first of them when it is null). A search cancelled before its first
-    // iteration ends still gives a playable hole.
-    int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr);
+    // iteration ends still gives a playable hole. pGameLine (may be null): the positions of the
+    // game since its last capture, oldest first, pos not among them; a return to one of them
+    // with the same player to move counts 0, as a return on the searched line does.
+    int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr,
+                   const std::vector<SKaltoPosition> *pGameLine = nullptr);
+
+    void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
+    // Forgets what earlier searches left (the transposition table, killers and history), so
+    // that a search within a number of nodes gives what a new search object would.
+    void Clear();
+
+    enum
+    {
+        SCALE = 8   // score units a seed
+    };
 
 private:
     enum
     {
         MAX_PLY = 128,
-        INF = 1000,
-        NO_REPEAT = MAX_PLY + 1
+        INF = 30000,
+        NO_REPEAT = MAX_PLY + 1,
+        BUCKET = 4
     };
     struct SEntry
     {
         uint64_t nKey0;
         uint32_t nKey1;
-        int8_t nValue;
+        int16_t nValue;
         uint8_t nDepth;      // 255: exact, good at any depth
-        uint8_t nBound;      // 0 empty, 1 upper, 2 lower, 3 exact
-        uint8_t nMove;       // best hole, 255 none
+        uint8_t nInfo;       // bound (2 bits: 0 empty, 1 upper, 2 lower, 3 exact), move (3 bits, 7 none), age (3 bits)
+    };
+    struct alignas(64) SBucket
+    {
+        SEntry aEntries[BUCKET];
     };
 
     // nSince: the highest ply of a board above this one that the result leans on.
     int Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nPly, bool &bExact, int &nSince);
-    int Lookup(const uint8_t aBoard[KALTO_HOLES]) const;
+    // Captures only, from a board at the depth limit; the mover may also stop and be judged.
+    int Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBeta);
+    int Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const;
+    int TableValue(const uint8_t aBoard[KALTO_HOLES]) const;
     void Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nValue, int nBound, bool bExact, int nMove);
-    SEntry *Slot(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1);
+    SBucket *BucketOf(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1);
     void CheckLimits();
     void ExtendFromTables(const uint8_t aBoard[KALTO_HOLES], std::vector<int> &pv) const;
+    // One iteration over the root's moves in the order given; false when it was stopped.
+    bool SearchRoot(int nDepth, int nAlpha, int nBeta, const struct SKaltoLine *pLines, const std::vector<int> &order,
+                    SKaltoSearchResult &iteration);
 
     const CKaltoTables *m_pTables;
     int m_nTableSeeds;
-    std::vector<SEntry> m_aEntries;
+    struct SFree
+    {
+        void operator()(SBucket *p) const;
+    };
+    std::unique_ptr<SBucket[], SFree> m_pBuckets;
     uint64_t m_nMask;
+    uint8_t m_nAge = 0;
+    SKaltoEvalWeights m_weights;
 
     SKaltoSearchLimits m_limits;
     bool m_bMayStop = false;
@@ -112,8 +156,19 @@ private:
     uint64_t m_nNodes = 0;
     std::chrono::steady_clock::time_point m_start;
 
+    // The game before the root, newest first: each board seen by its mover, and whether that
+    // is the root's mover.
+    struct SGameBoard
+    {
+        uint8_t aBoard[KALTO_HOLES];
+        int nSeeds;
+        bool bRootMover;
+    };
+    std::vector<SGameBoard> m_gameLine;
     uint8_t m_aPath[MAX_PLY + 1][KALTO_HOLES];
     int m_anPathSeeds[MAX_PLY + 1];
     uint8_t m_aPV[MAX_PLY + 1][MAX_PLY + 1];
     int m_anPVLength[MAX_PLY + 1];
+    uint8_t m_aKillers[MAX_PLY + 1][2];
+    uint32_t m_anHistory[2][KALTO_SIDE_HOLES];
 };

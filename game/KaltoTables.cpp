@@ -1,12 +1,14 @@
 #include "game/KaltoTables.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <thread>
@@ -23,7 +25,8 @@ namespace
 const char g_aMagic[8] = { 'K', 'A', 'L', 'T', 'O', 'T', 'B', 'L' };
 } // namespace
 
-// Progress of a whole build, in units of one board visit per pass (three passes a layer).
+// Progress of a whole build, in units of one board visit per pass (three passes a layer: two
+// on every thread, then the thresholds on one).
 struct CKaltoTables::SProgress
 {
     FILE *pOut;
@@ -32,12 +35,35 @@ struct CKaltoTables::SProgress
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last;
     int nLastPercent = -1;
+    // Time spent so far, to price what is left: the passes on every thread, the thresholds of
+    // the layers finished, and those of the layer at them (whose time gathers at the end).
+    std::chrono::steady_clock::time_point tick;
+    double dPassSeconds = 0.0, dThresholdSeconds = 0.0, dLayerSeconds = 0.0;
+    int nThresholdLayer = -1;
 
     void Show(int nLayer, uint64_t nDone, bool bForce = false)
     {
         if (!pOut)
             return;
         auto now = std::chrono::steady_clock::now();
+        uint64_t nBelow = KaltoBoardCount(nLayer - 1), nLayerSize = KaltoLayerSize(nLayer);
+        uint64_t nInLayer = nDone - std::min(nDone, 3 * nBelow);
+        bool bThresholds = nInLayer > 2 * nLayerSize;
+        double dStep = std::chrono::duration<double>(now - tick).count();
+        tick = now;
+        if (!bThresholds || nThresholdLayer != nLayer)
+        {
+            dThresholdSeconds += dLayerSeconds;
+            dLayerSeconds = 0.0;
+        }
+        if (bThresholds)
+        {
+            nThresholdLayer = nLayer;
+            dLayerSeconds += dStep;
+        }
+        else
+            dPassSeconds += dStep;
+
         int nPercent = nTotal ? (int)(100 * nDone / nTotal) : 100;
         if (!bForce && (nPercent == nLastPercent || now - last < std::chrono::milliseconds(200)))
             return;
@@ -49,7 +75,20 @@ struct CKaltoTables::SProgress
             aBar[i] = i < nFill ? '#' : '.';
         aBar[40] = 0;
         double dSeconds = std::chrono::duration<double>(now - start).count();
-        fprintf(pOut, "\rtables: %2d/%d seeds [%s] %3d%% %6.1f s", nLayer, nSeeds, aBar, nPercent, dSeconds);
+        // What is left of each kind at the pace of the layers below; the thresholds take the
+        // other passes' pace until one layer has been through them.
+        char szLeft[32] = "";
+        uint64_t nPassed = 2 * nBelow + std::min(nInLayer, 2 * nLayerSize);
+        if (nPassed > 0 && nDone < nTotal && dSeconds >= 1.0)
+        {
+            uint64_t nBoards = nTotal / 3;
+            double dPass = dPassSeconds / (double)nPassed;
+            double dThreshold = nBelow > 0 && dThresholdSeconds > 0.0 ? dThresholdSeconds / (double)nBelow : dPass;
+            double dLeft = (double)(2 * nBoards - nPassed) * dPass +
+                           std::max(0.0, (double)(nBoards - nBelow) * dThreshold - dLayerSeconds);
+            snprintf(szLeft, sizeof(szLeft), ", about %.0f s left", dLeft);
+        }
+        fprintf(pOut, "\rtables: %2d/%d seeds [%s] %3d%% %6.1f s%-24s", nLayer, nSeeds, aBar, nPercent, dSeconds, szLeft);
         fflush(pOut);
     }
 };
@@ -89,6 +128,29 @@ void PutLE(uint8_t *p, uint64_t n, int nBytes)
 {
     for (int i = 0; i < nBytes; ++i)
         p[i] = (uint8_t)(n >> (8 * i));
+}
+
+// The board a move came from, seen by its mover: the child seen by the player to move there
+// (sides exchanged), with the seeds sown from nHole taken back into it.
+std::array<uint8_t, KALTO_HOLES> Unsow(const uint8_t aChild[KALTO_HOLES], int nHole, int nSeeds)
+{
+    std::array<uint8_t, KALTO_HOLES> aBoard;
+    for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+    {
+        aBoard[i] = aChild[i + KALTO_SIDE_HOLES];
+        aBoard[i + KALTO_SIDE_HOLES] = aChild[i];
+    }
+    int nTarget = nHole;
+    for (int k = 0; k < nSeeds; ++k)
+    {
+        if (++nTarget == KALTO_HOLES)
+            nTarget = 0;
+        if (nTarget == nHole && ++nTarget == KALTO_HOLES)
+            nTarget = 0;
+        --aBoard[nTarget];
+    }
+    aBoard[nHole] = (uint8_t)nSeeds;
+    return aBoard;
 }
 
 uint64_t GetLE(const uint8_t *p, int nBytes)
@@ -163,7 +225,7 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     progress.pOut = pProgress;
     progress.nSeeds = nSeeds;
     progress.nTotal = 3 * KaltoBoardCount(nSeeds);
-    progress.start = progress.last = std::chrono::steady_clock::now();
+    progress.start = progress.last = progress.tick = std::chrono::steady_clock::now();
     try
     {
         if (!Allocate(KaltoBoardCount(nSeeds)))
@@ -199,9 +261,11 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
     // opponent.
     std::unique_ptr<int8_t[]> aExit(new int8_t[nSize]);
     std::unique_ptr<uint8_t[]> aCount(new uint8_t[nSize]);
-    std::unique_ptr<std::atomic<uint32_t>[]> aCursor(new std::atomic<uint32_t>[nSize]);
-    for (uint64_t i = 0; i < nSize; ++i)
-        aCursor[i].store(0, std::memory_order_relaxed);
+    // First how many moves lead into each board, then where its list of them ends, and once
+    // the lists are filled where it begins.
+    std::unique_ptr<std::atomic<uint32_t>[]> aStart(new std::atomic<uint32_t>[nSize + 1]);
+    for (uint64_t i = 0; i <= nSize; ++i)
+        aStart[i].store(0, std::memory_order_relaxed);
 
     ParallelFor(nSize, nThreads, progress, n, nDoneBefore, [&](uint64_t nFirst, uint64_t nEnd) {
         uint8_t aBoard[KALTO_HOLES];
@@ -230,7 +294,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
                 else
                 {
                     ++aCount[r];
-                    aCursor[KaltoRank(line.aChild) - nBase].fetch_add(1, std::memory_order_relaxed);
+                    aStart[KaltoRank(line.aChild) - nBase].fetch_add(1, std::memory_order_relaxed);
                     continue;
                 }
                 nExit = std::max(nExit, v);
@@ -239,17 +303,16 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
         }
     });
 
-    // Who leads into each board, within the layer.
-    std::unique_ptr<uint32_t[]> aStart(new uint32_t[nSize + 1]);
+    // Who leads into each board, within the layer: the move that does, as the hole and its
+    // seeds, one byte; the board it comes from follows by undoing the sowing.
     uint64_t nEdges = 0;
     for (uint64_t i = 0; i < nSize; ++i)
     {
-        aStart[i] = (uint32_t)nEdges;
-        nEdges += aCursor[i].load(std::memory_order_relaxed);
-        aCursor[i].store(aStart[i], std::memory_order_relaxed);
+        nEdges += aStart[i].load(std::memory_order_relaxed);
+        aStart[i].store((uint32_t)nEdges, std::memory_order_relaxed);
     }
-    aStart[nSize] = (uint32_t)nEdges;
-    std::unique_ptr<uint32_t[]> aFrom(new uint32_t[std::max<uint64_t>(nEdges, 1)]);
+    aStart[nSize].store((uint32_t)nEdges, std::memory_order_relaxed);
+    std::unique_ptr<uint8_t[]> aFrom(new uint8_t[std::max<uint64_t>(nEdges, 1)]);
     ParallelFor(nSize, nThreads, progress, n, nDoneBefore + nSize, [&](uint64_t nFirst, uint64_t nEnd) {
         uint8_t aBoard[KALTO_HOLES];
         KaltoUnrankLayer(n, nFirst, aBoard);
@@ -264,47 +327,58 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
                 if (!aLines[i].bEnds && aLines[i].nSeedsLeft == n)
                 {
                     uint64_t q = KaltoRank(aLines[i].aChild) - nBase;
-                    aFrom[aCursor[q].fetch_add(1, std::memory_order_relaxed)] = (uint32_t)r;
+                    int nHole = aLines[i].nHole;
+                    aFrom[aStart[q].fetch_sub(1, std::memory_order_relaxed) - 1] = (uint8_t)(nHole | (aBoard[nHole] << 3));
                 }
         }
     });
-    aCursor.reset();
 
-    // Thresholds from the largest down.
-    std::vector<uint32_t> stack;
+    // Thresholds from the largest down. What a board decides is passed on at once, before the
+    // scan goes on, so the boards waiting stay few; each is kept with its counts.
+    struct SSolved
+    {
+        uint32_t nRank;
+        std::array<uint8_t, KALTO_HOLES> aBoard;
+    };
+    std::vector<SSolved> stack;
     for (int t = n; t >= 1; --t)
     {
-        for (uint64_t r = 0; r < nSize; ++r)
+        SSolved next;
+        KaltoUnrankLayer(n, 0, next.aBoard.data());
+        for (uint64_t r = 0; r < nSize; ++r, KaltoNextInLayer(next.aBoard.data()))
         {
-            if (pValues[r] != KALTO_VALUE_NONE)
+            if (pValues[r] != KALTO_VALUE_NONE || !(aExit[r] == t || (aCount[r] == 0 && aExit[r] == -t)))
                 continue;
-            if (aExit[r] == t || (aCount[r] == 0 && aExit[r] == -t))
+            pValues[r] = (int8_t)aExit[r];
+            next.nRank = (uint32_t)r;
+            stack.push_back(next);
+            while (!stack.empty())
             {
-                pValues[r] = (int8_t)aExit[r];
-                stack.push_back((uint32_t)r);
-            }
-        }
-        while (!stack.empty())
-        {
-            uint32_t q = stack.back();
-            stack.pop_back();
-            bool bOpponentLoses = pValues[q] < 0;
-            for (uint32_t e = aStart[q]; e < aStart[q + 1]; ++e)
-            {
-                uint32_t p = aFrom[e];
-                if (pValues[p] != KALTO_VALUE_NONE)
-                    continue;
-                if (bOpponentLoses)
+                SSolved solved = stack.back();
+                stack.pop_back();
+                uint32_t q = solved.nRank;
+                bool bOpponentLoses = pValues[q] < 0;
+                uint32_t nEnd = aStart[q + 1].load(std::memory_order_relaxed);
+                for (uint32_t e = aStart[q].load(std::memory_order_relaxed); e < nEnd; ++e)
                 {
-                    // A move to a board the opponent loses t on.
-                    pValues[p] = (int8_t)t;
-                    stack.push_back(p);
-                }
-                else if (--aCount[p] == 0 && (aExit[p] == KALTO_VALUE_NONE || -aExit[p] >= t))
-                {
-                    // Every move gives the opponent at least t.
-                    pValues[p] = (int8_t)-t;
-                    stack.push_back(p);
+                    SSolved from;
+                    from.aBoard = Unsow(solved.aBoard.data(), aFrom[e] & 7, aFrom[e] >> 3);
+                    uint64_t p = KaltoRank(from.aBoard.data()) - nBase;
+                    from.nRank = (uint32_t)p;
+                    if (pValues[p] != KALTO_VALUE_NONE)
+                        continue;
+                    if (bOpponentLoses)
+                    {
+                        // A move to a board the opponent loses t on.
+                        pValues[p] = (int8_t)t;
+                        stack.push_back(from);
+                    }
+                    else if (--aCount[p] == 0 && (aExit[p] == KALTO_VALUE_NONE || -aExit[p] >= t))
+                    {
+                        // Every move gives the opponent at least t.
+                        pValues[p] = (int8_t)-t;
+                        stack.push_back(from);
+                    }
                 }
             }
         }
@@ -417,4 +491,40 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
         }
     m_nSeeds = (int)nSeeds;
     return true;
+}
+
+std::string CKaltoTables::DefaultName(int nSeeds)
+{
+    return "endgame-" + std::to_string(nSeeds) + ".tbl";
+}
+
+std::string CKaltoTables::FindLargest(const std::string &strFolder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(strFolder, error), end;
+    std::string strBest;
+    uint64_t nBestSeeds = 0;
+    for (; !error && it != end; it.increment(error))
+    {
+        if (!it->is_regular_file(error))
+            continue;
+        std::string strPath = it->path().string();
+        FILE *pFile = fopen(strPath.c_str(), "rb");
+        if (!pFile)
+            continue;
+        uint8_t aHeader[HEADER_BYTES];
+        bool bHeader = fread(aHeader, 1, sizeof(aHeader), pFile) == sizeof(aHeader);
+        fclose(pFile);
+        if (!bHeader || memcmp(aHeader, g_aMagic, 8) != 0 || GetLE(aHeader + 8, 4) != FILE_VERSION)
+            continue;
+        uint64_t nSeeds = GetLE(aHeader + 12, 4);
+        // Equal files: the first name in order, so the choice does not hang on the folder's order.
+        if (nSeeds <= KALTO_TABLE_MAX_SEEDS &&
+            (strBest.empty() || nSeeds > nBestSeeds || (nSeeds == nBestSeeds && strPath < strBest)))
+        {
+            strBest = strPath;
+            nBestSeeds = nSeeds;
+        }
+    }
+    return strBest;
 }

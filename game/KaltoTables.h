@@ -32,6 +32,11 @@ public:
     // Refuses, with a message, a file that is not one of these tables or that is damaged.
     bool Read(const std::string &strPath, std::string &strError);
 
+    // The tables file of the most seeds among the regular files of a folder, judged by their
+    // headers alone; empty when there is none. The name a build gives its file by default.
+    static std::string FindLargest(const std::string &strFolder);
+    static std::string DefaultName(int nSeeds);
+
     int Seeds() const { return m_nSeeds; }
     bool Covers(int nBoardSeeds) const { return nBoardSeeds <= m_nSeeds; }
     // The value of a board with at most Seeds() seeds.

@@ -211,12 +211,13 @@ TEST_F(GameEndings, TheHintRingsTheExpertsHole)
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_NO_FATAL_FAILURE(Move());
     const SKaltoPosition pos = Rules().Position();
+    SKaltoSearchLimits limits;
+    limits.nMaxNodes = KALTO_EXPERT_NODES;
+    m_pWorld->Hint().SetBudget(limits);
     Key('H');
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 2000));
     EXPECT_TRUE(SameBoard(pos, Rules().Position()));
     EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
-    SKaltoSearchLimits limits;
-    limits.nMaxNodes = KALTO_EXPERT_NODES;
     CKaltoSearch search(nullptr);
     EXPECT_EQ(search.ChooseMove(pos, limits), m_pWorld->GetHintHole());
     Frames(1);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/KaltoAnalysis.h"
@@ -196,6 +199,11 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "analyse", START, "--tables", strForeign }, "not a tables file written by kalto-sim tables" },
         { { "analyse", START, "--tables", s_pDir->Path("missing.tbl") }, "cannot open" },
         { { "analyse", START, "--depth", "4", "--time-ms", "10" }, "one of --depth" },
+        { { "choose", "expert", "1", START, "--nodes", "50", "--time-ms", "10" }, "one of --depth" },
+        { { "analyse", START, "--tables", Tables(), "--no-tables" }, "not both" },
+        { { "choose", "alphabeta:0", "1", START }, "at least 1" },
+        { { "choose", "alphabeta:x", "1", START }, "not a number" },
+        { { "choose", "expert:1,2,3", "1", START }, "four weights" },
         { { "analyse", START, "--depth", "0" }, "at least 1" },
         { { "analyse", START, "--depth" }, "needs a value" },
         { { "analyse", START, "--colour", "red" }, "unknown option" },
@@ -203,7 +211,6 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "analyse", "1 1 1 0 0 0 0 0 0 0 0 0 20 25 2" }, "over" },
         { { "review", s_pDir->Path("missing.txt") }, "cannot open" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
-        { { "tables", "--seeds", "8" }, "--out" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
         // A search of no nodes would never answer, whichever command asks for it.
         { { "choose", "expert", "1", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
@@ -371,5 +378,126 @@ TEST_F(AnalyseCommandTest, ExpertPlaysAReproducibleMatch)
         picks.insert(run.strOut);
     }
     EXPECT_EQ(picks, (std::set<std::string>{ "4\n", "5\n" }));
+}
+
+// The reference level looks exactly D moves ahead and counts only captures.
+TEST(AnalysisTest, PlainAlphaBetaSeesItsDepth)
+{
+    // Player two: only hole 4 takes something now (the 2 of hole 6), but then player one's
+    // hole 11 takes 8 back; after hole 3 nothing is taken either way.
+    const char *szPos = "1 1 1 1 2 0 1 0 0 0 0 4 18 19 2";
+    struct SCase
+    {
+        const char *szLevel;
+        const char *szHole;
+    } aCases[] = { { "alphabeta:1", "4\n" }, { "alphabeta:2", "3\n" } };
+    for (const SCase &c : aCases)
+        for (const char *szSeed : { "1", "2", "3" })
+        {
+            SRun run = Sim({ "choose", c.szLevel, szSeed, szPos });
+            ASSERT_EQ(run.nStatus, 0) << run.strErr;
+            EXPECT_EQ(run.strOut, c.szHole) << c.szLevel;
+        }
+}
+
+// Another thread ends a search that has no limit of its own; one cancelled before it began
+// still names a hole that may be played.
+TEST(AnalysisTest, SearchEndsWhenCancelled)
+{
+    SKaltoPosition pos = {};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        pos.aSeeds[i] = 4;
+    pos.bTurnPlayerOne = 1;
+    KaltoPreparePosition(pos);
+    CKaltoSearch search(nullptr, 16);
+    std::atomic<bool> bCancel(false);
+    SKaltoSearchLimits limits;
+    limits.pCancel = &bCancel;
+    std::thread canceller([&bCancel]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bCancel = true;
+    });
+    int nHole = search.ChooseMove(pos, limits);
+    canceller.join();
+    EXPECT_TRUE(KaltoCanPlay(pos, nHole)) << nHole;
+    nHole = search.ChooseMove(pos, limits);
+    EXPECT_TRUE(KaltoCanPlay(pos, nHole)) << nHole;
+
+    pos.bOver = 1;
+    EXPECT_EQ(search.ChooseMove(pos, limits), (int)KALTO_NO_HOLE);
+}
+
+// Without flags the tables are written to, and read from, the user's data folder: the file of
+// the most seeds there, whatever else the folder holds.
+TEST(AnalysisTest, TablesInTheUserDataFolder)
+{
+    CTempDir dir("kalto-data");
+    ASSERT_EQ(setenv("XDG_DATA_HOME", dir.Path().c_str(), 1), 0);
+    for (const char *szSeeds : { "8", "6" })
+    {
+        SRun run = Sim({ "tables", "--seeds", szSeeds, "--threads", "2" });
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    }
+    EXPECT_NE(ReadWholeFile(dir.Path("kalto/endgame-8.tbl")), "");
+    ASSERT_TRUE(WriteWholeFile(dir.Path("kalto/notes.txt"), std::string("KALTOTBL but not tables")));
+    // Eight seeds: the tables answer at once (depth 0), unless they are turned off.
+    const char *szEight = "1 1 1 1 0 0 0 0 1 1 1 1 20 20 1";
+    struct SCase
+    {
+        std::vector<std::string> extra;
+        bool bFromTables;
+    } aCases[] = { { {}, true }, { { "--no-tables" }, false }, { { "--tables", dir.Path("kalto/endgame-6.tbl") }, false } };
+    for (const SCase &c : aCases)
+    {
+        std::vector<std::string> args = { "analyse", szEight, "--depth", "3" };
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SRun run = Sim(args);
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_EQ(run.strOut.find("depth 0 ") != std::string::npos, c.bFromTables) << run.strOut;
+    }
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A position the game has already stood in counts as a return: the move that goes back to it
+// is worth nothing more, and the expert takes the next best instead.
+TEST(AnalysisTest, GameLineCountsAsReturns)
+{
+    std::mt19937 random(11);
+    CKaltoSearch search(nullptr, 16);
+    SKaltoSearchLimits limits;
+    limits.nMaxDepth = 4;
+    int nChecked = 0;
+    for (int nSample = 0; nSample < 2000 && nChecked < 5; ++nSample)
+    {
+        SKaltoPosition pos = {};
+        int nLeft = 30;
+        for (int i = 0; i < KALTO_HOLES; ++i)
+        {
+            pos.aSeeds[i] = (uint8_t)std::min<int>(nLeft, (int)(random() % 6));
+            nLeft -= pos.aSeeds[i];
+        }
+        pos.aScores[0] = (uint8_t)(KALTO_SEEDS - 30 + nLeft);
+        pos.bTurnPlayerOne = random() % 2;
+        KaltoPreparePosition(pos);
+        if (pos.bOver)
+            continue;
+        uint8_t aView[KALTO_HOLES];
+        KaltoViewOf(pos, aView);
+        SKaltoSearchResult all = search.Search(aView, limits);
+        // A best move that takes nothing, clearly above the second, which is above nothing.
+        if (all.moves.size() < 2 || all.moves[1].nScore <= 0 || all.moves[0].nScore <= all.moves[1].nScore + 8)
+            continue;
+        int nBest = KaltoGameHole(pos, all.moves[0].nHole);
+        SKaltoPosition after = pos;
+        ASSERT_TRUE(KaltoPlayMove(after, nBest));
+        if (KaltoBoardSeeds(aView) != KaltoSideTotal(after.aSeeds, true) + KaltoSideTotal(after.aSeeds, false) ||
+            after.bOver)
+            continue;
+        EXPECT_EQ(search.ChooseMove(pos, limits), nBest) << nSample;
+        std::vector<SKaltoPosition> line = { after };
+        EXPECT_EQ(search.ChooseMove(pos, limits, nullptr, &line), KaltoGameHole(pos, all.moves[1].nHole)) << nSample;
+        ++nChecked;
+    }
+    EXPECT_EQ(nChecked, 5);
 }
 } // namespace

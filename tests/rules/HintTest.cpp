@@ -47,6 +47,9 @@ TEST(HintTest, HoleIsTheSimulatorsExpertChoice)
         { 3, 0, 2, 1, 1, 4, 2, 2, 1, 0, 3, 0, 14, 15, 2 },
     };
     CKaltoHint hint;
+    SKaltoSearchLimits nodes;
+    nodes.nMaxNodes = KALTO_EXPERT_NODES;
+    hint.SetBudget(nodes);
     for (const std::vector<int> &values : aPositions)
     {
         // The simulator draws among equal best moves, the hint takes the first: these
@@ -54,7 +57,7 @@ TEST(HintTest, HoleIsTheSimulatorsExpertChoice)
         std::set<std::string> answers;
         for (const char *szSeed : { "1", "2", "3", "4" })
         {
-            SRun run = Sim({ "choose", "expert", szSeed, Text(values) });
+            SRun run = Sim({ "choose", "expert", szSeed, Text(values), "--nodes", std::to_string(KALTO_EXPERT_NODES) });
             ASSERT_EQ(run.nStatus, 0) << run.strErr;
             answers.insert(run.strOut);
         }

@@ -16,43 +16,56 @@
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
+#include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
+#include "tools/kalto-sim/KaltoPlain.h"
+#include "world/Helpers.h"
 
 namespace
 {
 const int EXIT_USAGE = 2;
 
-// The expert plays through the search; the game's own levels stop at hard.
+// The expert plays through the search; the game's own levels stop at hard. The reference
+// alphabeta:D is LEVEL_PLAIN + D.
 const int LEVEL_EXPERT = KALTO_LEVEL_HARD + 1;
-const int ANALYSE_DEPTH = 14;
+const int LEVEL_PLAIN = 100;
+const int PLAIN_MAX_DEPTH = 30;
 const uint64_t REVIEW_NODES = 200000;
 
 const char *const g_szUsage =
     "usage: kalto-sim perft D\n"
     "       kalto-sim moves POS\n"
     "       kalto-sim move POS HOLE\n"
-    "       kalto-sim choose LEVEL SEED POS [--nodes N] [--tables FILE]\n"
+    "       kalto-sim choose LEVEL SEED POS [BUDGET] [TABLES]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
-    "                      [--nodes N] [--tables FILE] [--from POS]\n"
-    "       kalto-sim tables [--seeds N] --out FILE [--threads T]\n"
-    "       kalto-sim analyse POS [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
-    "       kalto-sim review FILE [--depth D | --time-ms T | --nodes N] [--tables FILE]\n"
+    "                      [BUDGET] [TABLES] [--from POS]\n"
+    "       kalto-sim tables [--seeds N] [--out FILE] [--threads T]\n"
+    "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
+    "       kalto-sim review FILE [BUDGET] [TABLES]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
-    "(1 or 2). LEVEL: easy, medium, hard or expert.\n"
+    "(1 or 2). LEVEL: easy, medium, hard, expert or alphabeta:D (a plain alpha-beta search\n"
+    "D moves deep that counts only the seeds captured, to measure the others against);\n"
+    "expert:S,T,M,H weighs its evaluation otherwise (eighths of a seed: seeds on its side,\n"
+    "holes of 1-2 to aim at, mobility, holes of 12 or more; default 1,1,8,3).\n"
+    "BUDGET: --time-ms T a move (default 100), --nodes N (a match then replays from its seed)\n"
+    "or --depth D. TABLES: the largest tables file in the user's data folder\n"
+    "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
+    "another or --no-tables turns them off.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
     "1000) count as unfinished. --from: every game starts from POS instead of a deal.\n"
-    "expert: searches a fixed number of nodes per move (--nodes, default 20000), so a match\n"
-    "replays from its seed; equal best moves are drawn by the game's generator.\n"
+    "Equal best moves of the expert and of alphabeta:D are drawn by the game's generator.\n"
     "tables: the exact value of every board of up to N seeds (default 16, at most 22) for the\n"
-    "player to move, on T threads (default 4); a progress bar goes to stderr. FILE is written\n"
-    "beside itself and renamed over the old one when complete (a link is followed); a FIFO or a\n"
-    "character device is written in place; a read-only FILE, a folder or any other kind of file\n"
-    "is refused and nothing is written.\n"
+    "player to move, on T threads (default 4), written to FILE (default the user's data folder,\n"
+    "endgame-N.tbl); progress and the time left go to stderr. FILE is written beside itself and\n"
+    "renamed over the old one when complete (a link is followed); a FIFO or a character device\n"
+    "is written in place; a read-only FILE, a folder or any other kind of file is refused and\n"
+    "nothing is written.\n"
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
-    "still to capture, scores aside); exact when proven, else an estimate. Default --depth 14.\n"
+    "still to capture, scores aside); exact when proven, else an estimate; then the depth, the\n"
+    "nodes and their rate a second.\n"
     "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
     "tells who began. Each move is shown with the mover's value before it and what the move\n"
     "secures (its capture less the value of what it leaves), the best move when one was better,\n"
@@ -152,8 +165,37 @@ SKaltoPosition ParsePosition(const std::vector<std::string> &tokens, size_t nFir
     return pos;
 }
 
-int ParseLevel(const std::string &strLevel)
+// expert:S,T,M,H gives the expert other weights of its evaluation (eighths of a seed), for
+// matches that tune them.
+int ParseLevel(const std::string &strLevel, SKaltoEvalWeights *pWeights = nullptr)
 {
+    if (strLevel.compare(0, 7, "expert:") == 0)
+    {
+        std::vector<std::string> parts;
+        size_t nStart = 7, nComma;
+        while ((nComma = strLevel.find(',', nStart)) != std::string::npos)
+        {
+            parts.push_back(strLevel.substr(nStart, nComma - nStart));
+            nStart = nComma + 1;
+        }
+        parts.push_back(strLevel.substr(nStart));
+        if (parts.size() != 4)
+            Fail("expert:S,T,M,H takes four weights, got \"" + strLevel + "\"");
+        SKaltoEvalWeights weights;
+        int *apn[4] = { &weights.nSideSeeds, &weights.nTargets, &weights.nMobility, &weights.nHoard };
+        for (int i = 0; i < 4; ++i)
+            *apn[i] = (int)ParseNumber(parts[i], 64, "a weight of " + strLevel);
+        if (pWeights)
+            *pWeights = weights;
+        return LEVEL_EXPERT;
+    }
+    if (strLevel.compare(0, 10, "alphabeta:") == 0)
+    {
+        int nDepth = (int)ParseNumber(strLevel.substr(10), PLAIN_MAX_DEPTH, "the depth of " + strLevel);
+        if (nDepth < 1)
+            Fail("the depth of " + strLevel + " must be at least 1");
+        return LEVEL_PLAIN + nDepth;
+    }
     if (strLevel == "easy")
         return KALTO_LEVEL_EASY;
     if (strLevel == "medium")
@@ -162,13 +204,7 @@ int ParseLevel(const std::string &strLevel)
         return KALTO_LEVEL_HARD;
     if (strLevel == "expert")
         return LEVEL_EXPERT;
-    Fail("unknown level \"" + strLevel + "\" (easy, medium, hard or expert)");
-}
-
-const char *LevelName(int nLevel)
-{
-    static const char *const s_aszLevels[4] = { "easy", "medium", "hard", "expert" };
-    return s_aszLevels[nLevel];
+    Fail("unknown level \"" + strLevel + "\" (easy, medium, hard, expert or alphabeta:D)");
 }
 
 void PrintPosition(FILE *pOut, const SKaltoPosition &pos)
@@ -182,19 +218,25 @@ void PrintPosition(FILE *pOut, const SKaltoPosition &pos)
 struct SEngine
 {
     std::unique_ptr<CKaltoTables> pTables;
-    std::unique_ptr<CKaltoSearch> pSearch;
-    uint64_t nNodes = KALTO_EXPERT_NODES;
+    // Each player's own search and weights, so two experts keep apart what they learn.
+    std::unique_ptr<CKaltoSearch> apSearch[2];
+    SKaltoEvalWeights aWeights[2];
+    SKaltoSearchLimits limits;   // the expert's budget a move
+    std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture, before this one
+    SEngine() { limits.nTimeMs = KALTO_EXPERT_TIME_MS; }
 };
 
-// The best of a fixed number of nodes; equal best moves are drawn with one draw, as the
-// levels draw.
+// The best within the budget; equal best moves are drawn with one draw, as the levels draw.
 int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &random)
 {
-    if (!engine.pSearch)
-        engine.pSearch.reset(new CKaltoSearch(engine.pTables.get()));
-    SKaltoSearchLimits limits;
-    limits.nMaxNodes = engine.nNodes;
-    int nHole = engine.pSearch->ChooseMove(pos, limits, &random);
+    int nSide = pos.bTurnPlayerOne ? 0 : 1;
+    std::unique_ptr<CKaltoSearch> &pSearch = engine.apSearch[nSide];
+    if (!pSearch)
+    {
+        pSearch.reset(new CKaltoSearch(engine.pTables.get()));
+        pSearch->SetWeights(engine.aWeights[nSide]);
+    }
+    int nHole = pSearch->ChooseMove(pos, engine.limits, &random, &engine.gameLine);
     if (nHole == KALTO_NO_HOLE)
         Fail("internal error: the expert found no move");
     return nHole;
@@ -205,6 +247,8 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngi
 {
     if (nLevel == LEVEL_EXPERT)
         return ChooseExpert(engine, pos, random);
+    if (nLevel > LEVEL_PLAIN)
+        return KaltoPlainChoose(pos, nLevel - LEVEL_PLAIN, random);
     SKaltoPosition view = pos;
     bool bPlayerOne = pos.bTurnPlayerOne != 0;
     if (bPlayerOne)
@@ -220,12 +264,18 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngi
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
 }
 
-void LoadTables(SEngine &engine, const std::string &strPath)
+// The positions the game has stood in since its last capture, oldest first, the last one
+// (where the game stands now) left out: the expert counts a return to one as a return.
+std::vector<SKaltoPosition> SinceLastCapture(const CKaltoHistory &history)
 {
-    engine.pTables.reset(new CKaltoTables());
-    std::string strError;
-    if (!engine.pTables->Read(strPath, strError))
-        Fail(strError);
+    std::vector<SKaltoPosition> line;
+    if (history.IsEmpty())
+        return line;
+    auto Seeds = [](const SKaltoPosition &pos) { return KaltoSideTotal(pos.aSeeds, true) + KaltoSideTotal(pos.aSeeds, false); };
+    int nSeeds = Seeds(history.Last().pos);
+    for (int nBack = 1; nBack <= history.Moves() && Seeds(history.Back(nBack).pos) == nSeeds; ++nBack)
+        line.insert(line.begin(), history.Back(nBack).pos);
+    return line;
 }
 
 // Positional words and --name value pairs, in any order.
@@ -235,6 +285,12 @@ struct SOptions
     std::vector<std::pair<std::string, std::string>> named;
 };
 
+// Options that stand alone, without a value.
+bool IsFlag(const std::string &strArg)
+{
+    return strArg == "--no-tables";
+}
+
 SOptions SplitOptions(int argc, char **argv, int nFirst)
 {
     // An option's value is taken whole (a path may hold blanks); the rest is split into words.
@@ -242,7 +298,9 @@ SOptions SplitOptions(int argc, char **argv, int nFirst)
     for (int i = nFirst; i < argc; ++i)
     {
         std::string strArg = argv[i];
-        if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0)
+        if (IsFlag(strArg))
+            options.named.emplace_back(strArg, "");
+        else if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0)
         {
             if (i + 1 >= argc)
                 Fail("option " + strArg + " needs a value");
@@ -257,53 +315,122 @@ SOptions SplitOptions(int argc, char **argv, int nFirst)
     return options;
 }
 
-// The search budget of analyse and review, and the tables file.
-struct SAnalysisOptions
+// The search budget and the tables, as every command that searches takes them.
+struct SSearchOptions
 {
     SKaltoSearchLimits limits;
-    std::string strTables;
+    int nBudgets = 0;
+    std::string strTables;   // empty: the largest tables file of the user's data folder
+    bool bNoTables = false;
 };
 
-SAnalysisOptions ParseAnalysisOptions(const SOptions &options, bool bDefaultNodes)
+// False when the option is none of these.
+bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearchOptions &search)
 {
-    SAnalysisOptions result;
-    int nBudgets = 0;
-    for (const auto &option : options.named)
+    if (option.first == "--depth")
     {
-        if (option.first == "--depth")
-        {
-            result.limits.nMaxDepth = (int)ParseNumber(option.second, 100, "the depth");
-            if (result.limits.nMaxDepth < 1)
-                Fail("the depth must be at least 1");
-            ++nBudgets;
-        }
-        else if (option.first == "--time-ms")
-        {
-            result.limits.nTimeMs = (int)ParseNumber(option.second, 86400000L, "the time");
-            if (result.limits.nTimeMs < 1)
-                Fail("the time must be at least 1 ms");
-            ++nBudgets;
-        }
-        else if (option.first == "--nodes")
-        {
-            result.limits.nMaxNodes = ParseNodes(option.second);
-            ++nBudgets;
-        }
-        else if (option.first == "--tables")
-            result.strTables = option.second;
-        else
-            Fail("unknown option " + option.first);
+        search.limits.nMaxDepth = (int)ParseNumber(option.second, 100, "the depth");
+        if (search.limits.nMaxDepth < 1)
+            Fail("the depth must be at least 1");
     }
-    if (nBudgets > 1)
+    else if (option.first == "--time-ms")
+    {
+        search.limits.nTimeMs = (int)ParseNumber(option.second, 86400000L, "the time");
+        if (search.limits.nTimeMs < 1)
+            Fail("the time must be at least 1 ms");
+    }
+    else if (option.first == "--nodes")
+    {
+        search.limits.nMaxNodes = ParseNodes(option.second);
+    }
+    else if (option.first == "--tables")
+    {
+        search.strTables = option.second;
+        return true;
+    }
+    else if (option.first == "--no-tables")
+    {
+        search.bNoTables = true;
+        return true;
+    }
+    else
+        return false;
+    ++search.nBudgets;
+    return true;
+}
+
+// One budget at most; without one, the default.
+void FinishSearchOptions(SSearchOptions &search, const SKaltoSearchLimits &defaults)
+{
+    if (search.nBudgets > 1)
         Fail("give one of --depth, --time-ms and --nodes");
-    if (nBudgets == 0)
+    if (!search.strTables.empty() && search.bNoTables)
+        Fail("give --tables or --no-tables, not both");
+    if (search.nBudgets == 0)
     {
-        if (bDefaultNodes)
-            result.limits.nMaxNodes = REVIEW_NODES;
-        else
-            result.limits.nMaxDepth = ANALYSE_DEPTH;
+        bool bAllMoves = search.limits.bAllMoves;
+        search.limits = defaults;
+        search.limits.bAllMoves = bAllMoves;
     }
-    return result;
+}
+
+SSearchOptions ParseSearchOptions(const SOptions &options, const SKaltoSearchLimits &defaults)
+{
+    SSearchOptions search;
+    for (const auto &option : options.named)
+        if (!TakeSearchOption(option, search))
+            Fail("unknown option " + option.first);
+    FinishSearchOptions(search, defaults);
+    return search;
+}
+
+SKaltoSearchLimits TimeLimit(int nTimeMs)
+{
+    SKaltoSearchLimits limits;
+    limits.nTimeMs = nTimeMs;
+    return limits;
+}
+
+// The user's data folder of the game (XDG_DATA_HOME/kalto/), where tables are kept; empty
+// when there is no home folder. bMake creates it, and fails when it cannot.
+std::string UserTablesFolder(bool bMake = false)
+{
+    wchar_t szFolder[K_MAX_PATH], szReason[256];
+    char szNarrow[K_MAX_PATH * 4];
+    if (!GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szFolder, K_MAX_PATH) ||
+        !PlatformToUtf8(szFolder, szNarrow, sizeof(szNarrow)))
+    {
+        if (bMake)
+            Fail("no data folder to keep tables in (no home folder); give --out FILE");
+        return "";
+    }
+    if (bMake && !MakeWritableFolder(szFolder, szReason, sizeof(szReason) / sizeof(szReason[0])))
+    {
+        char szWhy[1024];
+        PlatformToUtf8(szReason, szWhy, sizeof(szWhy));
+        Fail(std::string("cannot make the data folder ") + szNarrow + ": " + szWhy);
+    }
+    return szNarrow;
+}
+
+// The budget the options give, and the tables they name: a file, none, or the largest of the
+// user's data folder.
+void SetUpEngine(SEngine &engine, const SSearchOptions &search)
+{
+    engine.limits = search.limits;
+    std::string strPath = search.strTables;
+    if (search.bNoTables)
+        return;
+    if (strPath.empty())
+    {
+        strPath = CKaltoTables::FindLargest(UserTablesFolder());
+        if (strPath.empty())
+            return;
+    }
+    engine.pTables.reset(new CKaltoTables());
+    std::string strError;
+    if (!engine.pTables->Read(strPath, strError))
+        Fail(strError + (search.strTables.empty() ? " (--no-tables plays without it)" : ""));
 }
 
 const char *Proof(bool bExact)
@@ -365,19 +492,14 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     const std::vector<std::string> &tokens = options.positional;
     if (tokens.size() < 2)
         Fail("choose takes a level, a seed and a position");
-    int nLevel = ParseLevel(tokens[0]);
+    SEngine engine;
+    int nLevel = ParseLevel(tokens[0], &engine.aWeights[0]);
+    engine.aWeights[1] = engine.aWeights[0];
     uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
     SKaltoPosition pos = ParsePosition(tokens, 2);
-    SEngine engine;
-    for (const auto &option : options.named)
-    {
-        if (option.first == "--nodes")
-            engine.nNodes = ParseNodes(option.second);
-        else if (option.first == "--tables")
-            LoadTables(engine, option.second);
-        else
-            Fail("unknown option " + option.first);
-    }
+    SSearchOptions search = ParseSearchOptions(options, TimeLimit(KALTO_EXPERT_TIME_MS));
+    if (nLevel == LEVEL_EXPERT)
+        SetUpEngine(engine, search);
     if (pos.bOver)
         Fail("the game is over: there is no move to choose");
     SRandomState random;
@@ -391,35 +513,33 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     long nGames = -1, nMaxMoves = 1000;
     long long nSeed = -1;
     int anLevel[2] = { -1, -1 };
+    std::string astrLevel[2];
     SEngine engine;
-    std::string strTables;
+    SOptions options = SplitOptions(argc, argv, 2);
+    if (!options.positional.empty())
+        Fail("play takes only options, got \"" + options.positional[0] + "\"");
+    SSearchOptions search;
     SKaltoPosition from = {};
     bool bFrom = false;
-    for (int i = 2; i < argc; i += 2)
+    for (const auto &option : options.named)
     {
-        std::string strOption = argv[i];
-        if (i + 1 >= argc)
-            Fail("option " + strOption + " needs a value");
-        std::string strValue = argv[i + 1];
+        const std::string &strOption = option.first, &strValue = option.second;
+        if (TakeSearchOption(option, search))
+            continue;
         if (strOption == "--games")
             nGames = ParseNumber(strValue, 100000000L, "the number of games");
         else if (strOption == "--seed")
             nSeed = ParseNumber(strValue, 0xFFFFFFFFL, "the seed");
         else if (strOption == "--one")
-            anLevel[0] = ParseLevel(strValue);
+            anLevel[0] = ParseLevel(astrLevel[0] = strValue, &engine.aWeights[0]);
         else if (strOption == "--two")
-            anLevel[1] = ParseLevel(strValue);
+            anLevel[1] = ParseLevel(astrLevel[1] = strValue, &engine.aWeights[1]);
         else if (strOption == "--max-moves")
             nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
-        else if (strOption == "--nodes")
-        {
-            engine.nNodes = ParseNodes(strValue);
-        }
-        else if (strOption == "--tables")
-            strTables = strValue;
         else if (strOption == "--from")
         {
-            from = ParsePosition(Tokens(i + 2, argv, i + 1), 0);
+            char *apWords[1] = { const_cast<char *>(strValue.c_str()) };
+            from = ParsePosition(Tokens(1, apWords, 0), 0);
             if (from.bOver)
                 Fail("the game is over: there is no move to play from it");
             bFrom = true;
@@ -429,8 +549,9 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     }
     if (nGames < 0 || nSeed < 0 || anLevel[0] < 0 || anLevel[1] < 0)
         Fail("play needs --games, --seed, --one and --two");
-    if (!strTables.empty())
-        LoadTables(engine, strTables);
+    FinishSearchOptions(search, TimeLimit(KALTO_EXPERT_TIME_MS));
+    if (anLevel[0] == LEVEL_EXPERT || anLevel[1] == LEVEL_EXPERT)
+        SetUpEngine(engine, search);
 
     SRandomState random;
     SeedRandom(random, (uint32_t)nSeed);
@@ -471,6 +592,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 ++nMoves;
                 SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
+                if (nLevel == LEVEL_EXPERT)
+                    engine.gameLine = SinceLastCapture(rules.m_History);
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");
@@ -511,9 +634,9 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto Share = [nGames](long n) { return nGames ? 100.0 * (double)n / (double)nGames : 0.0; };
     fprintf(pOut, "summary: %ld games, seed %lld, move limit %ld\n", nGames, nSeed, nMaxMoves);
     // Labels padded to one width, whatever the level names, so the columns line up.
-    char aszWins[2][32];
-    snprintf(aszWins[0], sizeof(aszWins[0]), "one (%s) wins:", LevelName(anLevel[0]));
-    snprintf(aszWins[1], sizeof(aszWins[1]), "two (%s) wins:", LevelName(anLevel[1]));
+    char aszWins[2][40];
+    snprintf(aszWins[0], sizeof(aszWins[0]), "one (%s) wins:", astrLevel[0].c_str());
+    snprintf(aszWins[1], sizeof(aszWins[1]), "two (%s) wins:", astrLevel[1].c_str());
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[0], anWins[0], Share(anWins[0]));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", aszWins[1], anWins[1], Share(anWins[1]));
     fprintf(pOut, "  %-18s%8ld  %5.1f%%\n", "draws:", nDraws, Share(nDraws));
@@ -547,10 +670,9 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
 {
     SOptions options = SplitOptions(argc, argv, 2);
     SKaltoPosition pos = ParsePosition(options.positional, 0);
-    SAnalysisOptions analysis = ParseAnalysisOptions(options, false);
+    SSearchOptions analysis = ParseSearchOptions(options, TimeLimit(KALTO_EXPERT_TIME_MS));
     SEngine engine;
-    if (!analysis.strTables.empty())
-        LoadTables(engine, analysis.strTables);
+    SetUpEngine(engine, analysis);
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
     CKaltoSearch search(engine.pTables.get());
@@ -630,8 +752,9 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     if (options.positional.size() != 1)
         Fail("review takes one file of moves");
     const std::string &strPath = options.positional[0];
-    SAnalysisOptions analysis = ParseAnalysisOptions(options, true);
-    analysis.limits.bAllMoves = true;
+    SKaltoSearchLimits defaults;
+    defaults.nMaxNodes = REVIEW_NODES;
+    SSearchOptions analysis = ParseSearchOptions(options, defaults);
     std::vector<std::pair<int, int>> moves = ReadMoves(strPath);
     if (moves.empty())
         Fail(strPath + " holds no moves");
@@ -656,8 +779,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     }
 
     SEngine engine;
-    if (!analysis.strTables.empty())
-        LoadTables(engine, analysis.strTables);
+    SetUpEngine(engine, analysis);
     CKaltoSearch search(engine.pTables.get());
     SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
@@ -710,7 +832,7 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
             Fail("unknown option " + strOption);
     }
     if (strOut.empty())
-        Fail("tables needs --out FILE");
+        strOut = UserTablesFolder(true) + CKaltoTables::DefaultName((int)nSeeds);
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
