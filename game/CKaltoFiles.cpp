@@ -493,5 +493,9 @@ bool CKaltoRules::SaveGame(const wchar_t *szPath, std::string *pstrWhy) const
 
 bool CKaltoRules::ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy) const
 {
-    return WriteReplacing(szPath, nullptr, 0, pstrWhy);
+    // Emptied where it is, allocating nothing: a game that ends within a frame calls this.
+    char szNarrow[NARROW_PATH];
+    if (!NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
+        return false;
+    return PlatformEmptyInPlace(szNarrow, pstrWhy);
 }

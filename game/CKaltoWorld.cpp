@@ -14,7 +14,6 @@
 #include "engine/ui/CMessageBox.h"
 #include "game/KaltoPlaces.h"
 #include "platform/Platform.h"
-#include "platform/PlatformFiles.h"
 #include "world/Helpers.h"
 #include "world/Log.h"
 
@@ -87,8 +86,6 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
     const wchar_t *szStored = m_szStoredFolder[0] ? m_szStoredFolder : c->m_szDataFolder;
     swprintf(m_szOptionsFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.options");
     swprintf(m_szSaveGameFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.savegame");
-    if (!PlatformToUtf8(m_szSaveGameFile, m_szSaveGameNarrow, sizeof(m_szSaveGameNarrow)))
-        m_szSaveGameNarrow[0] = 0;
     swprintf(m_szHighScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.high.score");
     return LoadAssets();
 }
@@ -165,12 +162,8 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     // An ended game is nothing to resume, whether it began here or was restored. The file is
     // emptied now, in place, so that a program killed after the end offers nothing; a restored
     // game keeps its file until then, so a program killed while playing it loses nothing.
-    if (m_bStoredFilesRead && m_bKeepSaveGame && m_szSaveGameNarrow[0])
-    {
-        if (int nError = PlatformEmptyInPlace(m_szSaveGameNarrow))
-            LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::GameFinished \"%ls\" not emptied! (%hs)\n",
-                       m_szSaveGameFile, strerror(nError));
-    }
+    if (m_bStoredFilesRead && m_bKeepSaveGame)
+        EmptySavedGame();
     if (szRepetition)
         AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
 }

@@ -225,7 +225,6 @@ protected:
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];
     wchar_t m_szSaveGameFile[K_MAX_PATH];
-    char m_szSaveGameNarrow[K_MAX_PATH * 4] = {}; // for emptying it within a frame
     wchar_t m_szHighScoreFile[K_MAX_PATH];
 
     // Assets.

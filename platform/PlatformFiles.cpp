@@ -280,20 +280,23 @@ bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std:
     return output.Commit(pstrWhy);
 }
 
-int PlatformEmptyInPlace(const char *szPath)
+bool PlatformEmptyInPlace(const char *szPath, std::string *pstrWhy)
 {
-    // Only system calls and no allocation: a frame may call this.
-    const int fd = open(szPath, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only system calls, and no allocation unless it fails: a frame may call this.
+    const int fd = open(szPath, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT || SetWhy(pstrWhy, Quoted(szPath) + ": " + ErrnoText(errno));
     struct stat st;
-    int nError = 0;
+    std::string strWhy;
     if (fstat(fd, &st) != 0)
-        nError = errno;
+        strWhy = ErrnoText(errno);
     else if (!S_ISREG(st.st_mode))
-        nError = EINVAL;
+        strWhy = NOT_REGULAR;
+    // As for a replaced file, the mode bits also stop the superuser.
+    else if ((st.st_mode & 0222) == 0)
+        strWhy = "read-only: it was left as it is";
     else if (st.st_size != 0 && (ftruncate(fd, 0) != 0 || fsync(fd) != 0))
-        nError = errno;
+        strWhy = ErrnoText(errno);
     close(fd);
-    return nError;
+    return strWhy.empty() || SetWhy(pstrWhy, Quoted(szPath) + ": " + strWhy);
 }

@@ -60,9 +60,9 @@ private:
     bool m_bInPlace = false; // a stream written where it is
 };
 
-// Empties the regular file at szPath where it is, allocating nothing (a frame may call it):
-// 0 when it is empty now or nothing is there, else the errno of what failed.
-int PlatformEmptyInPlace(const char *szPath);
+// Empties the regular file at szPath where it is, allocating nothing unless it fails (a frame
+// may call it): true when it is empty now or nothing is there; a read-only file is left as it is.
+bool PlatformEmptyInPlace(const char *szPath, std::string *pstrWhy);
 
 // The whole of a buffer as one output.
 bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy,
