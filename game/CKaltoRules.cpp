@@ -268,8 +268,14 @@ bool CKaltoRules::CanTakeBack() const
     int nScreen = m_pFlow->m_nScreen;
     if (nScreen < KALTO_SCREEN_AWAIT_MOVE || nScreen > KALTO_SCREEN_COLLECT)
         return false;
-    // A move being sown has not entered the history yet: it is the one taken back.
-    return m_History.Moves() > 0 || (nScreen != KALTO_SCREEN_AWAIT_MOVE && !m_History.IsEmpty());
+    // A move being sown has not entered the history yet: it is the one taken back. Against the
+    // computer there must be a position with the person to move to go back to, or the computer's
+    // first move would be finished for nothing.
+    const int nFirst = nScreen == KALTO_SCREEN_AWAIT_MOVE ? 1 : 0;
+    for (int n = nFirst; !m_History.IsEmpty() && n <= m_History.Moves(); ++n)
+        if (!m_pFlow->m_bOnePlayer || m_History.Back(n).pos.bTurnPlayerOne)
+            return true;
+    return false;
 }
 
 bool CKaltoRules::TakeBack()
@@ -289,8 +295,6 @@ bool CKaltoRules::TakeBack()
         const int nMoves = m_History.Moves();
         while (nBack <= nMoves && !m_History.Back(nBack).pos.bTurnPlayerOne)
             ++nBack;
-        if (nBack > nMoves)
-            return false;
     }
     if (nBack > m_History.Moves())
         return false;

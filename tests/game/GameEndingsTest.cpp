@@ -202,6 +202,17 @@ TEST_F(GameEndings, TakingBackAgainstTheComputerEntersNoRecord)
     Shot("no-record");
 }
 
+// The computer's first move, being sown, has no turn of the person before it: Backspace leaves
+// it sowing as it was instead of finishing it for nothing.
+TEST_F(GameEndings, TheComputersFirstMoveIsNotFinishedByATakeBack)
+{
+    StartOn(true, MakePosition({4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, 0, 0, false));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }));
+    EXPECT_FALSE(Rules().CanTakeBack());
+    Key(VK_BACK);
+    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+}
+
 // H rings the expert's hole without playing it, while the frames go on; the hinted game enters
 // no record either.
 TEST_F(GameEndings, TheHintRingsTheExpertsHole)
