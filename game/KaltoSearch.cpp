@@ -264,8 +264,10 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     }
     // Met again on this line without a capture: it can circle for ever. That is exact, but
     // only for the line through ply i, so it is not remembered below that ply.
-    int i = nPly - 1;
-    for (; i >= 0 && m_anPathSeeds[i] == nSeeds; --i)
+    // Boards are seen by the player to move, so only plies of the same mover can be the same
+    // position; seeds never rise along a line, so i < 0 still means no capture since the root.
+    int i = nPly - 2;
+    for (; i >= 0 && m_anPathSeeds[i] == nSeeds; i -= 2)
         if (memcmp(m_aPath[i], aBoard, KALTO_HOLES) == 0)
         {
             bExact = true;
@@ -583,7 +585,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
         // The next iteration costs more than all before it: one that could not finish in the
         // time left is not begun.
         if (limits.nTimeMs &&
-            std::chrono::steady_clock::now() - m_start >= std::chrono::microseconds(limits.nTimeMs * 500))
+            std::chrono::steady_clock::now() - m_start >= std::chrono::microseconds((int64_t)limits.nTimeMs * 500))
             m_bStop = true;
         if (m_bStop)
             break;
