@@ -250,19 +250,16 @@ KRESULT C3DEngineGLES::BeginScene()
     if (eglGetCurrentContext() != m_EglHandles.hContext &&
         !eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
         return K_FAIL;
-    // Depth is cleared only after frames that tested it (nothing else writes it); stencil only
-    // on surfaces that have one; colour not when the first draw covers the surface opaquely.
-    // What GL holds is forgotten: code outside the engine may have called GL since the last
-    // frame.
-    const bool bDepth = GLStateTakeDepthUsed();
+    // Depth is cleared every frame, as a swap leaves it undefined; stencil only on surfaces that
+    // have one; colour not when the first draw covers the surface opaquely. What GL holds is
+    // forgotten: code outside the engine may have called GL since the last frame.
     GLStateForget();
 
     SetPictureViewport();
     float aClear[4];
     ColorToFloats(m_pContext->m_dwClearColor, aClear);
     glClearColor(aClear[0], aClear[1], aClear[2], aClear[3]);
-    GLStateClear(GL_COLOR_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : 0) |
-                     (bDepth ? GL_DEPTH_BUFFER_BIT : 0),
+    GLStateClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT : 0),
                  m_nSurfaceWidth, m_nSurfaceHeight);
 
     if (m_pView)

@@ -33,7 +33,6 @@ struct SState
     GLenum eWantDepthFunc, eHeldDepthFunc;
     int nWantDepthMask, nHeldDepthMask;
     GLenum eWantFront, eHeldFront, eWantCull, eHeldCull, eWantShade, eHeldShade;
-    bool bDepthUsed;
 
     int nActive, nClientActive;
     int aWantTexture2D[UNIT_COUNT], aTexture2D[UNIT_COUNT];
@@ -97,10 +96,13 @@ void Switch(GLenum e, bool bOn)
         glDisable(e);
 }
 
+// Whether GL already holds this pointer; if not, what is gathered is drawn first (its own
+// pointers go through here too) and only then is the new one noted, so the note is what GL holds.
 bool SamePointer(SPointer *p, GLint nSize, GLenum eType, GLsizei nStride, const void *pData)
 {
     if (p->bKnown && p->nSize == nSize && p->eType == eType && p->nStride == nStride && p->p == pData)
         return true;
+    GLStateFlush();
     *p = SPointer{nSize, eType, nStride, pData, true};
     return false;
 }
@@ -117,7 +119,6 @@ void GLStateForget()
     s.eWantDepthFunc = s.eHeldDepthFunc = NO_ENUM;
     s.nWantDepthMask = s.nHeldDepthMask = UNKNOWN;
     s.eWantFront = s.eHeldFront = s.eWantCull = s.eHeldCull = s.eWantShade = s.eHeldShade = NO_ENUM;
-    s.bDepthUsed = true;
     s.nActive = s.nClientActive = UNKNOWN;
     for (int u = 0; u < UNIT_COUNT; ++u)
     {
@@ -360,8 +361,6 @@ void Send()
             Switch(g_aeCaps[i], s.aWant[i] != 0);
             s.aHeld[i] = s.aWant[i];
         }
-    if (s.aHeld[CapIndex(GL_DEPTH_TEST)] != 0)
-        s.bDepthUsed = true;
     if (s.eWantSrc != NO_ENUM && (s.eWantSrc != s.eHeldSrc || s.eWantDst != s.eHeldDst))
     {
         glBlendFunc(s.eWantSrc, s.eWantDst);
@@ -404,13 +403,6 @@ void GLStateDepthMask(bool bOn) { g_State.nWantDepthMask = bOn ? 1 : 0; }
 void GLStateFrontFace(GLenum eFace) { g_State.eWantFront = eFace; }
 void GLStateCullFace(GLenum eFace) { g_State.eWantCull = eFace; }
 void GLStateShadeModel(GLenum eModel) { g_State.eWantShade = eModel; }
-
-bool GLStateTakeDepthUsed()
-{
-    const bool b = g_State.bDepthUsed || g_State.aHeld[CapIndex(GL_DEPTH_TEST)] != 0;
-    g_State.bDepthUsed = false;
-    return b;
-}
 
 void GLStateActiveTexture(uint32_t dwUnit)
 {
@@ -504,27 +496,28 @@ void GLStateClientState(GLenum eArray, bool bOn)
 
 void GLStateVertexPointer(GLint nSize, GLenum eType, GLsizei nStride, const void *p)
 {
-    if (!SamePointer(&g_State.vertex, nSize, eType, nStride, p) && (GLStateFlush(), true))
+    if (!SamePointer(&g_State.vertex, nSize, eType, nStride, p))
         glVertexPointer(nSize, eType, nStride, p);
 }
 
 void GLStateColorPointer(GLint nSize, GLenum eType, GLsizei nStride, const void *p)
 {
-    if (!SamePointer(&g_State.color, nSize, eType, nStride, p) && (GLStateFlush(), true))
+    if (!SamePointer(&g_State.color, nSize, eType, nStride, p))
         glColorPointer(nSize, eType, nStride, p);
 }
 
 void GLStateTexCoordPointer(GLint nSize, GLenum eType, GLsizei nStride, const void *p)
 {
     const int u = g_State.nClientActive;
-    if ((u < 0 || u >= UNIT_COUNT || !SamePointer(&g_State.texcoord[u], nSize, eType, nStride, p)) &&
-        (GLStateFlush(), true))
+    if (u < 0 || u >= UNIT_COUNT)
+        GLStateFlush();
+    if (u < 0 || u >= UNIT_COUNT || !SamePointer(&g_State.texcoord[u], nSize, eType, nStride, p))
         glTexCoordPointer(nSize, eType, nStride, p);
 }
 
 void GLStateNormalPointer(GLenum eType, GLsizei nStride, const void *p)
 {
-    if (!SamePointer(&g_State.normal, 3, eType, nStride, p) && (GLStateFlush(), true))
+    if (!SamePointer(&g_State.normal, 3, eType, nStride, p))
         glNormalPointer(eType, nStride, p);
 }
 

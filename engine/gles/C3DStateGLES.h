@@ -48,8 +48,6 @@ void GLStateDepthMask(bool bOn);
 void GLStateFrontFace(GLenum eFace);
 void GLStateCullFace(GLenum eFace);
 void GLStateShadeModel(GLenum eModel);
-// True when a draw since the last call tested depth (a depth buffer to clear).
-bool GLStateTakeDepthUsed();
 
 void GLStateActiveTexture(uint32_t dwUnit);
 void GLStateClientActiveTexture(uint32_t dwUnit);
