@@ -113,11 +113,13 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     // would land in GL's default texture.
     if (!m_pContext || !m_pContext->m_pEglHandles || !m_dwGLName)
         return K_FAIL;
+    // The context stays current through a drawn frame; a resting frame has none, and nothing to
+    // copy (what the last swap left is undefined).
     const SEglHandles *h = static_cast<const SEglHandles *>(m_pContext->m_pEglHandles);
+    if (eglGetCurrentContext() != h->hContext)
+        return K_FAIL;
     // The frame so far, gathered runs included.
     GLStateSend();
-    eglWaitGL();
-    eglMakeCurrent(h->hDisplay, h->hSurface, h->hSurface, h->hContext);
 
     GLStateActiveTexture(dwStage);
     GLStateTexture2D(true);

@@ -199,9 +199,17 @@ KRESULT CMessageBox::Load(const SMessageBoxTextures *pTextures)
     uint32_t dwWidth = 0, dwHeight = 0;
     C3DTextureGLES::FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
     m_pBakedTexture = m_pEngine->CreateTexture(0, 0);
-    if (!m_pBakedTexture || KFailed(m_pBakedTexture->CreateFromPixels(dwWidth, dwHeight, 24, nullptr, 0, nullptr)))
-        return K_FAIL;
-    return MakeScreenQuad(&m_pBaked, afBackdrop, m_pBakedTexture);
+    if (m_pBakedTexture && !KFailed(m_pBakedTexture->CreateFromPixels(dwWidth, dwHeight, 24, nullptr, 0, nullptr)) &&
+        !KFailed(MakeScreenQuad(&m_pBaked, afBackdrop, m_pBakedTexture)))
+        return K_OK;
+    // Without its baked copy the box still draws, layer by layer.
+    if (m_pBaked)
+        m_pEngine->DeleteObject(m_pBaked);
+    if (m_pBakedTexture)
+        m_pEngine->DeleteTexture(m_pBakedTexture);
+    m_pBaked = nullptr;
+    m_pBakedTexture = nullptr;
+    return K_OK;
 }
 
 KRESULT CMessageBox::Unload()
