@@ -518,8 +518,19 @@ std::string CKaltoTables::FindLargest(const std::string &strFolder)
         if (!bHeader || memcmp(aHeader, g_aMagic, 8) != 0 || GetLE(aHeader + 8, 4) != FILE_VERSION)
             continue;
         uint64_t nSeeds = GetLE(aHeader + 12, 4);
+        if (nSeeds > KALTO_TABLE_MAX_SEEDS)
+            continue;
+        // A file cut short (a build stopped while writing it, a damaged copy) is passed over,
+        // so that it never hides a whole one with fewer seeds.
+        const uint64_t nCount = KaltoBoardCount((int)nSeeds);
+        const uint64_t nSize = it->file_size(error);
+        if (error || GetLE(aHeader + 16, 8) != nCount || nSize != HEADER_BYTES + nCount)
+        {
+            error.clear();
+            continue;
+        }
         // Equal files: the first name in order, so the choice does not hang on the folder's order.
-        if (nSeeds <= KALTO_TABLE_MAX_SEEDS &&
+        if (
             (strBest.empty() || nSeeds > nBestSeeds || (nSeeds == nBestSeeds && strPath < strBest)))
         {
             strBest = strPath;

@@ -427,8 +427,8 @@ TEST(AnalysisTest, SearchEndsWhenCancelled)
     EXPECT_EQ(search.ChooseMove(pos, limits), (int)KALTO_NO_HOLE);
 }
 
-// Without flags the tables are written to, and read from, the user's data folder: the file of
-// the most seeds there, whatever else the folder holds.
+// Without flags the tables are written to, and read from, the user's data folder: the whole
+// file of the most seeds there, whatever else the folder holds.
 TEST(AnalysisTest, TablesInTheUserDataFolder)
 {
     CTempDir dir("kalto-data");
@@ -440,6 +440,14 @@ TEST(AnalysisTest, TablesInTheUserDataFolder)
     }
     EXPECT_NE(ReadWholeFile(dir.Path("kalto/endgame-8.tbl")), "");
     ASSERT_TRUE(WriteWholeFile(dir.Path("kalto/notes.txt"), std::string("KALTOTBL but not tables")));
+    // A build of 12 seeds stopped while writing: a whole header, values cut short.
+    std::string strCut = ReadWholeFile(dir.Path("kalto/endgame-8.tbl")).substr(0, 4096);
+    const uint64_t nTwelve = KaltoBoardCount(12);
+    for (int i = 0; i < 4; ++i)
+        strCut[12 + i] = (char)(12 >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        strCut[16 + i] = (char)(nTwelve >> (8 * i));
+    ASSERT_TRUE(WriteWholeFile(dir.Path("kalto/endgame-12.tbl.aB3xYz"), strCut));
     // Eight seeds: the tables answer at once (depth 0), unless they are turned off.
     const char *szEight = "1 1 1 1 0 0 0 0 1 1 1 1 20 20 1";
     struct SCase
