@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
@@ -190,6 +193,10 @@ TEST_F(AnalyseCommandTest, Errors)
     strData[1000] ^= 0x40;
     ASSERT_TRUE(WriteWholeFile(strDamaged, strData));
     ASSERT_TRUE(WriteWholeFile(strForeign, std::string("just some text, not tables at all\n")));
+    // A FIFO in place of a game record must not hold the review up.
+    const std::string strFifo = s_pDir->Path("game.fifo");
+    unlink(strFifo.c_str());
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0644), 0);
     struct SCase
     {
         std::vector<std::string> args;
@@ -210,6 +217,7 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "analyse", "4 4 4" }, "15 integers" },
         { { "analyse", "1 1 1 0 0 0 0 0 0 0 0 0 20 25 2" }, "over" },
         { { "review", s_pDir->Path("missing.txt") }, "cannot open" },
+        { { "review", strFifo }, "is not a regular file" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
         // A search of no nodes would never answer, whichever command asks for it.

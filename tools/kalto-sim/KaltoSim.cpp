@@ -689,9 +689,19 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
 // The holes of a game record: one a line, # to the end of the line is a comment.
 std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
 {
-    FILE *pFile = fopen(strPath.c_str(), "r");
-    if (!pFile)
-        Fail("cannot open " + strPath + ": " + strerror(errno));
+    // A regular file only: a FIFO in its place must not hold the review up.
+    FILE *pFile = nullptr;
+    std::string strWhy;
+    switch (PlatformOpenRegular(strPath.c_str(), &pFile, nullptr, &strWhy))
+    {
+    case PLATFORM_OPENED:
+        break;
+    case PLATFORM_MISSING:
+        Fail("cannot open " + strPath + ": " + strerror(ENOENT));
+        break;
+    default:
+        Fail("cannot open " + strPath + ": " + strWhy);
+    }
     std::vector<std::pair<int, int>> moves;
     std::string strLine;
     int nLine = 0;
