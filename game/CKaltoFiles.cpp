@@ -335,10 +335,17 @@ EKaltoFileRead CKaltoRules::LoadHighScores(const wchar_t *szPath, std::string *p
     // The damaged file's bytes, kept aside before the reset table is written over it.
     uint8_t aCopy[4096];
     size_t nCopy = 0;
+    bool bTooLarge = false;
     if (!bWhole && fseek(pFile, 0, SEEK_SET) == 0)
-        nCopy = ReadUpTo(pFile, aCopy, sizeof(aCopy));
-    if (CloseRead(pFile, pstrWhy) != KALTO_FILE_READ)
     {
+        nCopy = ReadUpTo(pFile, aCopy, sizeof(aCopy));
+        bTooLarge = nCopy == sizeof(aCopy) && fgetc(pFile) != EOF;
+    }
+    if (CloseRead(pFile, pstrWhy) != KALTO_FILE_READ || bTooLarge)
+    {
+        // A file far larger than a table is no table of ours: it is left whole, not cut to a copy.
+        if (bTooLarge && pstrWhy)
+            *pstrWhy = "far larger than a high-score table: left as it is";
         memcpy(m_aHighScores, aKept, sizeof(aKept));
         return KALTO_FILE_UNREADABLE;
     }

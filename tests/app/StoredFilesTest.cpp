@@ -143,6 +143,9 @@ TEST_F(StoredFiles, OneThatCannotBeReadIsLeftAsItIsAndSaidOnce)
         {"damaged high scores whose copy cannot be kept", "Kalto.high.score",
          [](const std::string &p) { return WriteWholeFile(p, std::string("\x02")) && mkdir((p + ".damaged").c_str(), 0755) == 0; },
          "damaged (too short or of another version), and no copy of it can be kept"},
+        {"high scores far larger than a table", "Kalto.high.score",
+         [](const std::string &p) { return WriteWholeFile(p, std::string(10000, '\x07')); },
+         "far larger than a high-score table: left as it is"},
     };
     for (const SCase &c : aCases)
     {
