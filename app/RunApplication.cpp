@@ -14,8 +14,8 @@
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
 #include "platform/PlatformLock.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
 #include "world/PlatformSelect.h"
 
 wchar_t g_szLogFile[K_MAX_PATH];
