@@ -164,6 +164,7 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
+    KeepGameRecord(szRepetition ? "repetition" : m_szEndingAnswered);
     if (szRepetition)
         AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
 }
@@ -392,7 +393,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
     case KALTO_ANSWER_FINISH_GAME:
+        // The record says why: the remaining seeds were left, or a player ended the game.
+        m_szEndingAnswered = m_nDialog == KALTO_DIALOG_REMAINING ? "remaining seeds" : "ended by a player";
         m_Rules.FinishGame();
+        m_szEndingAnswered = nullptr;
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.

@@ -118,6 +118,9 @@ protected:
     void NoteNotSaved(const wchar_t *szFile, const std::string &strWhy);
     // Empties the saved game (the player declined it, or it cannot be restored).
     void EmptySavedGame();
+    // Writes the ended game's record into games/ (szEnding: how it ended, when the board
+    // does not tell) and lets the oldest records go.
+    void KeepGameRecord(const char *szEnding);
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
 
@@ -227,6 +230,7 @@ protected:
     // The stored files were read: only then may the unload write them back. A load that failed
     // before must not replace the player's files with the defaults.
     uint8_t m_bStoredFilesRead = 0;
+    const char *m_szEndingAnswered = nullptr; // while a question's answer ends the game
     // A stored file that is there but could not be read is never written over.
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];
