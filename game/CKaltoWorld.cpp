@@ -43,6 +43,7 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -99,6 +100,7 @@ void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
 KRESULT CKaltoWorld::Unload()
 {
     KRESULT r = UnloadAssets();
+    WriteGameRecord();
     SaveStoredFiles();
     KRESULT rWorld = CWorld::Unload();
     return KFailed(r) ? r : rWorld;
@@ -164,7 +166,7 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
-    KeepGameRecord(szRepetition ? "repetition" : m_szEndingAnswered);
+    NoteGameRecord(szRepetition ? "repetition" : m_szEndingAnswered);
     if (szRepetition)
         AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
 }
@@ -226,6 +228,7 @@ KRESULT CKaltoWorld::Update()
 {
     CWorldContext *c = GetContext();
     CWorld::Update();
+    WriteGameRecord();
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;

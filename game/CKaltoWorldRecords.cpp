@@ -1,6 +1,7 @@
 // The records of ended games, kept as text in games/ beside the stored files: each game that
-// ends writes one, and the oldest go when more are kept than --keep-games allows. A record
-// that cannot be written costs the game nothing: the log says so.
+// ends writes one (in the first frame after its end, which may allocate as a screen's first
+// frames do), and the oldest go when more are kept than --keep-games allows. A record that
+// cannot be written costs the game nothing: the log says so.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -58,20 +59,33 @@ const char *Ending(const SKaltoPosition &start, const std::vector<uint8_t> &aMov
 }
 } // namespace
 
-void CKaltoWorld::KeepGameRecord(const char *szEnding)
+void CKaltoWorld::NoteGameRecord(const char *szEnding)
 {
-    const long nKeep = PlatformGetOptions().nKeepGames;
     const CKaltoHistory &history = m_Rules.m_History;
-    if (nKeep <= 0 || history.IsEmpty() || !m_szStoredFolder[0])
+    m_bRecordPending = 0;
+    if (PlatformGetOptions().nKeepGames <= 0 || history.IsEmpty() || !m_szStoredFolder[0])
         return;
-
-    SKaltoRecord rec;
-    rec.start = history.First();
-    rec.aMoves = history.Played();
+    // Kept in room reserved at the start: the frame in which a game ends allocates nothing.
+    m_RecordStart = history.First();
+    m_aRecordMoves.assign(history.Played().begin(), history.Played().end());
     // A game ended by a question's answer while a move was being sown ends before that move:
     // its seeds never reached their holes.
-    if (m_szEndingAnswered && rec.aMoves.size() > (size_t)history.Moves())
-        rec.aMoves.resize((size_t)history.Moves());
+    if (szEnding && m_szEndingAnswered && m_aRecordMoves.size() > (size_t)history.Moves())
+        m_aRecordMoves.resize((size_t)history.Moves());
+    m_szRecordEnding = szEnding;
+    m_bRecordPending = 1;
+}
+
+void CKaltoWorld::WriteGameRecord()
+{
+    if (!m_bRecordPending)
+        return;
+    m_bRecordPending = 0;
+    const long nKeep = PlatformGetOptions().nKeepGames;
+    const char *szEnding = m_szRecordEnding;
+    SKaltoRecord rec;
+    rec.start = m_RecordStart;
+    rec.aMoves = m_aRecordMoves;
     // A game from the deal needs no position: its first move says who began.
     rec.bDeal = rec.start.aScores[0] == 0 && rec.start.aScores[1] == 0 &&
                 std::all_of(rec.start.aSeeds, rec.start.aSeeds + KALTO_HOLES,

@@ -4,7 +4,6 @@
 
 namespace
 {
-const size_t RESERVED_MOVES = 1024;
 
 int BoardSeeds(const SKaltoPosition &pos)
 {
@@ -19,8 +18,8 @@ bool KaltoSamePosition(const SKaltoPosition &a, const SKaltoPosition &b)
 
 CKaltoHistory::CKaltoHistory()
 {
-    m_aEntries.reserve(RESERVED_MOVES);
-    m_aPlayed.reserve(RESERVED_MOVES);
+    m_aEntries.reserve(KALTO_RECORD_MOVES);
+    m_aPlayed.reserve(KALTO_RECORD_MOVES);
 }
 
 void CKaltoHistory::Start(const SKaltoPosition &pos, bool bRemainingAsked)

@@ -12,7 +12,9 @@ enum
 {
     // The occurrence of a position (counts and player to move) since the last capture that
     // ends the game: the seeds still on the board go to nobody, the captured seeds decide.
-    KALTO_REPETITION_END = 3
+    KALTO_REPETITION_END = 3,
+    // Moves a game is expected to last at most: room for them is reserved at the start.
+    KALTO_RECORD_MOVES = 1024
 };
 
 // The same board with the same player to move; scores and flags aside.
