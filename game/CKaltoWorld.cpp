@@ -14,8 +14,8 @@
 #include "engine/ui/CMessageBox.h"
 #include "game/KaltoPlaces.h"
 #include "platform/Platform.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
 
 namespace
 {

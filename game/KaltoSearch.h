@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "game/KaltoTypes.h"
-#include "world/Random.h"
+#include "core/Random.h"
 
 class CKaltoTables;
 struct SKaltoPosition;

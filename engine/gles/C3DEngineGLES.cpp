@@ -10,8 +10,8 @@
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DViewGLES.h"
 #include "platform/Platform.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 // EGL 1.2 surface attributes (later headers name them EGL_VG_*); accepted as they are.
 #ifndef EGL_COLORSPACE

@@ -8,7 +8,7 @@
 #include "engine/C3DView.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/shadow/C3DStencilShadow.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

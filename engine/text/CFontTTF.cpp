@@ -7,7 +7,7 @@
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DObject.h"
 #include "engine/gles/C3DTexture.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "engine/gles/C3DTexture.h"
 #include "engine/gles/C3DTextureGLES.h"
 #include "engine/text/CFontTTF.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/text/CFontTTF.h"
 #include "engine/ui/CMessageBox.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
 #include "tools/kalto-sim/KaltoPlain.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 namespace
 {
