@@ -4,8 +4,8 @@
 #include <new>
 
 #include "audio/CSound.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 CAudioEngine::CAudioEngine() : m_pContext(nullptr) {}
 

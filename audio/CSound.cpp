@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "platform/Platform.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 CSound::CSound() : m_pContext(nullptr), m_dwFlags(0), m_dwValue(0), m_bPlaying(0) { m_szName[0] = 0; }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 struct CWorldContext;
 

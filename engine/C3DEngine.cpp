@@ -1,7 +1,7 @@
 #include "engine/C3DEngine.h"
 
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 namespace
 {

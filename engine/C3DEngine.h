@@ -7,7 +7,7 @@
 
 #include "engine/C3DList.h"
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 struct CWorldContext;
 class C3DView;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 namespace
 {

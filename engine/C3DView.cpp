@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/C3DMath.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "game/CKaltoRulesHost.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoTypes.h"
-#include "world/Random.h"
+#include "core/Random.h"
 
 // What reading a stored file found.
 enum EKaltoFileRead

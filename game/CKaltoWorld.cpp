@@ -14,8 +14,8 @@
 #include "engine/ui/CMessageBox.h"
 #include "game/KaltoPlaces.h"
 #include "platform/Platform.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
 
 namespace
 {
@@ -238,35 +238,70 @@ KRESULT CKaltoWorld::Update()
             m_pTouch->SetAlpha((uint32_t)(m_fTouchAlpha * 255.0f));
     }
 
-    if (m_nDialog != KALTO_DIALOG_NONE)
+    // The box open acts alone; the screen under it stands still. The frame in which a box ends
+    // goes on to the screen's buttons.
+    if (m_nDialog != KALTO_DIALOG_NONE && m_pMessageBox)
     {
-        if (!m_pMessageBox)
-            return K_OK;
         m_pMessageBox->Update();
-        if (m_pMessageBox->IsFinished())
+        if (!m_pMessageBox->IsFinished())
         {
-            KRESULT r = AnswerDialog(m_pMessageBox->GetPressed());
-            m_nDialog = KALTO_DIALOG_NONE;
-            ConsumeTap();
-            return r;
-        }
-        return K_OK;
-    }
-    if (m_bVolumeDialog)
-    {
-        if (!m_pVolumeDialog)
+            if (HasTap() && m_pMessageBox->GetPressed() != MSGBOX_NONE_PRESSED)
+                m_pMessageBox->Close();
+            ReleaseKeyPress();
             return K_OK;
-        m_pVolumeDialog->Update();
-        if (m_pVolumeDialog->IsFinished())
-            CloseVolumeDialog();
+        }
+        const KRESULT r = AnswerDialog(m_pMessageBox->GetPressed());
+        m_nDialog = KALTO_DIALOG_NONE;
+        ConsumeTap();
+        if (KFailed(r))
+            return r;
+    }
+    else if (m_nDialog != KALTO_DIALOG_NONE)
         return K_OK;
-    }
-    if (m_Rules.IsPlayPhase())
+    else if (m_bVolumeDialog && m_pVolumeDialog)
     {
-        UpdatePulse(fFrameTime);
-        m_Rules.UpdatePhase(fFrameTime);
+        CMessageBox *pBox = m_pVolumeDialog;
+        pBox->Update();
+        if (!pBox->IsFinished())
+        {
+            if (HasTap() && pBox->GetPressed() == 1)
+                pBox->Close();
+            ReleaseKeyPress();
+            return K_OK;
+        }
+        CloseVolumeDialog();
     }
-    UpdateHint();
+    else if (m_bVolumeDialog)
+        return K_OK;
+    else
+    {
+        if (m_Rules.IsPlayPhase())
+        {
+            UpdatePulse(fFrameTime);
+            m_Rules.UpdatePhase(fFrameTime);
+        }
+        UpdateHint();
+    }
+
+    const int32_t nScreen = m_Flow.m_nScreen;
+    m_Focus.BeginFrame(nScreen);
+    // A key that came before the screen's first frame waits for its focus.
+    const bool bFocusReady = m_Focus.IsReady();
+    ActScreen();
+    const bool bLeft = m_Flow.m_nScreen != nScreen;
+    m_Focus.EndFrame(bLeft);
+    if (bFocusReady || bLeft)
+        m_bKeyActivate = 0;
+    m_byKeyShortcut = KALTO_KEY_NONE;
+    m_chKeyTyped = 0;
+    if (m_bAskRestore)
+    {
+        m_bAskRestore = 0;
+        AskDialog(KALTO_DIALOG_RESTORE);
+    }
+    OpenPendingDialog();
+    // A box may have closed in this update since a key pressed one of its buttons.
+    ReleaseKeyPress();
     return K_OK;
 }
 
@@ -281,52 +316,25 @@ void CKaltoWorld::UpdatePulse(float fFrameTime)
 
 KRESULT CKaltoWorld::Draw()
 {
-    if (m_nDialog != KALTO_DIALOG_NONE)
+    CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
+    if (!pBox && (m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog))
+        return K_OK;
+    if (pBox && !pBox->NeedsBackdrop())
     {
-        if (m_pMessageBox)
-        {
-            m_pMessageBox->Draw();
-            if (HasTap() && m_pMessageBox->GetPressed() != MSGBOX_NONE_PRESSED)
-                m_pMessageBox->Close();
-        }
-        ReleaseKeyPress();
+        pBox->Draw();
         return K_OK;
     }
-    if (m_bVolumeDialog)
-    {
-        if (m_pVolumeDialog)
-        {
-            CMessageBox *pBox = m_pVolumeDialog;
-            pBox->Draw();
-            if (HasTap() && pBox->GetPressed() == 1)
-                pBox->Close();
-        }
-        ReleaseKeyPress();
-        return K_OK;
-    }
-    const int32_t nScreen = m_Flow.m_nScreen;
-    m_Focus.BeginFrame(nScreen);
-    // A key that came before the screen's first frame waits for its focus.
-    const bool bFocusReady = m_Focus.IsReady();
     DrawScreen();
-    const bool bLeft = m_Flow.m_nScreen != nScreen;
-    m_Focus.EndFrame(bLeft);
-    if (bFocusReady || bLeft)
-        m_bKeyActivate = 0;
-    m_byKeyShortcut = KALTO_KEY_NONE;
-    m_chKeyTyped = 0;
-    if (m_bAskRestore)
+    // A box opened in this update: its frame shows the screen it opens over, which it keeps.
+    if (pBox)
     {
-        m_bAskRestore = 0;
-        AskDialog(KALTO_DIALOG_RESTORE);
+        pBox->TakeBackdrop();
+        return K_OK;
     }
-    OpenPendingDialog();
-    if (m_nDialog == KALTO_DIALOG_NONE && !m_bVolumeDialog && m_bShowFocus)
+    if (m_bShowFocus)
         DrawFocusRing();
-    else if (m_fTouchAlpha != 0.0f && m_pTouch && m_nDialog == KALTO_DIALOG_NONE)
+    else if (m_fTouchAlpha != 0.0f && m_pTouch)
         m_pTouch->Draw(-1);
-    // A box may have closed in the update since a key pressed one of its buttons.
-    ReleaseKeyPress();
     return K_OK;
 }
 

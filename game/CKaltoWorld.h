@@ -123,8 +123,12 @@ protected:
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
-    // Draws a screen from its table (KALTO_LAYOUT_*) and acts on the button a tap or a key hits.
+    // The table of the screen shown (KALTO_LAYOUT_*), -1 for none.
+    int ScreenLayout() const;
+    // Draws a screen from its table; drawing changes nothing.
     void DrawLayout(int nLayout);
+    // Acts on the button of the screen shown that this frame's tap or key hits (in the update).
+    void ActScreen();
     void Act(const SKaltoScreenItem &item, float fTapX);
     bool IsShown(const SKaltoScreenItem &item) const;
     const wchar_t *ItemText(const SKaltoScreenItem &item);
@@ -135,14 +139,16 @@ protected:
     int RecordEntry() const;
     // The level whose table the high-score screen shows.
     int32_t ShownLevel() const;
-    // Draws a text button; true when this frame's tap lies on it, or when a key activates it (it
-    // holds the focus, or byShortcut is the key's); the tap is then consumed.
-    bool TextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor,
-                    float fSize, uint8_t byShortcut);
+    // Hands a text button to the focus; true when this frame's tap lies on it as DrawText lays it
+    // out, or when a key activates it (it holds the focus, or byShortcut is the key's); the tap
+    // is then consumed.
+    bool HitTextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags, float fSize,
+                       uint8_t byShortcut);
+    void DrawTextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor,
+                        float fSize) const;
     void Text(const wchar_t *szText, float x, float y, uint8_t byFlags, uint32_t dwColor, float fSize);
-    // Draws a sprite button at (x, y); true when this frame's tap lies within fHalf of it, or when
-    // a key activates it as above.
-    bool SpriteButton(uint8_t byId, C3DTexture *pTexture, float x, float y, float fHalf, uint8_t byShortcut);
+    // The same for a sprite button at (x, y): hit when this frame's tap lies within fHalf of it.
+    bool HitSpriteButton(uint8_t byId, float x, float y, float fHalf, uint8_t byShortcut);
     bool TapWithin(float x, float y, float fHalf) const;
     bool HasTap() const;
     void ConsumeTap();
@@ -169,7 +175,7 @@ protected:
     // Takes the hint's hole once found; drops it when the board has moved on.
     void UpdateHint();
     void DrawHintRing();
-    // The name entry's keys on spinner k of the entry (called while the spinner is drawn).
+    // The name entry's keys on spinner k of the entry (as the update passes over the spinner).
     void SpinnerKeys(int nChar);
     void DrawFocusRing();
     bool IsNameEntry() const;

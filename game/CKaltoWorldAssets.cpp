@@ -17,7 +17,7 @@
 #include "engine/ui/CMessageBox.h"
 #include "game/CKaltoWorld.h"
 #include "params/CParameterText.h"
-#include "world/Log.h"
+#include "core/Log.h"
 
 namespace
 {

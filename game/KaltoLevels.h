@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/KaltoTypes.h"
-#include "world/Random.h"
+#include "core/Random.h"
 
 int ChooseMoveEasy(const SHole aHoles[KALTO_HOLES], SRandomState &random);
 int ChooseMoveMedium(const SHole aHoles[KALTO_HOLES], SRandomState &random);

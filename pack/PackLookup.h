@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 // The stored name may be at most this long; a longer one ends every search.
 constexpr uint32_t K_PACK_NAME_MAX = 264;

@@ -14,9 +14,9 @@
 #include "platform/PlatformFiles.h"
 #include "params/CParameterText.h"
 #include "platform/Platform.h"
-#include "world/FrameTimer.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
+#include "core/FrameTimer.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
 
 CInputEngine::~CInputEngine() {}
 KRESULT CInputEngine::Load(CWorldContext *, KWINDOW) { return K_OK; }

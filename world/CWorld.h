@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/KTypes.h"
-#include "world/CWorldContext.h"
-#include "world/WorldTypes.h"
+#include "core/CWorldContext.h"
+#include "core/WorldTypes.h"
 
 class C3DEngine;
 class CAudioEngine;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 class CParameters;
 

@@ -34,7 +34,7 @@
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
 #include "tests/support/TempFiles.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 namespace
 {

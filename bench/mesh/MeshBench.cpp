@@ -16,7 +16,7 @@
 #include "engine/shadow/C3DStencilShadow.h"
 #include "engine/shapes/ShapeWords.h"
 #include "tests/support/TempFiles.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 namespace
 {

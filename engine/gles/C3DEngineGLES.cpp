@@ -9,8 +9,8 @@
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DViewGLES.h"
 #include "platform/Platform.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 #include "engine/gles/C3DGL.h"
 
 // EGL 1.2 surface attributes (later headers name them EGL_VG_*); accepted as they are.

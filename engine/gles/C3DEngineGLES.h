@@ -9,7 +9,7 @@
 #include <EGL/egl.h>
 
 #include "engine/C3DEngine.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 class C3DViewGLES;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 constexpr uint32_t ENGINE_GLES_DRIVER_FLAGS = 0x01000020;
 

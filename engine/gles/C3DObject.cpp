@@ -8,7 +8,7 @@
 #include "engine/C3DMath.h"
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBuffer.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 const SMaterial g_DefaultMaterial = {{1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
                                       0.0f, 1.0f, 20.0f}};

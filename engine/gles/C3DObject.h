@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 struct CWorldContext;
 class C3DEngine;

@@ -8,7 +8,7 @@
 #include "engine/gles/C3DIndexBufferGLES.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 #include "engine/gles/C3DGL.h"
 
 C3DObjectGLES::~C3DObjectGLES() = default;

@@ -1,7 +1,7 @@
 #include "engine/gles/C3DObjectGLESPointSprite.h"
 
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 C3DObjectGLESPointSprite::~C3DObjectGLESPointSprite() = default;
 

@@ -2,8 +2,8 @@
 
 #include "engine/C3DEngine.h"
 #include "engine/gles/C3DObject.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DStateGLES.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 #include "engine/gles/C3DGL.h"
 
 C3DTextureGLES::C3DTextureGLES() : m_dwGLName(0) {}

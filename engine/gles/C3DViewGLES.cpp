@@ -3,7 +3,7 @@
 #include <GLES/gl.h>
 
 #include "engine/gles/C3DStateGLES.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 KRESULT C3DViewGLES::LoadPerspective()
 {

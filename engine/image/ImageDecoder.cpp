@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/image/ImageSource.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
 
 namespace
 {

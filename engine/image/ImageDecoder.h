@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 // One decoded image. Rows hold wWidth * dwBitsPerPixel / 8 bytes, one byte per channel, with no
 // padding; the first row in memory is the bottom row of the picture, except for a JPEG decoded

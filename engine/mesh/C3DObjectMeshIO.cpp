@@ -8,8 +8,8 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/gles/C3DTexture.h"
 #include "engine/mesh/C3DObjectRaw.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "engine/C3DMath.h"
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 const wchar_t *MeshLogPath(const CWorldContext *c) { return (c && c->m_szLogFile[0]) ? c->m_szLogFile : nullptr; }
 

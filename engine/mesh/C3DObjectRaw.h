@@ -10,7 +10,7 @@
 #include "engine/gles/C3DIndexBuffer.h"
 #include "engine/gles/C3DObject.h"
 #include "platform/KTypes.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 struct CWorldContext;
 struct Lib3dsFile;

@@ -9,8 +9,8 @@
 #include "engine/mesh/MeshText.h"
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 namespace
 {

@@ -18,8 +18,8 @@
 #include "engine/mesh/Mesh3dsCheck.h"
 #include "engine/mesh/MeshText.h"
 #include "platform/PlatformFiles.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/shapes/TriangleWalk.h"
 #include "params/CParameterText.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "engine/C3DView.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/shadow/C3DStencilShadow.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 #include "engine/gles/C3DGL.h"
 
 namespace

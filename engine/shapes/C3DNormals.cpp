@@ -10,7 +10,7 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/mesh/C3DObjectRaw.h"
 #include "engine/shapes/TriangleWalk.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

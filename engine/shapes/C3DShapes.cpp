@@ -10,8 +10,8 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/mesh/C3DObjectRaw.h"
 #include "engine/shapes/ShapeWords.h"
-#include "world/CWorldContext.h"
-#include "world/Random.h"
+#include "core/CWorldContext.h"
+#include "core/Random.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "engine/text/CFontTTF.h"
 #include "engine/ui/CMessageBox.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
 #include "tests/support/AllocCounter.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 TEST(FrameStep, AllocatesNothing)
 {

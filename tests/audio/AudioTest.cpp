@@ -11,7 +11,7 @@
 #include "platform/Platform.h"
 #include "tests/support/HeadlessTest.h"
 #include "tests/support/TempFiles.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "engine/gles/C3DObjectGLESScreen.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/TempFiles.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

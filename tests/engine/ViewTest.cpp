@@ -9,7 +9,7 @@
 #include "engine/C3DMath.h"
 #include "engine/C3DView.h"
 #include "tests/support/HeadlessGL.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

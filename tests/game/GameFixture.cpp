@@ -10,7 +10,7 @@
 #include "pack/PackLookup.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "GeometryFixture.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTextureGLES.h"
-#include "world/WorldTypes.h"
+#include "core/WorldTypes.h"
 
 namespace
 {

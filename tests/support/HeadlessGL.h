@@ -10,7 +10,7 @@
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DEngineGLES.h"
 #include "platform/Platform.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 class C3DTexture;
 

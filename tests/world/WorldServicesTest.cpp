@@ -9,11 +9,11 @@
 #include <string>
 
 #include "tests/support/TempFiles.h"
-#include "world/CWorldContext.h"
-#include "world/FrameTimer.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
-#include "world/Random.h"
+#include "core/CWorldContext.h"
+#include "core/FrameTimer.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "core/Random.h"
 
 TEST(FormatSize, DivisorOf1024)
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/KaltoBoard.h"
-#include "world/Random.h"
+#include "core/Random.h"
 
 // The hole (a game hole, 0-11) the player to move plays in pos; equal best moves are drawn
 // with one draw of random. pos must not be over.

@@ -19,7 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
 #include "tools/kalto-sim/KaltoPlain.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 namespace
 {
@@ -51,7 +51,8 @@ const char *const g_szUsage =
     "BUDGET: --time-ms T a move (default 100), --nodes N (a match then replays from its seed)\n"
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
-    "another or --no-tables turns them off.\n"
+    "another or --no-tables turns them off. --hash MB: the size of the search's transposition\n"
+    "table (default 128; a power of two at most).\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
@@ -222,6 +223,7 @@ struct SEngine
     std::unique_ptr<CKaltoSearch> apSearch[2];
     SKaltoEvalWeights aWeights[2];
     SKaltoSearchLimits limits;   // the expert's budget a move
+    int nTableBits = CKaltoSearch::TableBitsFor(KALTO_EXPERT_HASH_MB);
     std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture, before this one
     SEngine() { limits.nTimeMs = KALTO_EXPERT_TIME_MS; }
 };
@@ -233,7 +235,7 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
     std::unique_ptr<CKaltoSearch> &pSearch = engine.apSearch[nSide];
     if (!pSearch)
     {
-        pSearch.reset(new CKaltoSearch(engine.pTables.get()));
+        pSearch.reset(new CKaltoSearch(engine.pTables.get(), engine.nTableBits));
         pSearch->SetWeights(engine.aWeights[nSide]);
     }
     int nHole = pSearch->ChooseMove(pos, engine.limits, &random, &engine.gameLine);
@@ -322,6 +324,7 @@ struct SSearchOptions
     int nBudgets = 0;
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
+    int nHashMB = KALTO_EXPERT_HASH_MB;
 };
 
 // False when the option is none of these.
@@ -351,6 +354,13 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
     else if (option.first == "--no-tables")
     {
         search.bNoTables = true;
+        return true;
+    }
+    else if (option.first == "--hash")
+    {
+        search.nHashMB = (int)ParseNumber(option.second, 16384, "the table size");
+        if (search.nHashMB < 1)
+            Fail("the table size must be at least 1 MB");
         return true;
     }
     else
@@ -418,6 +428,7 @@ std::string UserTablesFolder(bool bMake = false)
 void SetUpEngine(SEngine &engine, const SSearchOptions &search)
 {
     engine.limits = search.limits;
+    engine.nTableBits = CKaltoSearch::TableBitsFor(search.nHashMB);
     std::string strPath = search.strTables;
     if (search.bNoTables)
         return;
@@ -675,7 +686,7 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     SetUpEngine(engine, analysis);
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
-    CKaltoSearch search(engine.pTables.get());
+    CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
     SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
     fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
     for (const SKaltoRootMove &move : result.moves)
@@ -790,7 +801,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
 
     SEngine engine;
     SetUpEngine(engine, analysis);
-    CKaltoSearch search(engine.pTables.get());
+    CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
     SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)

@@ -16,7 +16,7 @@
 #include "engine/shapes/ShapeWords.h"
 #include "tools/kaltotool/Tool.h"
 #include "tools/kaltotool/ToolGeometry.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 namespace
 {

@@ -15,8 +15,8 @@
 #include "engine/shadow/C3DStencilShadow.h"
 #include "engine/shapes/ShapeWords.h"
 #include "platform/Platform.h"
-#include "world/CWorldContext.h"
-#include "world/Log.h"
+#include "core/CWorldContext.h"
+#include "core/Log.h"
 
 namespace
 {

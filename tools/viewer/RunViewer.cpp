@@ -9,8 +9,8 @@
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
 #include "tools/viewer/CViewerWorld.h"
-#include "world/Helpers.h"
-#include "world/Log.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
 
 namespace
 {

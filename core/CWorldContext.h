@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "world/Random.h"
-#include "world/WorldTypes.h"
+#include "core/Random.h"
+#include "core/WorldTypes.h"
 
 struct CWorldContext
 {

@@ -1,4 +1,4 @@
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 #include <cerrno>
 #include <cmath>

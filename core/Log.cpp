@@ -1,7 +1,7 @@
-#include "world/Log.h"
+#include "core/Log.h"
 
 #include "platform/Platform.h"
-#include "world/Helpers.h"
+#include "core/Helpers.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "world/FrameTimer.h"
+#include "core/FrameTimer.h"
 
 #include "platform/Platform.h"
-#include "world/CWorldContext.h"
+#include "core/CWorldContext.h"
 
 CFrameTimer::CFrameTimer() : m_pContext(nullptr), m_qwFrequency(0), m_qwPrevious(0), m_dRateReference(30.0) {}
 
