@@ -391,6 +391,18 @@ EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t
     return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
 }
 
+FILE *PlatformOpenAppend(const wchar_t *szPath, bool bEmpty, std::string *pstrWhy)
+{
+    char szNarrow[K_MAX_PATH * 4];
+    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        if (pstrWhy)
+            *pstrWhy = "the path cannot be written as a file name";
+        return nullptr;
+    }
+    return PlatformOpenAppend(szNarrow, bEmpty, pstrWhy);
+}
+
 std::string PlatformToUtf8(const wchar_t *sz)
 {
     size_t nLen = sz ? wcslen(sz) : 0;

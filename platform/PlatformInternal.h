@@ -128,7 +128,8 @@ int PlatformSdlPlaySound(CSdlSoundPlayer *pPlayer, const wchar_t *szPath, const 
 // The world's stylus mapping, for one window size: window pixel to logical point.
 void PlatformWindowToLogical(int nWidth, int nHeight, int nPixelX, int nPixelY, float *pX, float *pY);
 
-// A caught end signal not yet turned into a close; taking it clears it.
+// A caught end signal not yet turned into a close; taking it clears it. The first call marks
+// the start as over: until then an end signal ends the program at once.
 bool PlatformTakeEndSignal();
 
 // The X library's error handling for the windowed backend (PlatformX11.cpp): errors about a
