@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "audio/CAudioEngine.h"
+#include "audio/CAudioEngineMix.h"
 #include "audio/CSound.h"
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
@@ -55,6 +56,12 @@ CKaltoWorld::~CKaltoWorld()
 void CKaltoWorld::InstallDrivers()
 {
     InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
+    if (AudioEngineMixAvailable())
+    {
+        InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineMixDescribe, AudioEngineMixCreate, AudioEngineMixDestroy});
+        return;
+    }
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::InstallDrivers no sound device: the game is silent\n");
     InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, AudioEngineOSDestroy});
 }
 

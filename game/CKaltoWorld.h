@@ -10,7 +10,8 @@
 //   The rules themselves live in CKaltoRules, which reaches this world only through
 //   CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
-//   audio driver, which refuses it (the menu then hides "Music volume").
+//   audio driver, which refuses it (the menu then hides "Music volume"); that driver is used
+//   only where there is no sound device.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -51,7 +52,9 @@ public:
     CKaltoWorld();
     ~CKaltoWorld() override;
 
-    // The OpenGL ES engine under bit 0x20 and "Default OS Audio" under bit 0x10000.
+    // The OpenGL ES engine under bit 0x20 and, under bit 0x10000, the mixing audio engine where
+    // the platform has a mixing device, else "Default OS Audio" (the game is then silent when
+    // there is no device at all).
     void InstallDrivers();
 
     KRESULT Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uint8_t byColorDepth, uint8_t bFullscreen,
