@@ -541,8 +541,14 @@ bool PlatformGetModulePath(wchar_t *szOut, size_t nChars)
 {
     if (!szOut || nChars == 0)
         return false;
+#ifdef __EMSCRIPTEN__
+    // The page's files are laid out under this folder, as an installed copy's.
+    char szPath[] = "/kalto/kalto";
+    ssize_t n = (ssize_t)strlen(szPath);
+#else
     char szPath[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", szPath, PATH_MAX);
+#endif
     if (n <= 0)
         return false;
     szPath[n] = 0;
@@ -797,6 +803,11 @@ bool PlatformWaitForFrame()
     // What is queued already comes first.
     if (g_platform.nQueueCount || g_platform.bQuit)
         return false;
+#ifdef __EMSCRIPTEN__
+    // A direct call: the page's loop sleeps here, and only direct calls may lead to the sleep.
+    if (!Backend()->IsHeadless())
+        return PlatformWebWaitForFrame();
+#endif
     return Backend()->WaitForFrame();
 }
 

@@ -105,7 +105,11 @@ public:
 };
 
 CPlatformBackend *PlatformCreateHeadlessBackend();
+// The windowed backend: SDL2 on a desktop, the page in the browser build.
 CPlatformBackend *PlatformCreateWindowedBackend();
+// The browser build's frame wait (PlatformWeb.cpp): sleeps until the next animation frame or
+// input; true when a frame is due.
+bool PlatformWebWaitForFrame();
 // The backend in use before PlatformInit and after PlatformShutdown: headless behaviour on the
 // real clock, so a layer above can be used without starting anything.
 CPlatformBackend *PlatformIdleBackend();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test: the plain build, then the sanitized build,
+# Sets everything up, builds and runs every test: the plain build, the browser build (its
+# unit tests under node, the page in headless Chromium), then the sanitized build,
 # then the fuzz harnesses side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh
 # runs a longer campaign).
 set -euo pipefail
@@ -10,6 +11,14 @@ jobs=$(nproc)
 echo "== plain build" >&2
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== browser build (emscripten) and its tests: node and headless Chromium" >&2
+# Not skipped when emscripten or Chromium cannot be installed: setup.sh and web.sh then fail.
+KALTO_NATIVE_BUILD=build scripts/web.sh
+ctest --test-dir build-wasm --output-on-failure -j"$jobs"
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+build/bin/kalto --headless --frames 61 --screenshot build-wasm/native-menu.png 2>/dev/null
+node tests/web/browser.test.js build-web build-wasm/native-menu.png
 
 echo "== sanitized build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 scripts/build.sh build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -115,7 +115,13 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return K_FAIL;
 
-    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, nullptr);
+#ifdef __EMSCRIPTEN__
+    // The browser's EGL makes only WebGL contexts, which it asks to be named as GLES 2.
+    const EGLint aContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+#else
+    const EGLint *aContextAttribs = nullptr;
+#endif
+    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, aContextAttribs);
     if (hContext == EGL_NO_CONTEXT)
         return K_FAIL;
     m_EglHandles.hContext = hContext;
@@ -135,7 +141,13 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Presents wait for the display's refresh where the display can say when that is.
     eglSwapInterval(hDisplay, 1);
     // A desktop's window may rest while its picture stands still; headless frames all count.
+    // A page draws every animation frame: reading its picture back stalls WebGL, and a WebGL
+    // call in a resting frame has no context.
+#ifdef __EMSCRIPTEN__
+    m_bSignsFrames = false;
+#else
     m_bSignsFrames = !PlatformIsHeadless();
+#endif
     GLStateForget();
     m_bSceneSent = false;
 
