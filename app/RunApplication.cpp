@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "app/CTextDemoWorld.h"
 #include "app/WindowSizeFile.h"
@@ -12,6 +13,7 @@
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
+#include "platform/PlatformLock.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "world/PlatformSelect.h"
@@ -155,6 +157,36 @@ void PrepareStoredFolder()
                    L"in progress and the high scores are not saved!\n",
                    g_szStoredFolder, szReason);
 }
+
+// One copy of the game at a time owns the stored files (and the log): a second one says so,
+// brings the first to the front and ends before it writes anything. Why no lock could be taken
+// is logged once the log is open; the game then runs as before, unguarded.
+bool TakeStoredFilesLock(std::string *pstrWhy)
+{
+    wchar_t szReason[K_MAX_PATH];
+    wchar_t szLockFile[K_MAX_PATH];
+    char szPath[K_MAX_PATH * 4];
+    if (!MakeWritableFolder(g_szStoredFolder, szReason, K_MAX_PATH) ||
+        !Format(szLockFile, L"%ls%ls", g_szStoredFolder, L"Kalto.lock") ||
+        !PlatformToUtf8(szLockFile, szPath, sizeof(szPath)))
+    {
+        *pstrWhy = "the folder of the stored files cannot be used";
+        return true;
+    }
+    long nHolder = 0;
+    switch (PlatformLockFile(szPath, &nHolder, pstrWhy))
+    {
+    case PLATFORM_LOCK_HELD:
+        PlatformRaiseProcessWindows(nHolder);
+        PlatformMessageBox(nullptr, L"Kalto is already running.", APP_NAME, MB_OK | MB_ICONINFORMATION);
+        return false;
+    case PLATFORM_LOCK_TAKEN:
+        pstrWhy->clear();
+        return true;
+    default:
+        return true;
+    }
+}
 } // namespace
 
 KRESULT RunApplication(void *hInstance)
@@ -169,6 +201,10 @@ KRESULT RunApplication(void *hInstance)
         return StartFailed(K_OK);
     }
 
+    std::string strUnlocked;
+    if (!TakeStoredFilesLock(&strUnlocked))
+        return StartFailed(K_OK);
+
     if (g_bInstalledCopy)
     {
         wchar_t szReason[K_MAX_PATH];
@@ -180,6 +216,11 @@ KRESULT RunApplication(void *hInstance)
     }
     LogCreate(g_szLogFile);
     LogMessage(g_szLogFile, 1, L"# STARTED...\n");
+    if (!strUnlocked.empty())
+        LogMessage(g_szLogFile, 1,
+                   L"# RunApplication the stored files cannot be locked (%ls): a second copy of the game would "
+                   L"not be stopped\n",
+                   PlatformFromUtf8(strUnlocked.c_str()).c_str());
 
     g_pWorldParams = new (std::nothrow) CParameterText(g_szWorldParams, g_dwWorldParamsSize);
     g_pGameParams = new (std::nothrow) CParameterText(g_szGameParams, g_dwGameParamsSize);
@@ -342,25 +383,11 @@ KRESULT RunApplication(void *hInstance)
     PlatformShowWindow(hWnd);
     PlatformSetProp(hWnd, L"pWorld", pWorld);
 
-    // One message per turn; a frame only when the queue is empty and the display is ready for
-    // it. A desktop's display paces the frames as the handheld's did, and a hidden window draws
-    // none; headless frames follow each other at once.
-    SPlatformMessage msg;
-    for (;;)
-    {
-        if (PlatformPeekMessage(&msg))
-        {
-            if (msg.message == WM_QUIT)
-                break;
-            PlatformTranslateMessage(&msg);
-            PlatformDispatchMessage(&msg);
-            continue;
-        }
-        if (!PlatformWaitForFrame())
-            continue;
-        if (KFailed(pWorld->FrameStep()))
-            break;
-    }
+    // Frames come when the picture changes, paced by the display; a still picture sleeps until
+    // input or the time it next changes, and a hidden window draws none. Headless frames follow
+    // each other at once.
+    pWorld->Run();
+    LogMessage(g_szLogFile, 1, L"# RunApplication %lld frames presented\n", (long long)PlatformFramesPresented());
     if (int nSignal = PlatformEndSignalReceived())
         LogMessage(g_szLogFile, 1, L"# RunApplication ending on signal %d (%ls)\n", nSignal,
                    PlatformFromUtf8(strsignal(nSignal)).c_str());

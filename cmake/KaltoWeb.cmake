@@ -3,7 +3,6 @@
 # given the target names of the desktop's packages, so the folders' lists stay as they are.
 set(KALTO_WEB_LIBS "" CACHE PATH "Libraries built for the browser (scripts/web-libs.sh)")
 set(KALTO_WEB_DATA "" CACHE PATH "The game's Data folder of a native build (pack, sounds, icon)")
-option(KALTO_WEB_LEGACY_GL "Draw through emscripten's fixed-function emulation" ON)
 if(NOT EXISTS ${KALTO_WEB_LIBS}/lib/libpng16.a)
   message(FATAL_ERROR "No libraries for the browser in \"${KALTO_WEB_LIBS}\": run scripts/web.sh")
 endif()

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "audio/CAudioEngine.h"
+#include "audio/CAudioEngineMix.h"
 #include "audio/CSound.h"
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
@@ -43,6 +44,7 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -55,6 +57,12 @@ CKaltoWorld::~CKaltoWorld()
 void CKaltoWorld::InstallDrivers()
 {
     InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
+    if (AudioEngineMixAvailable())
+    {
+        InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineMixDescribe, AudioEngineMixCreate, AudioEngineMixDestroy});
+        return;
+    }
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::InstallDrivers no sound device: the game is silent\n");
     InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, AudioEngineOSDestroy});
 }
 
@@ -99,6 +107,7 @@ void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
 KRESULT CKaltoWorld::Unload()
 {
     KRESULT r = UnloadAssets();
+    WriteGameRecord();
     SaveStoredFiles();
     KRESULT rWorld = CWorld::Unload();
     return KFailed(r) ? r : rWorld;
@@ -139,10 +148,16 @@ void CKaltoWorld::PlaySound(int nGroup, int nIndex)
         apSounds[nIndex]->Play();
 }
 
-void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion)
+void CKaltoWorld::AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining)
 {
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szLeft[K_MAX_PATH], szMessage[K_MAX_PATH];
+    ScoreLine(szOne, 0, nScoreOne, nScoreOne > nScoreTwo);
+    ScoreLine(szTwo, 1, nScoreTwo, nScoreOne <= nScoreTwo);
+    swprintf(szLeft, K_MAX_PATH, t.szRemainingLeft, nRemaining);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls\n%ls", t.szRemainingHead, szOne, szTwo, szLeft);
     // Asked from inside the update: the box opens at the next draw, over the board drawn then.
-    AskDialog(KALTO_DIALOG_REMAINING, szMessage, szQuestion);
+    AskDialog(KALTO_DIALOG_REMAINING, szMessage, t.szRemainingQuestion);
 }
 
 void CKaltoWorld::SetPlacePositions(int nPlace)
@@ -155,7 +170,7 @@ void CKaltoWorld::SetPlacePositions(int nPlace)
 
 void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
 
-void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
+void CKaltoWorld::GameFinished(bool bRepetition)
 {
     m_Hint.Cancel();
     m_nHintHole = -1;
@@ -164,8 +179,15 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
-    if (szRepetition)
-        AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
+    NoteGameRecord(bRepetition ? "repetition" : m_szEndingAnswered);
+    if (!bRepetition)
+        return;
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
+    ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
+    ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", t.szRepetitionHead, szOne, szTwo);
+    AskDialog(KALTO_DIALOG_REPETITION, szMessage, t.szRepetitionLast);
 }
 
 // ---- input ----------------------------------------------------------------------------------
@@ -225,6 +247,7 @@ KRESULT CKaltoWorld::Update()
 {
     CWorldContext *c = GetContext();
     CWorld::Update();
+    WriteGameRecord();
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -238,35 +261,70 @@ KRESULT CKaltoWorld::Update()
             m_pTouch->SetAlpha((uint32_t)(m_fTouchAlpha * 255.0f));
     }
 
-    if (m_nDialog != KALTO_DIALOG_NONE)
+    // The box open acts alone; the screen under it stands still. The frame in which a box ends
+    // goes on to the screen's buttons.
+    if (m_nDialog != KALTO_DIALOG_NONE && m_pMessageBox)
     {
-        if (!m_pMessageBox)
-            return K_OK;
         m_pMessageBox->Update();
-        if (m_pMessageBox->IsFinished())
+        if (!m_pMessageBox->IsFinished())
         {
-            KRESULT r = AnswerDialog(m_pMessageBox->GetPressed());
-            m_nDialog = KALTO_DIALOG_NONE;
-            ConsumeTap();
-            return r;
-        }
-        return K_OK;
-    }
-    if (m_bVolumeDialog)
-    {
-        if (!m_pVolumeDialog)
+            if (HasTap() && m_pMessageBox->GetPressed() != MSGBOX_NONE_PRESSED)
+                m_pMessageBox->Close();
+            ReleaseKeyPress();
             return K_OK;
-        m_pVolumeDialog->Update();
-        if (m_pVolumeDialog->IsFinished())
-            CloseVolumeDialog();
+        }
+        const KRESULT r = AnswerDialog(m_pMessageBox->GetPressed());
+        m_nDialog = KALTO_DIALOG_NONE;
+        ConsumeTap();
+        if (KFailed(r))
+            return r;
+    }
+    else if (m_nDialog != KALTO_DIALOG_NONE)
         return K_OK;
-    }
-    if (m_Rules.IsPlayPhase())
+    else if (m_bVolumeDialog && m_pVolumeDialog)
     {
-        UpdatePulse(fFrameTime);
-        m_Rules.UpdatePhase(fFrameTime);
+        CMessageBox *pBox = m_pVolumeDialog;
+        pBox->Update();
+        if (!pBox->IsFinished())
+        {
+            if (HasTap() && pBox->GetPressed() == 1)
+                pBox->Close();
+            ReleaseKeyPress();
+            return K_OK;
+        }
+        CloseVolumeDialog();
     }
-    UpdateHint();
+    else if (m_bVolumeDialog)
+        return K_OK;
+    else
+    {
+        if (m_Rules.IsPlayPhase())
+        {
+            UpdatePulse(fFrameTime);
+            m_Rules.UpdatePhase(fFrameTime);
+        }
+        UpdateHint();
+    }
+
+    const int32_t nScreen = m_Flow.m_nScreen;
+    m_Focus.BeginFrame(nScreen);
+    // A key that came before the screen's first frame waits for its focus.
+    const bool bFocusReady = m_Focus.IsReady();
+    ActScreen();
+    const bool bLeft = m_Flow.m_nScreen != nScreen;
+    m_Focus.EndFrame(bLeft);
+    if (bFocusReady || bLeft)
+        m_bKeyActivate = 0;
+    m_byKeyShortcut = KALTO_KEY_NONE;
+    m_chKeyTyped = 0;
+    if (m_bAskRestore)
+    {
+        m_bAskRestore = 0;
+        AskDialog(KALTO_DIALOG_RESTORE);
+    }
+    OpenPendingDialog();
+    // A box may have closed in this update since a key pressed one of its buttons.
+    ReleaseKeyPress();
     return K_OK;
 }
 
@@ -281,53 +339,63 @@ void CKaltoWorld::UpdatePulse(float fFrameTime)
 
 KRESULT CKaltoWorld::Draw()
 {
-    if (m_nDialog != KALTO_DIALOG_NONE)
+    CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
+    if (!pBox && (m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog))
+        return K_OK;
+    if (pBox && !pBox->NeedsBackdrop())
     {
-        if (m_pMessageBox)
-        {
-            m_pMessageBox->Draw();
-            if (HasTap() && m_pMessageBox->GetPressed() != MSGBOX_NONE_PRESSED)
-                m_pMessageBox->Close();
-        }
-        ReleaseKeyPress();
+        pBox->Draw();
         return K_OK;
     }
-    if (m_bVolumeDialog)
-    {
-        if (m_pVolumeDialog)
-        {
-            CMessageBox *pBox = m_pVolumeDialog;
-            pBox->Draw();
-            if (HasTap() && pBox->GetPressed() == 1)
-                pBox->Close();
-        }
-        ReleaseKeyPress();
-        return K_OK;
-    }
-    const int32_t nScreen = m_Flow.m_nScreen;
-    m_Focus.BeginFrame(nScreen);
-    // A key that came before the screen's first frame waits for its focus.
-    const bool bFocusReady = m_Focus.IsReady();
     DrawScreen();
-    const bool bLeft = m_Flow.m_nScreen != nScreen;
-    m_Focus.EndFrame(bLeft);
-    if (bFocusReady || bLeft)
-        m_bKeyActivate = 0;
-    m_byKeyShortcut = KALTO_KEY_NONE;
-    m_chKeyTyped = 0;
-    if (m_bAskRestore)
+    // A box opened in this update: its frame shows the screen it opens over, which it keeps.
+    if (pBox)
     {
-        m_bAskRestore = 0;
-        AskDialog(KALTO_DIALOG_RESTORE);
+        pBox->TakeBackdrop();
+        return K_OK;
     }
-    OpenPendingDialog();
-    if (m_nDialog == KALTO_DIALOG_NONE && !m_bVolumeDialog && m_bShowFocus)
+    if (m_bShowFocus)
         DrawFocusRing();
-    else if (m_fTouchAlpha != 0.0f && m_pTouch && m_nDialog == KALTO_DIALOG_NONE)
+    else if (m_fTouchAlpha != 0.0f && m_pTouch)
         m_pTouch->Draw(-1);
-    // A box may have closed in the update since a key pressed one of its buttons.
-    ReleaseKeyPress();
     return K_OK;
+}
+
+uint32_t CKaltoWorld::TimeToNextChange()
+{
+    const CWorldContext *c = GetContext();
+    // What the next update takes: a key's press or shortcut, a tap, a question to ask.
+    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bAskRestore ||
+        !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
+        return WORLD_CHANGE_NOW;
+    // A box open: it moves while it opens or closes; the screen under it stands.
+    const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
+    if (pBox)
+        return pBox->IsAnimating() || pBox->NeedsBackdrop() ? WORLD_CHANGE_NOW : WORLD_CHANGE_ON_INPUT;
+    if (m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog)
+        return WORLD_CHANGE_ON_INPUT;
+    // The touch marker fades; the hint is looked for at every update until it is found.
+    if (m_fTouchAlpha != 0.0f || m_Hint.IsThinking())
+        return WORLD_CHANGE_NOW;
+    if (!m_Rules.IsPlayPhase())
+        return WORLD_CHANGE_ON_INPUT;
+    // The playable holes pulse on the person's turn, captured seeds glide to the store; the
+    // deal, the computer's pause, the sowing and the end of the game change the board only at
+    // the steps of their timer.
+    const int32_t nScreen = m_Flow.m_nScreen;
+    if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
+        (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
+        return WORLD_CHANGE_NOW;
+    const float fRate = m_Rules.StepRate();
+    if (fRate == 0.0f || m_fSpeedFactor <= 0.0f)
+        return WORLD_CHANGE_ON_INPUT;
+    // The timer steps once it is above 1; its time runs at 30 units a second, speed-scaled.
+    const double dSeconds = (1.0 - (double)m_Rules.m_fStepTimer) / ((double)fRate * 30.0 * (double)m_fSpeedFactor);
+    if (dSeconds <= 0.0)
+        return WORLD_CHANGE_NOW;
+    // Rounded up and a little after, so that the frame then finds the step due.
+    const double dMs = std::ceil(dSeconds * 1000.0) + 1.0;
+    return dMs < 60000.0 ? (uint32_t)dMs : 60000u;
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -384,7 +452,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
     case KALTO_ANSWER_FINISH_GAME:
+        // The record says why: the remaining seeds were left, or a player ended the game.
+        m_szEndingAnswered = m_nDialog == KALTO_DIALOG_REMAINING ? "remaining seeds" : "ended by a player";
         m_Rules.FinishGame();
+        m_szEndingAnswered = nullptr;
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.

@@ -1,6 +1,6 @@
 // Play from the keyboard. A key never decides anything of its own: on the menu screens it moves
-// the focus or makes a button act through the same call a tap goes through (TextButton,
-// SpriteButton), on the board it chooses a hole through the rules' own selection, and in a
+// the focus or makes a button act through the same call a tap goes through (HitTextButton,
+// HitSpriteButton), on the board it chooses a hole through the rules' own selection, and in a
 // dialog it presses the box's button by holding the stylus on it for a frame, as a tap does.
 #include <cstring>
 #include <cwchar>

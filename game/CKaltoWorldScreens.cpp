@@ -1,6 +1,6 @@
 // The menu screens, the rules pages, the high-score tables and the end screen, drawn from their
-// tables (KaltoScreens.h). Each frame the screen draws its texts and buttons and, in the same
-// pass, acts on this frame's tap or key.
+// tables (KaltoScreens.h). The update passes over a screen's buttons to act on this frame's tap
+// or key; the draw passes over the same table and only draws.
 #include <cwchar>
 
 #include "engine/text/CFontTTF.h"
@@ -46,6 +46,16 @@ const wchar_t *CKaltoWorld::ResultText(bool bOnePlayer, int a, int b)
     return a > b ? L"PLAYER ONE WON!" : L"PLAYER TWO WON!";
 }
 
+void CKaltoWorld::ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const
+{
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    const wchar_t *szSide = (m_Flow.m_bOnePlayer ? t.aszOnePlayerSides : t.aszSides)[nSide ? 1 : 0];
+    wchar_t szLine[K_MAX_PATH];
+    swprintf(bWinner ? szLine : szOut, K_MAX_PATH, szSide, nScore);
+    if (bWinner)
+        swprintf(szOut, K_MAX_PATH, t.szWinner, szLine);
+}
+
 // ---- taps -----------------------------------------------------------------------------------
 
 bool CKaltoWorld::HasTap() const { return GetContext()->m_abButtonPressed[0] != 0; }
@@ -78,33 +88,42 @@ void CKaltoWorld::Text(const wchar_t *szText, float x, float y, uint8_t byFlags,
     m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, nullptr, nullptr, 0);
 }
 
-bool CKaltoWorld::TextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags,
-                             uint32_t dwColor, float fSize, uint8_t byShortcut)
+bool CKaltoWorld::HitTextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags, float fSize,
+                                uint8_t byShortcut)
 {
     if (!m_pFont)
         return false;
-    CWorldContext *c = GetContext();
+    const CWorldContext *c = GetContext();
     SFocusItem item;
     TextBox(szText, x, y, byFlags, fSize, &item);
     item.byId = byId;
     const bool bFocused = m_Focus.Add(item);
-    // The focused text shows as a touched one does.
-    if (bFocused && m_bShowFocus)
-        dwColor = CFontTTF::HighlightColor(dwColor);
-    float afPen[3] = {0, 0, 0};
     const float afPos[3] = {x, y, 0.0f};
     const float afTouch[2] = {c->m_fStylusX, c->m_fStylusY};
-    m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, afTouch, nullptr, 0);
-    if (!TakeKey(bFocused, byShortcut) && (!HasTap() || afPen[2] == 0.0f))
+    if (!TakeKey(bFocused, byShortcut) &&
+        (!HasTap() || !m_pFont->TouchesText(szText, afPos, byFlags, fSize, fSize, afTouch)))
         return false;
     ConsumeTap();
     return true;
 }
 
-bool CKaltoWorld::SpriteButton(uint8_t byId, C3DTexture *pTexture, float x, float y, float fHalf,
-                               uint8_t byShortcut)
+void CKaltoWorld::DrawTextButton(uint8_t byId, const wchar_t *szText, float x, float y, uint8_t byFlags,
+                                 uint32_t dwColor, float fSize) const
 {
-    DrawSprite(pTexture, x, y, KALTO_QUAD_PLAIN, 255);
+    if (!m_pFont)
+        return;
+    const CWorldContext *c = GetContext();
+    // The focused text shows as a touched one does.
+    if (m_bShowFocus && m_Focus.IsFocused(byId))
+        dwColor = CFontTTF::HighlightColor(dwColor);
+    float afPen[3] = {0, 0, 0};
+    const float afPos[3] = {x, y, 0.0f};
+    const float afTouch[2] = {c->m_fStylusX, c->m_fStylusY};
+    m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, afTouch, nullptr, 0);
+}
+
+bool CKaltoWorld::HitSpriteButton(uint8_t byId, float x, float y, float fHalf, uint8_t byShortcut)
+{
     // Sprites are squares: the landscape box of a point (x, y) is centred on (480 - y, x).
     const float fAlong = KALTO_LOGICAL_HEIGHT - y;
     const bool bFocused = m_Focus.Add(
@@ -127,10 +146,7 @@ void CKaltoWorld::DrawScreen()
     case KALTO_SCREEN_RULES:
     case KALTO_SCREEN_HIGH_SCORE:
         DrawFullScreen(m_pMenuBackground, true);
-        if (m_nRulesPage >= KALTO_RULES_PAGES)
-            m_nRulesPage = 0;
-        // The menu screens' tables stand in the order of the screens.
-        DrawLayout(m_Flow.m_nScreen);
+        DrawLayout(ScreenLayout());
         break;
     case KALTO_SCREEN_DEAL:
     case KALTO_SCREEN_AWAIT_MOVE:
@@ -143,10 +159,34 @@ void CKaltoWorld::DrawScreen()
         break;
     case KALTO_SCREEN_END:
         DrawFullScreen(m_pMenuBackground, true);
-        DrawLayout(RecordEntry() >= 0 ? KALTO_LAYOUT_NAME_ENTRY : KALTO_LAYOUT_RESULT);
+        DrawLayout(ScreenLayout());
         break;
     default:
         break;
+    }
+}
+
+int CKaltoWorld::ScreenLayout() const
+{
+    switch (m_Flow.m_nScreen)
+    {
+    case KALTO_SCREEN_MENU:
+    case KALTO_SCREEN_DIFFICULTY:
+    case KALTO_SCREEN_PLACE:
+    case KALTO_SCREEN_RULES:
+    case KALTO_SCREEN_HIGH_SCORE:
+        // The menu screens' tables stand in the order of the screens.
+        return m_Flow.m_nScreen;
+    case KALTO_SCREEN_DEAL:
+    case KALTO_SCREEN_AWAIT_MOVE:
+    case KALTO_SCREEN_SOWING:
+    case KALTO_SCREEN_GAME_OVER:
+    case KALTO_SCREEN_COLLECT:
+        return KALTO_LAYOUT_BOARD;
+    case KALTO_SCREEN_END:
+        return RecordEntry() >= 0 ? KALTO_LAYOUT_NAME_ENTRY : KALTO_LAYOUT_RESULT;
+    default:
+        return -1;
     }
 }
 
@@ -205,7 +245,7 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", 1, 4);
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
-        return g_aszKaltoRulesPages[m_nRulesPage];
+        return g_aszKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0];
     case KALTO_TEXT_PAGE_NUMBER:
         swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, KALTO_RULES_PAGES);
         return m_szLine;
@@ -222,8 +262,13 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_RESULT:
         return ResultText(m_Flow.m_bOnePlayer != 0, a, b);
     case KALTO_TEXT_SCORES:
-        swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
+    {
+        wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH];
+        ScoreLine(szOne, 0, a, false);
+        ScoreLine(szTwo, 1, b, false);
+        swprintf(m_szLine, K_MAX_PATH, L"%ls\n\n%ls\n\n%ls", g_KaltoScoreTexts.szScoreTitle, szOne, szTwo);
         return m_szLine;
+    }
     case KALTO_TEXT_NO_RECORD:
         return m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? L"taken back: no record" : L"hint used: no record";
     case KALTO_TEXT_NAME_CHAR:
@@ -262,19 +307,37 @@ uint8_t CKaltoWorld::ItemShortcut(const SKaltoScreenItem &item) const
 
 void CKaltoWorld::DrawLayout(int nLayout)
 {
+    if (nLayout < 0 || nLayout >= KALTO_LAYOUT_COUNT)
+        return;
     const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
-    const int32_t nScreen = m_Flow.m_nScreen;
     for (int i = 0; i < screen.nItems; ++i)
     {
         const SKaltoScreenItem &item = screen.pItems[i];
         if (!IsShown(item))
             continue;
-        const wchar_t *szText = ItemText(item);
         if (item.byKind == KALTO_ITEM_TEXT)
-        {
-            Text(szText, item.x, item.y, item.byFlags, ItemColor(item), item.fSize);
+            Text(ItemText(item), item.x, item.y, item.byFlags, ItemColor(item), item.fSize);
+        else if (item.byKind == KALTO_ITEM_TEXT_BUTTON)
+            DrawTextButton(item.byId, ItemText(item), item.x, item.y, item.byFlags, ItemColor(item), item.fSize);
+        else
+            DrawSprite(Picture(item.byPicture), item.x, item.y, KALTO_QUAD_PLAIN, 255);
+    }
+}
+
+void CKaltoWorld::ActScreen()
+{
+    if (m_nRulesPage >= KALTO_RULES_PAGES)
+        m_nRulesPage = 0;
+    const int nLayout = ScreenLayout();
+    if (nLayout < 0)
+        return;
+    const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
+    const int32_t nScreen = m_Flow.m_nScreen;
+    for (int i = 0; i < screen.nItems; ++i)
+    {
+        const SKaltoScreenItem &item = screen.pItems[i];
+        if (item.byKind == KALTO_ITEM_TEXT || !IsShown(item))
             continue;
-        }
         // The name entry's arrow takes Left to the last character (the spinners take it themselves).
         if (item.byAction == KALTO_ACT_SEE_RECORD && m_byKeyShortcut == KALTO_KEY_LEFT &&
             m_Focus.IsFocused(item.byId))
@@ -285,16 +348,18 @@ void CKaltoWorld::DrawLayout(int nLayout)
         // The spinners step by the side of the tap, which the hit consumes.
         const float fTapX = GetContext()->m_fStylusX;
         const uint8_t byShortcut = ItemShortcut(item);
-        const bool bHit =
-            item.byKind == KALTO_ITEM_TEXT_BUTTON
-                ? TextButton(item.byId, szText, item.x, item.y, item.byFlags, ItemColor(item), item.fSize, byShortcut)
-                : SpriteButton(item.byId, Picture(item.byPicture), item.x, item.y, item.fHalf, byShortcut);
-        // Once a button has left the screen, the rest of it is only drawn.
-        if (bHit && m_Flow.m_nScreen == nScreen)
+        const bool bHit = item.byKind == KALTO_ITEM_TEXT_BUTTON
+                              ? HitTextButton(item.byId, ItemText(item), item.x, item.y, item.byFlags, item.fSize,
+                                              byShortcut)
+                              : HitSpriteButton(item.byId, item.x, item.y, item.fHalf, byShortcut);
+        if (bHit)
         {
             if (item.bSound)
                 PlayTapSound();
             Act(item, fTapX);
+            // Once a button has left the screen, the rest of it is not there to act.
+            if (m_Flow.m_nScreen != nScreen)
+                return;
         }
         if (item.byAction == KALTO_ACT_SPINNER)
             SpinnerKeys(item.byArg);

@@ -1,6 +1,7 @@
 #include "game/KaltoSearch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,8 +22,12 @@ enum
     DEPTH_EXACT = 255,
     NO_MOVE = 7,
     // Half-width of the first window round the last iteration's value.
-    ASPIRATION = 2 * CKaltoSearch::SCALE
+    ASPIRATION = 2 * CKaltoSearch::SCALE,
+    // Late-move reductions: from this depth, from this move of the ordered list on.
+    LMR_DEPTH = 3,
+    LMR_FIRST = 2
 };
+const double LMR_BASE = 0.75, LMR_DIVISOR = 2.25;
 
 inline int Bound(uint8_t nInfo)
 {
@@ -54,6 +59,40 @@ void SortLines(SKaltoLine aLines[KALTO_SIDE_HOLES], int anKeys[KALTO_SIDE_HOLES]
         aLines[j] = line;
         anKeys[j] = nKey;
     }
+}
+
+// A late move is reduced by more plies the deeper the search and the later the move.
+int LateReduction(int nDepth, int nIndex)
+{
+    struct STable
+    {
+        uint8_t a[64][KALTO_SIDE_HOLES];
+        STable()
+        {
+            for (int d = 0; d < 64; ++d)
+                for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+                    a[d][i] = (uint8_t)(d < 1 || i < 1 ? 0 : LMR_BASE + std::log((double)d) * std::log((double)i + 1.0) / LMR_DIVISOR);
+        }
+    };
+    static const STable s_table;
+    return s_table.a[std::min(nDepth, 63)][std::min(nIndex, KALTO_SIDE_HOLES - 1)];
+}
+
+bool SideEmpty(const uint8_t aSide[KALTO_SIDE_HOLES])
+{
+    for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
+        if (aSide[i])
+            return false;
+    return true;
+}
+
+// A move that may be searched less deep: it takes nothing, leaves both sides with seeds (so
+// nobody must feed after it) and is not a round of 12 seeds or more, which comes back to
+// the mover's side and often takes later.
+bool IsQuiet(const uint8_t aBoard[KALTO_HOLES], const SKaltoLine &line)
+{
+    return line.nGain == 0 && aBoard[line.nHole] < KALTO_HOLES && !SideEmpty(line.aChild) &&
+           !SideEmpty(line.aChild + KALTO_SIDE_HOLES);
 }
 
 int ToSeeds(int nScore)
@@ -333,6 +372,10 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     }
     SortLines(aLines, anKeys, nLines);
 
+    // Late quiet moves are first searched less deep, unless the position must feed: the
+    // mover's choice is then narrow and every move may decide the game.
+    const bool bFeeding = SideEmpty(aBoard + KALTO_SIDE_HOLES);
+    const bool bPVNode = nBeta - nAlpha > 1;
     int nBest = -INF, nBestHole = NO_MOVE, a = nAlpha;
     bool bAllExact = true;
     int nAllSince = NO_REPEAT;
@@ -349,7 +392,15 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
             v = nGain - Node(line.aChild, nDepth - 1, nGain - nBeta, nGain - a, nPly + 1, bChildExact, nChildSince);
         else
         {
-            v = nGain - Node(line.aChild, nDepth - 1, nGain - a - 1, nGain - a, nPly + 1, bChildExact, nChildSince);
+            int nReduce = 0;
+            if (!bFeeding && nDepth >= LMR_DEPTH && i >= LMR_FIRST && IsQuiet(aBoard, line) &&
+                line.nHole != m_aKillers[nPly][0] && line.nHole != m_aKillers[nPly][1])
+                nReduce = std::max(0, std::min(LateReduction(nDepth, i) - bPVNode, nDepth - 2));
+            v = nGain - Node(line.aChild, nDepth - 1 - nReduce, nGain - a - 1, nGain - a, nPly + 1, bChildExact,
+                             nChildSince);
+            // A reduced move that reaches the window is searched again at full depth.
+            if (nReduce && v > a && !m_bStop)
+                v = nGain - Node(line.aChild, nDepth - 1, nGain - a - 1, nGain - a, nPly + 1, bChildExact, nChildSince);
             if (v > a && v < nBeta && !m_bStop)
                 v = nGain - Node(line.aChild, nDepth - 1, nGain - nBeta, nGain - a, nPly + 1, bChildExact, nChildSince);
         }
@@ -479,6 +530,26 @@ bool CKaltoSearch::SearchRoot(int nDepth, int nAlpha, int nBeta, const SKaltoLin
     return true;
 }
 
+void CKaltoSearch::TakePartial(const SKaltoSearchResult &iteration, SKaltoSearchResult &result)
+{
+    int nBest = -INF;
+    for (const SKaltoRootMove &move : iteration.moves)
+        nBest = std::max(nBest, move.nScore);
+    std::vector<SKaltoRootMove> moves = iteration.moves;
+    for (const SKaltoRootMove &old : result.moves)
+    {
+        bool bSearched = false;
+        for (const SKaltoRootMove &move : iteration.moves)
+            bSearched |= move.nHole == old.nHole;
+        if (!bSearched)
+            moves.push_back({ old.nHole, 0, false, std::min(old.nScore, nBest - 1) });
+    }
+    result.moves = moves;
+    result.nValue = nBest;
+    result.bExact = false;
+    result.pv = iteration.pv;
+}
+
 SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits)
 {
     SKaltoSearchResult result;
@@ -560,7 +631,13 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
                 nBeta = nWiden > 48 * SCALE ? INF : std::min((int)INF, iteration.nValue + nWiden);
         }
         if (!bDone)
+        {
+            // Cut short: a move of this iteration that was searched to its end and beats the
+            // moves searched before it is played; the others keep their last values below it.
+            if (!limits.bAllMoves && !iteration.moves.empty())
+                TakePartial(iteration, result);
             break;
+        }
         result.moves = iteration.moves;
         result.nValue = iteration.nValue;
         result.bExact = iteration.bExact;
@@ -582,11 +659,6 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
             break;
         m_bMayStop = true;
         CheckLimits();
-        // The next iteration costs more than all before it: one that could not finish in the
-        // time left is not begun.
-        if (limits.nTimeMs &&
-            std::chrono::steady_clock::now() - m_start >= std::chrono::microseconds((int64_t)limits.nTimeMs * 500))
-            m_bStop = true;
         if (m_bStop)
             break;
     }

@@ -32,12 +32,14 @@ struct SKaltoPosition;
 constexpr int KALTO_EXPERT_TIME_MS = 100;
 // A fixed number of nodes, for runs whose move must be the same on any machine.
 constexpr uint64_t KALTO_EXPERT_NODES = 20000;
+// The transposition table's size unless it is given another, in megabytes.
+constexpr int KALTO_EXPERT_HASH_MB = 128;
 
 struct SKaltoSearchLimits
 {
     int nMaxDepth = 64;
-    uint64_t nMaxNodes = 0;   // 0: no limit; the iteration that runs over is dropped
-    int nTimeMs = 0;          // 0: no limit; no iteration starts after half of it
+    uint64_t nMaxNodes = 0;   // 0: no limit; as the time
+    int nTimeMs = 0;          // 0: no limit; the iteration it cuts short keeps a move it proved better
     // Set by another thread to end the search; the last finished iteration stands.
     const std::atomic<bool> *pCancel = nullptr;
     // Every root move gets its own value; otherwise only the best moves (and their ties) do,
@@ -81,7 +83,16 @@ class CKaltoSearch
 {
 public:
     // pTables may be null. The transposition table holds 2^nTableBits entries of 16 bytes.
-    explicit CKaltoSearch(const CKaltoTables *pTables, int nTableBits = 22);
+    explicit CKaltoSearch(const CKaltoTables *pTables, int nTableBits = TableBitsFor(KALTO_EXPERT_HASH_MB));
+
+    // The table bits of the largest table within nMegabytes (at least 1).
+    static constexpr int TableBitsFor(int nMegabytes)
+    {
+        int nBits = 16;   // 1 MB of 16-byte entries
+        while (nBits < 30 && ((int64_t)2 << (nBits - 16)) <= nMegabytes)
+            ++nBits;
+        return nBits;
+    }
 
     SKaltoSearchResult Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits);
 
@@ -134,6 +145,8 @@ private:
     void Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nValue, int nBound, bool bExact, int nMove);
     SBucket *BucketOf(const uint8_t aBoard[KALTO_HOLES], uint64_t &nKey0, uint32_t &nKey1);
     void CheckLimits();
+    // The moves an iteration cut short has searched, over the last finished one's.
+    static void TakePartial(const SKaltoSearchResult &iteration, SKaltoSearchResult &result);
     void ExtendFromTables(const uint8_t aBoard[KALTO_HOLES], std::vector<int> &pv) const;
     // One iteration over the root's moves in the order given; false when it was stopped.
     bool SearchRoot(int nDepth, int nAlpha, int nBeta, const struct SKaltoLine *pLines, const std::vector<int> &order,

@@ -20,10 +20,10 @@
 
 #include "platform/PlatformInternal.h"
 
-// Sleeps until the next animation frame or (unless bFrameOnly) input: 1 when a frame is due, 0
-// for input.
-EM_JS(int, kalto_web_wait, (int bFrameOnly), {
-    return Asyncify.handleSleep(function(wakeUp) { Module.kaltoWeb.wait(wakeUp, bFrameOnly != 0); });
+// Sleeps until the animation frame after nStillMs (-1: none until input) or (unless bFrameOnly)
+// input: 1 when a frame is due, 0 for input.
+EM_JS(int, kalto_web_wait, (int bFrameOnly, int nStillMs), {
+    return Asyncify.handleSleep(function(wakeUp) { Module.kaltoWeb.wait(wakeUp, bFrameOnly != 0, nStillMs); });
 });
 // The next input event, packed into aOut (kind, x, y, key, char, repeat); 0 when none.
 EM_JS(int, kalto_web_next_event, (int *aOut), {
@@ -254,11 +254,14 @@ private:
 
 CPlatformBackend *PlatformCreateWindowedBackend() { return new (std::nothrow) CWebBackend(); }
 
-bool PlatformWebWaitForFrame()
+bool PlatformWebWaitForFrame(uint32_t dwStillMs)
 {
     if (!g_pWeb)
         return true;
-    if (!kalto_web_wait(g_pWeb->HoldsRelease()))
+    // A held release needs the next frame whatever the picture does.
+    const bool bHeld = g_pWeb->HoldsRelease();
+    const int nStillMs = bHeld ? 0 : dwStillMs == PLATFORM_STILL_UNTIL_INPUT ? -1 : dwStillMs > 0x7FFFFFFF ? 0x7FFFFFFF : (int)dwStillMs;
+    if (!kalto_web_wait(bHeld, nStillMs))
         return false;
     g_pWeb->FrameDue();
     return true;

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test: the plain build, the browser build (its
-# unit tests under node, the page in headless Chromium), then the sanitized build,
-# then the fuzz harnesses side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh
-# runs a longer campaign).
+# Sets everything up, builds and runs every test: the plain build, a release build (built only,
+# to hold optimised builds to no warnings), the browser build (its unit tests under node, the
+# page in headless Chromium), then the sanitized build, then the fuzz harnesses side by side, one
+# a core, each for a bounded time (30 s; scripts/fuzz.sh runs a longer campaign).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
 echo "== plain build" >&2
-scripts/build.sh build
+# The project's own checks hold every build to no warnings; builds made by hand only report them.
+scripts/build.sh build -DKALTO_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== release build (every target, built only: its tests are the plain build's)" >&2
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKALTO_WERROR=ON
 
 echo "== browser build (emscripten) and its tests: node and headless Chromium" >&2
 # Not skipped when emscripten or Chromium cannot be installed: setup.sh and web.sh then fail.

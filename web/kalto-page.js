@@ -25,7 +25,12 @@ var Module = (function () {
   }
 
   // ---- the loop's sleep ----
+  let stillTimer = null;
   function resume(value) {
+    if (stillTimer !== null) {
+      clearTimeout(stillTimer);
+      stillTimer = null;
+    }
     const w = wake;
     wake = null;
     if (w) w(value);
@@ -243,10 +248,24 @@ var Module = (function () {
   });
 
   const web = {
-    wait(wakeUp, frameOnly) {
+    // A frame is asked for once the picture changes: at once, after stillMs, or (-1) never.
+    wait(wakeUp, frameOnly, stillMs) {
       waitFrameOnly = frameOnly;
       if (events.length && !frameOnly) {
         wakeUp(0);
+        return;
+      }
+      if (stillMs !== 0) {
+        wake = wakeUp;
+        if (stillMs > 0) {
+          stillTimer = setTimeout(() => {
+            stillTimer = null;
+            if (!wake) return;
+            const w = wake;
+            wake = null;
+            web.wait(w, frameOnly, 0);
+          }, stillMs);
+        }
         return;
       }
       if (frameDue) {

@@ -143,15 +143,13 @@ float *CFontTTF::MeasureText(float *pOut, const wchar_t *szText, float fSize, fl
     return pOut;
 }
 
-float *CFontTTF::DrawText(float *pOut, const wchar_t *szText, const float *pPosition, uint8_t byFlags,
-                          uint32_t dwColor, float fSize, float fLineHeight, const float *pTouch, const void *pOffsets,
-                          uint32_t dwOffsetStride)
+bool CFontTTF::PlaceText(const wchar_t *szText, const float *pPosition, uint8_t byFlags, float fSize,
+                         float fLineHeight, const float *pTouch, float *pX, float *pY) const
 {
     const CWorldContext *c = m_pContext;
     const bool bLandscape = IsLandscape(byFlags);
     float x = pPosition[0], y = pPosition[1];
-    float fHit = 0.0f;
-
+    bool bHit = false;
     if (byFlags || pTouch)
     {
         float afSize[3];
@@ -172,7 +170,6 @@ float *CFontTTF::DrawText(float *pOut, const wchar_t *szText, const float *pPosi
         {
             const float m = (byFlags & TEXT_TOUCH_MARGIN) ? 0.75f * h : 0.0f;
             const float px = pTouch[0], py = pTouch[1];
-            bool bHit;
             if (bLandscape)
             {
                 const float fAlong = (float)c->m_wHeight - py;
@@ -180,12 +177,30 @@ float *CFontTTF::DrawText(float *pOut, const wchar_t *szText, const float *pPosi
             }
             else
                 bHit = x < px && px < x + w && y - m < py && py < y + h + m;
-            if (bHit)
-            {
-                dwColor = HighlightColor(dwColor);
-                fHit = 1.0f;
-            }
         }
+    }
+    *pX = x;
+    *pY = y;
+    return bHit;
+}
+
+bool CFontTTF::TouchesText(const wchar_t *szText, const float *pPosition, uint8_t byFlags, float fSize,
+                           float fLineHeight, const float *pTouch) const
+{
+    float x, y;
+    return pTouch && PlaceText(szText, pPosition, byFlags, fSize, fLineHeight, pTouch, &x, &y);
+}
+
+float *CFontTTF::DrawText(float *pOut, const wchar_t *szText, const float *pPosition, uint8_t byFlags,
+                          uint32_t dwColor, float fSize, float fLineHeight, const float *pTouch, const void *pOffsets,
+                          uint32_t dwOffsetStride)
+{
+    float x, y;
+    float fHit = 0.0f;
+    if (PlaceText(szText, pPosition, byFlags, fSize, fLineHeight, pTouch, &x, &y))
+    {
+        dwColor = HighlightColor(dwColor);
+        fHit = 1.0f;
     }
 
     float afPen[2] = {x, y};

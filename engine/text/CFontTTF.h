@@ -56,6 +56,10 @@ public:
     // puts the atlas texture on the batch object (which Load must have made).
     KRESULT MakeFontTTFFromAddress(const wchar_t *szName, const void *pData, uint32_t dwSize, uint8_t byPixelSize,
                                    uint8_t byExtraWidth);
+    // Whether pTouch lies in the box DrawText gives the string (the hit it would report),
+    // without drawing.
+    bool TouchesText(const wchar_t *szText, const float *pPosition, uint8_t byFlags, float fSize, float fLineHeight,
+                     const float *pTouch) const;
     // (width of the widest line, lineHeight x number of lines, 0).
     float *MeasureText(float *pOut, const wchar_t *szText, float fSize, float fLineHeight) const;
 
@@ -71,6 +75,9 @@ public:
     CFontTTF &operator=(const CFontTTF &) = delete;
 
 protected:
+    // Where DrawText starts the string's block, and whether pTouch (may be null) lies in its box.
+    bool PlaceText(const wchar_t *szText, const float *pPosition, uint8_t byFlags, float fSize, float fLineHeight,
+                   const float *pTouch, float *pX, float *pY) const;
     // Lays the next batch out from the pen; returns the number of quads written.
     uint32_t LayoutBatch(float *pPen, float fStartX, uint8_t byFlags, uint32_t dwColor, float fSize,
                          float fLineHeight, const void *pOffsets, uint32_t dwOffsetStride);

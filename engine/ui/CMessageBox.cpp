@@ -242,8 +242,16 @@ void CMessageBox::SetAlphas(uint32_t dwFrameAlpha, uint32_t dwOtherAlpha)
         m_pBackground->SetAlpha(dwOtherAlpha);
 }
 
+void CMessageBox::TrackStylus()
+{
+    if (m_pFont && m_byKind < MSGBOX_MAX_BUTTONS)
+        for (uint8_t i = 0; i <= m_byKind; ++i)
+            TrackButton(i, ButtonDown(i), m_afLabelSize[i][1]);
+}
+
 void CMessageBox::Update()
 {
+    TrackStylus();
     if (!m_bAnimating)
         return;
     const float t = (float)(m_pContext->m_dFrameTime * 100.0);
@@ -404,6 +412,13 @@ KRESULT CMessageBox::Open()
     m_byPressed = MSGBOX_NONE_PRESSED;
     m_bAnimating = 1;
     m_bBaked = 0;
+    m_bBackdropPending = 1;
+    return m_pCopyTexture ? K_OK : K_FAIL;
+}
+
+KRESULT CMessageBox::TakeBackdrop()
+{
+    m_bBackdropPending = 0;
     if (!m_pCopyTexture)
         return K_FAIL;
     const KRESULT r = m_pCopyTexture->CopyFromFramebuffer(0);
@@ -468,9 +483,8 @@ void CMessageBox::DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags)
     }
 }
 
-bool CMessageBox::DrawButton(uint8_t byIndex, float fDown, float fLabelHeight)
+bool CMessageBox::TrackButton(uint8_t byIndex, float fDown, float fLabelHeight)
 {
-    SetStripTranslation(m_pButtons, 0.0f, fDown);
     float fAcross, fStylusDown;
     StylusToBox(&fAcross, &fStylusDown);
     const float c = m_fLineHeight, fHalfWidth = 0.5f * m_fBoxWidth - 0.5f * m_fCorner;
@@ -483,12 +497,17 @@ bool CMessageBox::DrawButton(uint8_t byIndex, float fDown, float fLabelHeight)
     }
     else if (m_byPressed == byIndex && !m_bClosing)
         m_byPressed = MSGBOX_NONE_PRESSED;
+    return bInside;
+}
+
+void CMessageBox::DrawButton(uint8_t byIndex, float fDown)
+{
+    SetStripTranslation(m_pButtons, 0.0f, fDown);
     if (m_byPressed == byIndex)
         m_pButtons->m_dwRenderFlags |= RENDER_LIGHTING;
     else
         m_pButtons->m_dwRenderFlags &= ~RENDER_LIGHTING;
     m_pButtons->Draw(-1);
-    return bInside;
 }
 
 void CMessageBox::DrawLabel(const wchar_t *szText, float fAcross, float fDown, uint32_t dwColor, uint8_t byFlags)
@@ -513,7 +532,7 @@ void CMessageBox::Draw()
     for (uint8_t i = 0; i <= m_byKind; ++i)
     {
         const float y = ButtonDown(i);
-        DrawButton(i, y, m_afLabelSize[i][1]);
+        DrawButton(i, y);
         DrawLabel(m_ppLabels[i], 0.0f, y, dwColor, byFlags);
     }
 }

@@ -2,7 +2,9 @@
 // four buttons in a nine-piece frame over a frozen copy of the screen. The box fades in while its
 // frame pops up with an ease-out bounce, tracks the stylus over its buttons and reports which
 // button is held. Cycle: Show, Open, then Update and Draw every frame, Close once a button is
-// pressed, Update and Draw until IsFinished; read GetPressed.
+// pressed, Update and Draw until IsFinished; read GetPressed. The update moves the box and
+// follows the stylus over its buttons; drawing only draws. The screen behind is copied by the
+// first frame drawn after Open (TakeBackdrop, once the screen is drawn there).
 //
 // Box coordinates are (across, down) from the screen centre, across along the text lines. With
 // box flag 0x8 (landscape) the point (across, down) lies on the screen at (W/2 + down, H/2 - across),
@@ -66,8 +68,13 @@ public:
     virtual void Show(const wchar_t *szFirst, const wchar_t *szSecond, uint8_t byKind, CFontTTF *pFont,
                       uint32_t dwFlags, uint32_t dwColor, float fSize, float fLineHeight,
                       const wchar_t *const *ppLabels);
-    // Starts opening over a copy of the screen as it is now; the result of the copy.
+    // Starts opening; the frame drawn next copies the screen behind (TakeBackdrop).
     virtual KRESULT Open();
+    // Whether the box still waits for its copy of the screen behind it.
+    bool NeedsBackdrop() const { return m_bBackdropPending != 0; }
+    // Within a drawn frame, once the screen behind the box is drawn: copies it as the backdrop;
+    // the result of the copy.
+    KRESULT TakeBackdrop();
     virtual void Close();
     virtual int32_t IsFinished();
     virtual uint8_t GetKind();
@@ -90,6 +97,8 @@ public:
     float GetBoxHeight() const { return m_fBoxHeight; }
     float GetCorner() const { return m_fCorner; }
     float GetProgress() const { return m_fProgress; }
+    // Whether the box fades or bounces (opening or closing); a box that does not stands still.
+    bool IsAnimating() const { return m_bAnimating != 0; }
     C3DObject *GetFrame() const { return m_pFrame; }
     C3DObject *GetButtonStrip() const { return m_pButtons; }
     C3DObject *GetBackground() const { return m_pBackground; }
@@ -113,11 +122,16 @@ protected:
                    uint32_t dwFlags, uint32_t dwColor, float fSize, float fLineHeight,
                    const wchar_t *const *ppLabels);
     virtual void SetAlphas(uint32_t dwFrameAlpha, uint32_t dwOtherAlpha);
+    // Follows the stylus over the buttons (the update's first step).
+    virtual void TrackStylus();
     // Backdrop, background and the bouncing frame (or, once still, the three baked into one);
     // fills the text colour and flags.
     void DrawBody(uint32_t *pTextColor, uint8_t *pTextFlags);
-    // Moves the strip to the box point (0, fDown), hit-tests it for button byIndex and draws it.
-    bool DrawButton(uint8_t byIndex, float fDown, float fLabelHeight);
+    // Whether the stylus lies on button byIndex (the strip at the box point (0, fDown)); holding
+    // it there presses the button, leaving it lets the button go.
+    bool TrackButton(uint8_t byIndex, float fDown, float fLabelHeight);
+    // Moves the strip to the box point (0, fDown) and draws it, lit when byIndex is pressed.
+    void DrawButton(uint8_t byIndex, float fDown);
     void DrawLabel(const wchar_t *szText, float fAcross, float fDown, uint32_t dwColor, uint8_t byFlags);
     void SetStripTranslation(C3DObject *pObject, float fAcross, float fDown);
     float TextAlpha() const;
@@ -156,6 +170,7 @@ protected:
     float m_fProgress;
     uint8_t m_bClosing;
     uint8_t m_bAnimating;
+    uint8_t m_bBackdropPending = 0;
     C3DEngine *m_pEngine;
 };
 
@@ -187,10 +202,15 @@ public:
     static bool IsValueFormat(const wchar_t *szFormat);
 
 protected:
+    // The down coordinates of the track and of the button below it.
+    float TrackDown() const;
+    float SliderButtonDown() const;
     // The value of the knob position, at the maximum at the right end, else rounded to the step.
     void ValueFromPosition();
     void RoundToStep();
     void SetAlphas(uint32_t dwFrameAlpha, uint32_t dwOtherAlpha) override;
+    // The track (the knob follows the stylus held on it) and the button below it.
+    void TrackStylus() override;
 
     float m_fValue;
     float m_fMinimum;

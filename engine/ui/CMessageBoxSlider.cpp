@@ -45,7 +45,33 @@ void CMessageBoxSlider::SetAlphas(uint32_t dwFrameAlpha, uint32_t dwOtherAlpha)
         m_pKnob->SetAlpha(dwOtherAlpha);
 }
 
+float CMessageBoxSlider::TrackDown() const
+{
+    return SecondLineDown() + 0.5f * (m_afSecondSize[1] + m_afLabelSize[0][1]) + 2.0f * m_fLineHeight;
+}
+
+float CMessageBoxSlider::SliderButtonDown() const
+{
+    return TrackDown() + 0.5f * (m_afLabelSize[1][1] + m_afLabelSize[0][1]) + 2.0f * m_fLineHeight;
+}
+
 void CMessageBoxSlider::Update() { CMessageBox::Update(); }
+
+void CMessageBoxSlider::TrackStylus()
+{
+    if (!m_pFont)
+        return;
+    // The track: held, the knob follows the stylus across.
+    TrackButton(0, TrackDown(), m_afLabelSize[0][1]);
+    if (m_byPressed == 0 && !m_bClosing)
+    {
+        float fAcross, fDown;
+        StylusToBox(&fAcross, &fDown);
+        m_fKnobPosition = fAcross;
+    }
+    ValueFromPosition();
+    TrackButton(1, SliderButtonDown(), m_afLabelSize[1][1]);
+}
 
 void CMessageBoxSlider::SetRange(float fMinimum, float fMaximum, float fStep)
 {
@@ -154,32 +180,18 @@ void CMessageBoxSlider::Draw()
     if (!m_pFont)
         return;
 
-    const float c = m_fLineHeight, k = m_fCorner;
-    const float h1 = m_afFirstSize[1], h2 = m_afSecondSize[1];
-    const float hL0 = m_afLabelSize[0][1], hL1 = m_afLabelSize[1][1];
-    const float y1 = 0.5f * h1 - 0.5f * m_fBoxHeight + c + k;
-    const float y2 = y1 + 0.5f * (h1 + h2) + c;
-    DrawLabel(m_szFirst, 0.0f, y1, dwColor, byFlags);
+    DrawLabel(m_szFirst, 0.0f, FirstLineDown(), dwColor, byFlags);
 
-    // The track: held, the knob follows the stylus across.
-    const float yk = y2 + 0.5f * (h2 + hL0) + 2.0f * c;
-    DrawButton(0, yk, hL0);
-    if (m_byPressed == 0 && !m_bClosing)
-    {
-        float fAcross, fDown;
-        StylusToBox(&fAcross, &fDown);
-        m_fKnobPosition = fAcross;
-    }
-    ValueFromPosition();
-
+    const float yk = TrackDown();
+    DrawButton(0, yk);
     SetStripTranslation(m_pKnob, m_fKnobPosition, yk);
     m_pKnob->m_dwRenderFlags |= RENDER_LIGHTING;
     m_pKnob->Draw(-1);
     m_pKnob->m_dwRenderFlags &= ~RENDER_LIGHTING;
     DrawLabel(g_szKnob, m_fKnobPosition, yk, dwColor, byFlags);
 
-    const float yb = yk + 0.5f * (hL1 + hL0) + 2.0f * c;
-    DrawButton(1, yb, hL1);
+    const float yb = SliderButtonDown();
+    DrawButton(1, yb);
     DrawLabel(m_ppLabels[0], 0.0f, yb, dwColor, byFlags);
 
     // The value line: the second text is its format; a text that is not one is shown as it is.
@@ -197,5 +209,5 @@ void CMessageBoxSlider::Draw()
     }
     else
         szLine[0] = 0;
-    DrawLabel(szLine, 0.0f, y2, dwColor, byFlags);
+    DrawLabel(szLine, 0.0f, SecondLineDown(), dwColor, byFlags);
 }

@@ -112,6 +112,49 @@ TEST(AnalysisTest, SearchAgreesWithTheTables)
     EXPECT_GT(nBestChecked, 30);
 }
 
+// A search cut short within an iteration still answers for every move: each once, the best
+// first, the value the best move's; and the move it plays is one it searched to the end.
+TEST(AnalysisTest, SearchCutWithinAnIterationKeepsEveryMove)
+{
+    CKaltoSearch search(nullptr, 16);
+    std::mt19937 random(5);
+    for (int nSample = 0; nSample < 40; ++nSample)
+    {
+        uint8_t aBoard[KALTO_HOLES];
+        KaltoUnrankLayer(30, random() % KaltoLayerSize(30), aBoard);
+        SKaltoLine aLines[KALTO_SIDE_HOLES];
+        int nTerminal;
+        int nLines = KaltoLines(aBoard, aLines, nTerminal);
+        if (nLines < 2)
+            continue;
+        for (uint64_t nNodes : { 700, 5000, 40000 })
+        {
+            search.Clear();
+            SKaltoSearchLimits limits;
+            limits.nMaxNodes = nNodes + random() % 500;
+            limits.bAllMoves = false;
+            SKaltoSearchResult result = search.Search(aBoard, limits);
+            ASSERT_EQ((int)result.moves.size(), nLines) << nSample;
+            std::set<int> holes;
+            for (size_t k = 0; k < result.moves.size(); ++k)
+            {
+                holes.insert(result.moves[k].nHole);
+                if (k > 0)
+                {
+                    EXPECT_LE(result.moves[k].nScore, result.moves[k - 1].nScore);
+                }
+            }
+            EXPECT_EQ((int)holes.size(), nLines);
+            EXPECT_EQ(result.nValue, result.moves[0].nValue) << nSample;
+            ASSERT_FALSE(result.pv.empty());
+            bool bBest = false;
+            for (int k = 0; k < result.Ties(); ++k)
+                bBest |= result.pv[0] == result.moves[k].nHole;
+            EXPECT_TRUE(bBest) << nSample;
+        }
+    }
+}
+
 class AnalyseCommandTest : public ::testing::Test
 {
 protected:

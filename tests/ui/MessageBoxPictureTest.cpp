@@ -46,12 +46,14 @@ TEST_F(DialogTest, MessageBoxMatchesTheReferencePicture)
     box.Show(L"End this game?", L"It is not saved.", 1, font.get(), 8, 0xBFFFFF00, 15, 15,
              &g_aszTestLabels[1]);
     ASSERT_EQ(K_OK, box.Open());
+    ASSERT_EQ(K_OK, box.TakeBackdrop());
     SetStep(0.5f);
     box.Update();
     box.Update();
     // The stylus held on "YES": the pressed button is drawn lit.
     const float y1 = 7.5f - box.GetBoxHeight() / 2 + 15 + box.GetCorner();
     StylusAt(0, y1 + 30 + 45, true, true);
+    box.Update();
 
     ASSERT_TRUE(scene.Begin());
     box.Draw();

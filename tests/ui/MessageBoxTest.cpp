@@ -113,15 +113,16 @@ TEST_F(MessageBoxTest, StylusSlidesOffAndOntoButtons)
     for (size_t i = 0; i < sizeof(aSteps) / sizeof(aSteps[0]); ++i)
     {
         StylusAt(aSteps[i].fAcross, aSteps[i].fDown, true, aSteps[i].bDown);
-        box->Draw();
+        box->Update();
         EXPECT_EQ(aSteps[i].byPressed, box->GetPressed()) << "step " << i;
     }
     // Released on the button, the press stays: the caller closes the box on it.
     StylusAt(0, ButtonDown(1), true, true);
-    box->Draw();
+    box->Update();
     StylusAt(0, ButtonDown(1), true, false);
-    box->Draw();
+    box->Update();
     EXPECT_EQ(1, box->GetPressed());
+    box->Draw();
     EXPECT_NE(0u, box->GetButtonStrip()->m_dwRenderFlags & 0x2) << "the last button drawn is the pressed one: lit";
 }
 
@@ -130,13 +131,13 @@ TEST_F(MessageBoxTest, TapWhileClosingChangesNothing)
     ShowQuestion();
     OpenFully();
     StylusAt(0, ButtonDown(0), true, true);
-    box->Draw();
+    box->Update();
     ASSERT_EQ(0, box->GetPressed());
     box->Close();
     for (float fDown : {ButtonDown(1), ButtonDown(1) + 40})
     {
         StylusAt(0, fDown, true, true);
-        box->Draw();
+        box->Update();
         EXPECT_EQ(0, box->GetPressed());
     }
     // A new opening forgets the press.

@@ -49,18 +49,20 @@ TEST_F(SliderTest, ValueIsRoundedUpToTheStepAndShown)
     EXPECT_EQ(1, slider->GetKind()) << "always laid out with two rows";
     const float F2 = slider->GetTravel();
     EXPECT_NEAR(2 * F2 * 0.45f - F2, slider->GetKnobPosition(), 1e-4f);
-    slider->Draw(); // the stylus is not held: the knob stays
+    slider->Update(); // the stylus is not held: the knob stays
+    slider->Draw();
     EXPECT_EQ(50.0f, slider->GetValue());
     EXPECT_EQ(L"volume: 50 %", ValueLine());
 }
 
-// Values that are already multiples of the step stay where they are through Show and Draw, so
+// Values that are already multiples of the step stay where they are through Show and Update, so
 // opening the dialog again does not creep the value up.
 TEST_F(SliderTest, MultiplesOfTheStepStay)
 {
     for (float f : {0.0f, 10.0f, 30.0f, 40.0f, 50.0f, 60.0f, 70.0f, 90.0f, 100.0f})
     {
         ShowVolume(0, 100, 10, f);
+        slider->Update();
         slider->Draw();
         EXPECT_EQ(f, slider->GetValue()) << f;
     }
@@ -82,7 +84,7 @@ TEST_F(SliderTest, TrackEndsGiveTheRangeEnds)
     for (const auto &c : aCases)
     {
         StylusAt(c.fAcross, TrackDown(), true, true);
-        slider->Draw();
+        slider->Update();
         EXPECT_EQ(0, slider->GetPressed()) << c.fAcross;
         EXPECT_EQ(c.fValue, slider->GetValue()) << c.fAcross;
         EXPECT_LE(slider->GetKnobPosition(), F2);
@@ -90,7 +92,7 @@ TEST_F(SliderTest, TrackEndsGiveTheRangeEnds)
     }
     // Let go: the value stays; the stylus off the track no longer moves the knob.
     StylusAt(F2, TrackDown() + 200, true, true);
-    slider->Draw();
+    slider->Update();
     EXPECT_EQ(MSGBOX_NONE_PRESSED, slider->GetPressed());
     EXPECT_EQ(80, slider->GetValue());
 }
@@ -106,11 +108,11 @@ TEST_F(SliderTest, ButtonBelowTheTrack)
     ShowVolume(0, 100, 10, 50);
     const float c = 15, h = 15;
     StylusAt(0, TrackDown() + h + 2 * c, true, true);
-    slider->Draw();
+    slider->Update();
     EXPECT_EQ(1, slider->GetPressed());
     slider->Close();
     StylusAt(0, TrackDown(), true, true);
-    slider->Draw();
+    slider->Update();
     EXPECT_EQ(1, slider->GetPressed()) << "closing: the press stays";
     EXPECT_EQ(50, slider->GetValue());
 }

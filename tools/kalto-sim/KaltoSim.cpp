@@ -13,6 +13,7 @@
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
+#include "game/KaltoRecord.h"
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
@@ -51,7 +52,8 @@ const char *const g_szUsage =
     "BUDGET: --time-ms T a move (default 100), --nodes N (a match then replays from its seed)\n"
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
-    "another or --no-tables turns them off.\n"
+    "another or --no-tables turns them off. --hash MB: the size of the search's transposition\n"
+    "table (default 128; a power of two at most).\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
@@ -66,10 +68,11 @@ const char *const g_szUsage =
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
     "still to capture, scores aside); exact when proven, else an estimate; then the depth, the\n"
     "nodes and their rate a second.\n"
-    "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
-    "tells who began. Each move is shown with the mover's value before it and what the move\n"
-    "secures (its capture less the value of what it leaves), the best move when one was better,\n"
-    "and \"mistake\" when it gives away 4 seeds or more. Default --nodes 200000 a position.\n";
+    "review FILE: a game record as the game keeps them (docs/game-records.md), or one hole a\n"
+    "line from the start position (# starts a comment; the first hole tells who began). Each\n"
+    "move is shown with the mover's value before it and what the move secures (its capture less\n"
+    "the value of what it leaves), the best move when one was better, and \"mistake\" when it\n"
+    "gives away 4 seeds or more. Default --nodes 200000 a position.\n";
 
 struct SFailure
 {
@@ -222,6 +225,7 @@ struct SEngine
     std::unique_ptr<CKaltoSearch> apSearch[2];
     SKaltoEvalWeights aWeights[2];
     SKaltoSearchLimits limits;   // the expert's budget a move
+    int nTableBits = CKaltoSearch::TableBitsFor(KALTO_EXPERT_HASH_MB);
     std::vector<SKaltoPosition> gameLine;   // the game's positions since its last capture, before this one
     SEngine() { limits.nTimeMs = KALTO_EXPERT_TIME_MS; }
 };
@@ -233,7 +237,7 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
     std::unique_ptr<CKaltoSearch> &pSearch = engine.apSearch[nSide];
     if (!pSearch)
     {
-        pSearch.reset(new CKaltoSearch(engine.pTables.get()));
+        pSearch.reset(new CKaltoSearch(engine.pTables.get(), engine.nTableBits));
         pSearch->SetWeights(engine.aWeights[nSide]);
     }
     int nHole = pSearch->ChooseMove(pos, engine.limits, &random, &engine.gameLine);
@@ -322,6 +326,7 @@ struct SSearchOptions
     int nBudgets = 0;
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
+    int nHashMB = KALTO_EXPERT_HASH_MB;
 };
 
 // False when the option is none of these.
@@ -351,6 +356,13 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
     else if (option.first == "--no-tables")
     {
         search.bNoTables = true;
+        return true;
+    }
+    else if (option.first == "--hash")
+    {
+        search.nHashMB = (int)ParseNumber(option.second, 16384, "the table size");
+        if (search.nHashMB < 1)
+            Fail("the table size must be at least 1 MB");
         return true;
     }
     else
@@ -418,6 +430,7 @@ std::string UserTablesFolder(bool bMake = false)
 void SetUpEngine(SEngine &engine, const SSearchOptions &search)
 {
     engine.limits = search.limits;
+    engine.nTableBits = CKaltoSearch::TableBitsFor(search.nHashMB);
     std::string strPath = search.strTables;
     if (search.bNoTables)
         return;
@@ -675,7 +688,7 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     SetUpEngine(engine, analysis);
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
-    CKaltoSearch search(engine.pTables.get());
+    CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
     SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
     fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
     for (const SKaltoRootMove &move : result.moves)
@@ -686,8 +699,10 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     return 0;
 }
 
-// The holes of a game record: one a line, # to the end of the line is a comment.
-std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
+// The holes of a game: a game record (tags and hole letters, as the game keeps them), or one
+// hole number a line from the deal (# to the end of the line is a comment). *pStart gets where
+// the first move is played.
+std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath, SKaltoPosition *pStart)
 {
     // A regular file only: a FIFO in its place must not hold the review up.
     FILE *pFile = nullptr;
@@ -702,19 +717,34 @@ std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
     default:
         Fail("cannot open " + strPath + ": " + strWhy);
     }
+    std::string strText;
+    char aBuffer[4096];
+    size_t nRead;
+    while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+        strText.append(aBuffer, nRead);
+    bool bError = ferror(pFile) != 0;
+    fclose(pFile);
+    if (bError)
+        Fail("cannot read " + strPath);
+
     std::vector<std::pair<int, int>> moves;
-    std::string strLine;
-    int nLine = 0;
-    bool bEnd = false;
-    while (!bEnd)
+    if (KaltoLooksLikeRecord(strText))
     {
-        strLine.clear();
-        int c;
-        while ((c = fgetc(pFile)) != EOF && c != '\n')
-            strLine += (char)c;
-        bEnd = c == EOF;
-        if (bEnd && strLine.empty())
-            break;
+        SKaltoRecord record;
+        if (!KaltoParseRecord(strText, &record, &strWhy))
+            Fail(strPath + ": " + strWhy);
+        for (size_t k = 0; k < record.aMoves.size(); ++k)
+            moves.emplace_back((int)k + 1, record.aMoves[k]);
+        *pStart = record.start;
+        return moves;
+    }
+
+    int nLine = 0;
+    for (size_t nAt = 0; nAt < strText.size();)
+    {
+        size_t nEnd = strText.find('\n', nAt);
+        std::string strLine = strText.substr(nAt, nEnd == std::string::npos ? std::string::npos : nEnd - nAt);
+        nAt = nEnd == std::string::npos ? strText.size() : nEnd + 1;
         ++nLine;
         size_t nHash = strLine.find('#');
         if (nHash != std::string::npos)
@@ -735,24 +765,14 @@ std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
             continue;
         std::string strWhere = strPath + " line " + std::to_string(nLine);
         if (words.size() > 1)
-        {
-            fclose(pFile);
             Fail(strWhere + ": one hole a line, got \"" + strLine + "\"");
-        }
-        try
-        {
-            moves.emplace_back(nLine, (int)ParseNumber(words[0], KALTO_HOLES - 1, strWhere + ": the hole"));
-        }
-        catch (...)
-        {
-            fclose(pFile);
-            throw;
-        }
+        moves.emplace_back(nLine, (int)ParseNumber(words[0], KALTO_HOLES - 1, strWhere + ": the hole"));
     }
-    bool bError = ferror(pFile) != 0;
-    fclose(pFile);
-    if (bError)
-        Fail("cannot read " + strPath);
+    *pStart = SKaltoPosition{};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        pStart->aSeeds[i] = 4;
+    pStart->bTurnPlayerOne = !moves.empty() && moves[0].second >= KALTO_SIDE_HOLES;
+    KaltoPreparePosition(*pStart);
     return moves;
 }
 
@@ -765,15 +785,10 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     SKaltoSearchLimits defaults;
     defaults.nMaxNodes = REVIEW_NODES;
     SSearchOptions analysis = ParseSearchOptions(options, defaults);
-    std::vector<std::pair<int, int>> moves = ReadMoves(strPath);
+    SKaltoPosition start;
+    std::vector<std::pair<int, int>> moves = ReadMoves(strPath, &start);
     if (moves.empty())
         Fail(strPath + " holds no moves");
-
-    SKaltoPosition start = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-        start.aSeeds[i] = 4;
-    start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
-    KaltoPreparePosition(start);
     // The whole record is checked before any analysis, so a bad line costs nothing.
     CKaltoHistory history;
     history.Start(start);
@@ -790,7 +805,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
 
     SEngine engine;
     SetUpEngine(engine, analysis);
-    CKaltoSearch search(engine.pTables.get());
+    CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
     SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)
