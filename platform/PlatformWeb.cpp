@@ -266,3 +266,10 @@ bool PlatformWebWaitForFrame(uint32_t dwStillMs)
     g_pWeb->FrameDue();
     return true;
 }
+
+// The mixing audio driver's WAV reader is SDL's, which the page has not: that driver finds no
+// sound there, and the page plays its effects through WebAudio above.
+bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames)
+{
+    return false;
+}

@@ -27,6 +27,7 @@ var Module = (function () {
   // ---- the loop's sleep ----
   let stillTimer = null;
   function resume(value) {
+    web.still = false;
     if (stillTimer !== null) {
       clearTimeout(stillTimer);
       stillTimer = null;
@@ -251,6 +252,7 @@ var Module = (function () {
     // A frame is asked for once the picture changes: at once, after stillMs, or (-1) never.
     wait(wakeUp, frameOnly, stillMs) {
       waitFrameOnly = frameOnly;
+      web.still = stillMs === -1;
       if (events.length && !frameOnly) {
         wakeUp(0);
         return;
@@ -307,6 +309,7 @@ var Module = (function () {
     },
     frames: 0,
     firstFrameMs: null,
+    still: false, // the picture stands until input
   };
 
   return {

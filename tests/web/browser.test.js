@@ -112,13 +112,20 @@ async function main() {
     page.on('response', (r) => { if (r.status() >= 400) problems.push('HTTP ' + r.status() + ': ' + r.url()); });
 
     const frames = () => page.evaluate(() => Module.kaltoWeb.frames);
-    // Waits until the program has had n more animation frames.
+    // Waits until the program has had n more animation frames, or its picture stands still
+    // until input (it then draws none).
     async function wait(n) {
       const start = await frames();
-      await page.waitForFunction((target) => Module.kaltoWeb.frames >= target, { timeout: 30000, polling: 20 }, start + n);
+      await page.waitForFunction((target) => Module.kaltoWeb.frames >= target || Module.kaltoWeb.still,
+        { timeout: 30000, polling: 20 }, start + n);
     }
+    // The canvas's own pixels, without the page's button over it.
     async function canvas() {
-      return readPng(await page.screenshot({ clip: { x: 0, y: 0, width: WIDTH, height: HEIGHT } }));
+      const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+      const png = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+      const picture = readPng(png);
+      picture.png = png;
+      return picture;
     }
     async function key(name) {
       await page.keyboard.press(name);
@@ -135,14 +142,12 @@ async function main() {
     check(firstMs < 2000, 'the first frame comes within 2 s of the page\'s load');
     await wait(60);
     const menu = await canvas();
-    const legacy = await page.evaluate(() => typeof GLImmediate !== 'undefined' ||
-      /LEGACY_GL|GL emulation/.test(document.documentElement.dataset.renderer || ''));
     if (NATIVE_MENU && fs.existsSync(NATIVE_MENU)) {
       const native = readPng(fs.readFileSync(NATIVE_MENU));
       const d = difference(menu, native);
       console.log('the menu differs from the native one in ' + (d * 100).toFixed(2) + '% of its pixels');
-      // The stopgap renderer draws the menu's text black: only the real one must match.
-      if (!legacy) check(d < 0.01, 'the menu\'s picture is the native headless one');
+      check(d < 0.01, 'the menu\'s picture is the native headless one');
+      if (d >= 0.01) fs.writeFileSync(NATIVE_MENU.replace(/\.png$/, '') + '.actual.png', menu.png);
     }
 
     // A touch tap on "One player" acts as a click: the level screen follows.
@@ -175,7 +180,6 @@ async function main() {
     await wait(120);
 
     await sleep(200);
-    if (legacy) console.log('(drawn through emscripten\'s fixed-function emulation)');
   } finally {
     await browser.close();
     server.s.close();
