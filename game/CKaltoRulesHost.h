@@ -21,6 +21,9 @@ public:
     // The game has ended (by any path), within a frame; bRepetition when it ended because a
     // position stood for the third time.
     virtual void GameFinished(bool bRepetition) = 0;
+    // The board waits for a move, after the deal or after a move that let the game go on; its
+    // position is the history's last.
+    virtual void AwaitingMove() {}
 };
 
 // Does nothing: for simulations that need no sound or dialog.

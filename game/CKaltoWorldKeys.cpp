@@ -170,6 +170,7 @@ void CKaltoWorld::ForgetBoardMarks()
     m_Hint.Cancel();
     m_nHintHole = -1;
     m_nFocusHole = -1;
+    SaveProgress();
 }
 
 void CKaltoWorld::AskHint()
@@ -180,6 +181,7 @@ void CKaltoWorld::AskHint()
     if (m_nHintHole >= 0 || m_Hint.IsThinking() || !m_Hint.Ask(m_Rules.Position()))
         return;
     m_Rules.m_bNoRecord |= KALTO_NO_RECORD_HINT;
+    SaveProgress();
 }
 
 void CKaltoWorld::UpdateHint()

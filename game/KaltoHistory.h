@@ -52,13 +52,16 @@ public:
     // that ends the game adds none). Ignored while the history is empty. It forgets the moves
     // that could be redone.
     void NoteMove(int nHole);
+    // Becomes a copy of another history, in the room this one reserved.
+    void Adopt(const CKaltoHistory &other);
     // Puts back the move taken back last, as it stood; false when there is none to redo.
     bool Redo();
     bool CanRedo() const { return !m_aRedo.empty(); }
 
     // Plays nHole on the last position through KaltoPlayMove and adds the result; a third
-    // occurrence ends the game (pos.bOver set, seeds left on the board). False when the hole
-    // may not be played.
+    // occurrence ends the game (pos.bOver set, seeds left on the board). The remaining-seeds
+    // question counts as asked from the first position whose lead the seeds left cannot make up.
+    // False when the hole may not be played.
     bool Play(int nHole);
 
     bool IsEmpty() const { return m_aEntries.empty(); }
