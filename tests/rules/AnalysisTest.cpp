@@ -514,6 +514,25 @@ TEST(AnalysisTest, TablesInTheUserDataFolder)
         ASSERT_EQ(run.nStatus, 0) << run.strErr;
         EXPECT_EQ(run.strOut.find("depth 0 ") != std::string::npos, c.bFromTables) << run.strOut;
     }
+    // A whole file of ten seeds whose values do not match its checksum is passed over, with one
+    // line, for the sound one of eight; named itself it is an error.
+    std::string strDamaged = ReadWholeFile(dir.Path("kalto/endgame-8.tbl")).substr(0, 32);
+    const uint64_t nTen = KaltoBoardCount(10);
+    for (int i = 0; i < 4; ++i)
+        strDamaged[12 + i] = (char)(10 >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        strDamaged[16 + i] = (char)(nTen >> (8 * i));
+    strDamaged += std::string(nTen, '\0');
+    ASSERT_TRUE(WriteWholeFile(dir.Path("kalto/endgame-10.tbl"), strDamaged));
+    SRun run = Sim({ "analyse", szEight, "--depth", "3" });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("depth 0 "), std::string::npos) << run.strOut;
+    const std::string strLine = "kalto-sim: " + dir.Path("kalto/endgame-10.tbl") +
+                                " is damaged: its checksum does not match its contents: passed over\n";
+    EXPECT_EQ(run.strErr, strLine);
+    run = Sim({ "analyse", szEight, "--depth", "3", "--tables", dir.Path("kalto/endgame-10.tbl") });
+    EXPECT_EQ(run.nStatus, 2);
+    EXPECT_NE(run.strErr.find("is damaged: its checksum does not match"), std::string::npos) << run.strErr;
     unsetenv("XDG_DATA_HOME");
 }
 

@@ -423,25 +423,31 @@ std::string UserTablesFolder(bool bMake = false)
     return szNarrow;
 }
 
+// Where the notes of a run go that neither fail it nor answer it (the error stream of the run).
+FILE *g_pNotes = stderr;
+
 // The budget the options give, and the tables they name: a file, none, or the largest of the
 // user's data folder.
 void SetUpEngine(SEngine &engine, const SSearchOptions &search)
 {
     engine.limits = search.limits;
     engine.nTableBits = CKaltoSearch::TableBitsFor(search.nHashMB);
-    std::string strPath = search.strTables;
     if (search.bNoTables)
         return;
-    if (strPath.empty())
-    {
-        strPath = CKaltoTables::FindLargest(UserTablesFolder());
-        if (strPath.empty())
-            return;
-    }
     engine.pTables.reset(new CKaltoTables());
+    if (search.strTables.empty())
+    {
+        // Of the data folder's files, a damaged one is passed over for the next largest.
+        std::vector<std::string> aPassedOver;
+        if (!engine.pTables->ReadLargest(UserTablesFolder(), &aPassedOver))
+            engine.pTables.reset();
+        for (const std::string &strWhy : aPassedOver)
+            fprintf(g_pNotes, "kalto-sim: %s: passed over\n", strWhy.c_str());
+        return;
+    }
     std::string strError;
-    if (!engine.pTables->Read(strPath, strError))
-        Fail(strError + (search.strTables.empty() ? " (--no-tables plays without it)" : ""));
+    if (!engine.pTables->Read(search.strTables, strError))
+        Fail(strError);
 }
 
 const char *Proof(bool bExact)
@@ -909,6 +915,7 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
         return argc < 2 ? EXIT_USAGE : 0;
     }
     std::string strCommand = argv[1];
+    g_pNotes = pErr;
     try
     {
         if (strCommand == "perft")
