@@ -229,6 +229,18 @@ TEST_F(AnalyseCommandTest, FixedPositions)
     EXPECT_EQ(nDepth, 6);
 }
 
+// A search given only a depth beyond a few seconds' work says how far it has come, depth by depth,
+// and answers as the search of that depth does.
+TEST_F(AnalyseCommandTest, ADeepSearchShowsEachDepthItFinished)
+{
+    SRun run = Sim({ "analyse", START, "--depth", "14", "--no-tables" });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strErr.find("kalto-sim: depth 12 of 14: value "), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("kalto-sim: depth 13 of 14: value "), std::string::npos) << run.strErr;
+    EXPECT_EQ(run.strErr.find("depth 14 of 14"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strOut.find("\ndepth 14 nodes "), std::string::npos) << run.strOut;
+}
+
 TEST_F(AnalyseCommandTest, Errors)
 {
     std::string strDamaged = s_pDir->Path("damaged.tbl"), strForeign = s_pDir->Path("foreign.tbl");
@@ -263,6 +275,7 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "review", strFifo }, "is not a regular file" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
+        { { "tables", "--seeds", "2", "--out", "" }, "--out needs a file name" },
         // A search of no nodes would never answer, whichever command asks for it.
         { { "choose", "expert", "1", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--nodes", "0" },

@@ -683,7 +683,12 @@ SKaltoSearchResult Analyse(CKaltoSearch &search, const SKaltoPosition &pos, cons
     return search.Search(aView, limits);
 }
 
-int CmdAnalyse(int argc, char **argv, FILE *pOut)
+// A search of a depth alone past this many plies may run for minutes or hours (each two more
+// plies cost about four times as much): it goes on from here one ply at a time, each finished
+// depth shown on the error stream.
+constexpr int ANALYSE_QUIET_DEPTH = 12;
+
+int CmdAnalyse(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     SOptions options = SplitOptions(argc, argv, 2);
     SKaltoPosition pos = ParsePosition(options.positional, 0);
@@ -693,7 +698,21 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
     CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
-    SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
+    SKaltoSearchLimits limits = analysis.limits;
+    const int nDepth = limits.nMaxDepth;
+    const bool bByDepth = !limits.nTimeMs && !limits.nMaxNodes && !limits.pCancel && nDepth > ANALYSE_QUIET_DEPTH;
+    if (bByDepth)
+        limits.nMaxDepth = ANALYSE_QUIET_DEPTH;
+    SKaltoSearchResult result = Analyse(search, pos, limits);
+    double dSeconds = result.dSeconds;
+    while (bByDepth && !result.bExact && result.nDepth == limits.nMaxDepth && limits.nMaxDepth < nDepth)
+    {
+        fprintf(pErr, "kalto-sim: depth %d of %d: value %d, %.1f s\n", result.nDepth, nDepth, result.nValue, dSeconds);
+        fflush(pErr);
+        ++limits.nMaxDepth;
+        result = Analyse(search, pos, limits);
+        dSeconds += result.dSeconds;
+    }
     fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
     for (const SKaltoRootMove &move : result.moves)
         fprintf(pOut, "move %d %d %s\n", KaltoGameHole(pos, move.nHole), move.nValue, Proof(move.bExact));
@@ -852,7 +871,11 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
         if (strOption == "--seeds")
             nSeeds = ParseNumber(strValue, KALTO_TABLE_MAX_SEEDS, "the number of seeds");
         else if (strOption == "--out")
+        {
+            if (strValue.empty())
+                Fail("--out needs a file name (leave the option out for the data folder)");
             strOut = strValue;
+        }
         else if (strOption == "--threads")
             nThreads = ParseNumber(strValue, 64, "the number of threads");
         else
@@ -931,7 +954,7 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
         if (strCommand == "tables")
             return CmdTables(argc, argv, pOut, pErr);
         if (strCommand == "analyse")
-            return CmdAnalyse(argc, argv, pOut);
+            return CmdAnalyse(argc, argv, pOut, pErr);
         if (strCommand == "review")
             return CmdReview(argc, argv, pOut);
         Fail("unknown command \"" + strCommand + "\"");
