@@ -894,6 +894,33 @@ int PlatformPlaySound(const wchar_t *szPath, uint32_t dwFlags)
     return nResult;
 }
 
+bool PlatformOpenAudioDevice(int *pnRate)
+{
+    int nRate = 0;
+    if (!Backend()->OpenAudioDevice(&nRate) || nRate <= 0)
+        return false;
+    if (pnRate)
+        *pnRate = nRate;
+    return true;
+}
+
+void PlatformSetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) { Backend()->SetAudioMix(pfnMix, pUser); }
+void PlatformLockAudioDevice() { Backend()->LockAudioDevice(); }
+void PlatformUnlockAudioDevice() { Backend()->UnlockAudioDevice(); }
+
+void PlatformNoteSound(const wchar_t *szPath, bool bLoop, bool bPlayed)
+{
+    if (!Backend()->IsHeadless())
+        return;
+    char szNarrow[NARROW_PATH_BYTES];
+    if (szPath && *szPath && PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        const char *szName = strrchr(szNarrow, '/');
+        fprintf(stderr, "[sound] %s%s\n", szName ? szName + 1 : szNarrow, bLoop ? " loop" : "");
+    }
+    RecordSound(szPath && *szPath ? szPath : nullptr, bLoop, bPlayed);
+}
+
 const std::vector<SSoundRequest> &PlatformSoundRequests()
 {
     SPlatformState &g = g_platform;
