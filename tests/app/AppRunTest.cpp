@@ -223,10 +223,15 @@ TEST_F(AppRun, MuteStartsSilent)
 
 // One picture of every screen the menus reach and of the two questions, against references
 // drawn by this program: a failing comparison leaves the picture it drew beside the reference.
-TEST_F(AppRun, ScreensMatchTheirReferencePictures)
+// The shader path (the browser's) draws the same pictures as GLES 1.1.
+class AppScreens : public AppRun, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(AppScreens, ScreensMatchTheirReferencePictures)
 {
     const fs::path refs = fs::path(KALTO_SOURCE_DIR) / "tests/app/pictures";
-    SRun run = Run("--headless --size 480x320 --script '" + (refs / "screens.script").string() + "'");
+    SRun run = Run("--headless --size 480x320 --script '" + (refs / "screens.script").string() + "'", GetParam());
     ASSERT_EQ(0, run.nStatus) << run.strErr;
     // The volume dialog from a fresh start; without its music the menu has no "Music volume".
     fs::remove(m_dir / "Data" / "Kalto.savegame");
@@ -258,6 +263,11 @@ TEST_F(AppRun, ScreensMatchTheirReferencePictures)
         EXPECT_TRUE(bSame) << nOff << " channel values differ by more than 8";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GLPaths, AppScreens, ::testing::Values("", "KALTO_GL=es2"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(*info.param ? "Shaders" : "GLES1");
+                         });
 
 // At sizes whose scale does not divide evenly the full-screen picture still covers every pixel,
 // the outermost rows and columns included.
