@@ -44,6 +44,7 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -106,6 +107,7 @@ void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
 KRESULT CKaltoWorld::Unload()
 {
     KRESULT r = UnloadAssets();
+    WriteGameRecord();
     SaveStoredFiles();
     KRESULT rWorld = CWorld::Unload();
     return KFailed(r) ? r : rWorld;
@@ -177,6 +179,7 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
+    NoteGameRecord(bRepetition ? "repetition" : m_szEndingAnswered);
     if (!bRepetition)
         return;
     const SKaltoScoreTexts &t = g_KaltoScoreTexts;
@@ -244,6 +247,7 @@ KRESULT CKaltoWorld::Update()
 {
     CWorldContext *c = GetContext();
     CWorld::Update();
+    WriteGameRecord();
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -411,7 +415,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
     case KALTO_ANSWER_FINISH_GAME:
+        // The record says why: the remaining seeds were left, or a player ended the game.
+        m_szEndingAnswered = m_nDialog == KALTO_DIALOG_REMAINING ? "remaining seeds" : "ended by a player";
         m_Rules.FinishGame();
+        m_szEndingAnswered = nullptr;
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/CKaltoHint.h"
 #include "game/CKaltoRules.h"
@@ -127,6 +128,11 @@ protected:
     void NoteNotSaved(const wchar_t *szFile, const std::string &strWhy);
     // Empties the saved game (the player declined it, or it cannot be restored).
     void EmptySavedGame();
+    // The ended game's record: noted as the game ends (szEnding: how it ended, when the board
+    // does not tell), written into games/ at the next update or the unload, the oldest
+    // records then going.
+    void NoteGameRecord(const char *szEnding);
+    void WriteGameRecord();
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
 
@@ -238,6 +244,11 @@ protected:
     // The stored files were read: only then may the unload write them back. A load that failed
     // before must not replace the player's files with the defaults.
     uint8_t m_bStoredFilesRead = 0;
+    const char *m_szEndingAnswered = nullptr; // while a question's answer ends the game
+    SKaltoPosition m_RecordStart = {};        // the ended game's record, until it is written
+    std::vector<uint8_t> m_aRecordMoves;
+    const char *m_szRecordEnding = nullptr;
+    uint8_t m_bRecordPending = 0;
     // A stored file that is there but could not be read is never written over.
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];

@@ -101,6 +101,7 @@ struct SPlatformOptions
     std::string strScript;     // --script FILE
     std::string strScreenshot; // --screenshot FILE
     std::string strDemo;       // --demo NAME (test scenes)
+    long nKeepGames = 200;     // --keep-games N: records of ended games kept, the oldest go first
 };
 
 // Parses the command line. Returns 0 to run, 1 when --help or --version was printed, 2 on an error (the

@@ -42,6 +42,7 @@ const char g_szUsage[] =
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
     "  --screenshot FILE   write the last frame as PNG at exit\n"
     "  --demo NAME         start a test scene\n"
+    "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
     "  tap X Y             press at the logical point (X, Y) of the 320x480 portrait screen,\n"
@@ -391,6 +392,13 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             if (!ParseCount(strValue, MAX_COUNT, &n))
                 return Bad("a whole number of frames");
             options.nFrames = n;
+        }
+        else if (strArg == "--keep-games")
+        {
+            if (!TakeValue("a number of games"))
+                break;
+            if (!ParseCount(strValue, 100000, &options.nKeepGames))
+                return Bad("a whole number of games up to 100000");
         }
         else if (strArg == "--step-ms")
         {
