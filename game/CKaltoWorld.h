@@ -91,6 +91,8 @@ public:
     uint8_t GetRulesPage() const { return m_nRulesPage; }
     // The text an item of a screen's table shows now (formatted into a buffer of the world).
     const wchar_t *ItemText(const SKaltoScreenItem &item);
+    // The same text as it is drawn in its room: wrapped or smaller where it must be (*pfSize).
+    const wchar_t *FittedText(const SKaltoScreenItem &item, float *pfSize);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
     int GetHintHole() const { return m_nHintHole; }
 
@@ -139,7 +141,6 @@ protected:
     // The room of a table's text (its width and height, and whether its lines may be wrapped),
     // and the text as it fits there: wrapped where it may be, at a smaller size where it must be.
     static void ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *pfHeight, bool *pbWrap);
-    const wchar_t *FittedText(const SKaltoScreenItem &item, float *pfSize);
     const wchar_t *WrapText(const wchar_t *szText, float fSize, float fWidth);
     uint32_t ItemColor(const SKaltoScreenItem &item) const;
     uint8_t ItemShortcut(const SKaltoScreenItem &item) const;
