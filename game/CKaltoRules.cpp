@@ -219,11 +219,12 @@ void CKaltoRules::FinishGame()
         return;
     m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
-    m_History.Clear();
     if (m_pFlow->m_bOnePlayer && !m_bNoRecord &&
         m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
+    // The host keeps the game's record from its history.
     m_pHost->GameFinished(m_bRepetitionEnd != 0);
+    m_History.Clear();
 }
 
 SKaltoPosition CKaltoRules::Position() const
@@ -388,6 +389,9 @@ void CKaltoRules::StepAwaitMove()
     if (IsPersonTurn())
         return;
     m_nSelectedHole = (uint8_t)ChooseComputerMove();
+    // A hole without seeds is chosen again, not played.
+    if (m_nSelectedHole < KALTO_HOLES && m_aHoles[m_nSelectedHole].nSeeds)
+        m_History.NoteMove(m_nSelectedHole);
     m_bMoveReady = 0;
     PrepareMove();
     m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
@@ -463,6 +467,7 @@ bool CKaltoRules::SelectHole(int nHole)
     if (!CanSelectHole(nHole))
         return false;
     m_nSelectedHole = (uint8_t)nHole;
+    m_History.NoteMove(nHole);
     m_bMoveReady = 0;
     PrepareMove();
     m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);

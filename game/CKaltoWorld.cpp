@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "audio/CAudioEngine.h"
+#include "audio/CAudioEngineMix.h"
 #include "audio/CSound.h"
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
@@ -47,6 +48,7 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -59,6 +61,12 @@ CKaltoWorld::~CKaltoWorld()
 void CKaltoWorld::InstallDrivers()
 {
     InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
+    if (AudioEngineMixAvailable())
+    {
+        InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineMixDescribe, AudioEngineMixCreate, AudioEngineMixDestroy});
+        return;
+    }
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::InstallDrivers no sound device: the game is silent\n");
     InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, AudioEngineOSDestroy});
 }
 
@@ -103,6 +111,7 @@ void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
 KRESULT CKaltoWorld::Unload()
 {
     KRESULT r = UnloadAssets();
+    WriteGameRecord();
     SaveStoredFiles();
     KRESULT rWorld = CWorld::Unload();
     return KFailed(r) ? r : rWorld;
@@ -174,6 +183,7 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
+    NoteGameRecord(bRepetition ? "repetition" : m_szEndingAnswered);
     if (!bRepetition)
         return;
     wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
@@ -240,6 +250,7 @@ KRESULT CKaltoWorld::Update()
 {
     CWorldContext *c = GetContext();
     CWorld::Update();
+    WriteGameRecord();
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -450,7 +461,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
     case KALTO_ANSWER_FINISH_GAME:
+        // The record says why: the remaining seeds were left, or a player ended the game.
+        m_szEndingAnswered = m_nDialog == KALTO_DIALOG_REMAINING ? "remaining seeds" : "ended by a player";
         m_Rules.FinishGame();
+        m_szEndingAnswered = nullptr;
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.
