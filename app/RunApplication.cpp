@@ -146,8 +146,9 @@ bool RunApplicationStartFailed()
 
 namespace
 {
-// The texts' language: --lang, else the locale as gettext reads it.
-void ChooseLanguage()
+// The texts' language: --lang, else the locale as gettext reads it. Chosen once before the log
+// is open (szLogFile null: nothing is logged), so the first message speaks it, and again after.
+void ChooseLanguage(const wchar_t *szLogFile)
 {
     const std::string &strLang = PlatformGetOptions().strLang;
     int nLanguage = 0;
@@ -156,7 +157,7 @@ void ChooseLanguage()
         nLanguage = KaltoLanguageOfLocale(strLang.c_str());
         if (nLanguage < 0)
         {
-            LogMessage(g_szLogFile, 1,
+            LogMessage(szLogFile, 1,
                        L"# RunApplication --lang \"%ls\" is not a language of the game (en, fr, es, pt, de, nl): the "
                        L"texts stay in English\n",
                        PlatformFromUtf8(strLang.c_str()).c_str());
@@ -165,8 +166,8 @@ void ChooseLanguage()
     }
     else
         nLanguage = KaltoLanguageFromEnvironment([](const char *szName) -> const char * { return getenv(szName); });
-    KaltoChooseLanguage(nLanguage, g_szPackFile, g_szLogFile);
-    LogMessage(g_szLogFile, 1, L"# RunApplication language \"%s\"\n", g_aszKaltoLanguages[KaltoCatalog().GetLanguage()]);
+    if (KaltoChooseLanguage(nLanguage, g_szPackFile, szLogFile) && nLanguage > 0)
+        LogMessage(szLogFile, 1, L"# RunApplication texts in \"%s\"\n", g_aszKaltoLanguages[nLanguage]);
 }
 
 // Made at the first save, which is the world's unload. When it cannot be, the game has still
@@ -201,7 +202,7 @@ bool TakeStoredFilesLock(std::string *pstrWhy)
     {
     case PLATFORM_LOCK_HELD:
         PlatformRaiseProcessWindows(nHolder);
-        PlatformMessageBox(nullptr, L"Kalto is already running.", APP_NAME, MB_OK | MB_ICONINFORMATION);
+        PlatformMessageBox(nullptr, KaltoText(KT_NOTICE_ALREADY_RUNNING), APP_NAME, MB_OK | MB_ICONINFORMATION);
         return false;
     case PLATFORM_LOCK_TAKEN:
         pstrWhy->clear();
@@ -224,6 +225,7 @@ KRESULT RunApplication(void *hInstance)
         return StartFailed(K_OK);
     }
 
+    ChooseLanguage(nullptr);
     std::string strUnlocked;
     if (!TakeStoredFilesLock(&strUnlocked))
         return StartFailed(K_OK);
@@ -245,7 +247,7 @@ KRESULT RunApplication(void *hInstance)
                    L"not be stopped\n",
                    PlatformFromUtf8(strUnlocked.c_str()).c_str());
 
-    ChooseLanguage();
+    ChooseLanguage(g_szLogFile);
 
     g_pWorldParams = new (std::nothrow) CParameterText(g_szWorldParams, g_dwWorldParamsSize);
     g_pGameParams = new (std::nothrow) CParameterText(g_szGameParams, g_dwGameParamsSize);

@@ -74,7 +74,8 @@
     X(KT_NOTICE_CAPTION, "notice.caption") \
     X(KT_NOTICE_ROTATED, "notice.rotated") \
     X(KT_ERROR_CAPTION, "error.caption") \
-    X(KT_ERROR_LOAD, "error.load")
+    X(KT_ERROR_LOAD, "error.load") \
+    X(KT_NOTICE_ALREADY_RUNNING, "notice.already_running")
 
 enum EKaltoText : uint16_t
 {
