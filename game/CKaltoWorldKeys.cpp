@@ -125,6 +125,11 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     }
     if (bRepeat)
         return;
+    if (m_bControlDown && ((dwKey == 'Z' && m_bShiftDown) || dwKey == 'Y'))
+    {
+        Redo();
+        return;
+    }
     if (dwKey == VK_BACK || (dwKey == 'Z' && m_bControlDown))
     {
         TakeBack();
@@ -149,8 +154,19 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
 
 void CKaltoWorld::TakeBack()
 {
-    if (!m_Rules.TakeBack())
-        return;
+    if (m_Rules.TakeBack())
+        ForgetBoardMarks();
+}
+
+void CKaltoWorld::Redo()
+{
+    if (m_Rules.Redo())
+        ForgetBoardMarks();
+}
+
+void CKaltoWorld::ForgetBoardMarks()
+{
+    // The hint and the focus spoke of the board that was.
     m_Hint.Cancel();
     m_nHintHole = -1;
     m_nFocusHole = -1;
