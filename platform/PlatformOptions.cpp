@@ -36,11 +36,14 @@ const char g_szUsage[] =
     "  --size WxH          screen size in pixels (default 720x480; landscape unless W < H);\n"
     "                      without it a window opens at the size it had when it last closed\n"
     "  --fullscreen        cover the desktop's screen (not with --size)\n"
+    "  --mute              start silent: no music and no sounds (M switches them on and off)\n"
     "  --frames N          stop after N frames with the normal shutdown\n"
     "  --step-ms MS        virtual time between two frames, headless (default 16.667)\n"
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
     "  --screenshot FILE   write the last frame as PNG at exit\n"
     "  --demo NAME         start a test scene\n"
+    "  --lang CODE         the language of the texts (en, fr, es, pt, de, nl), over the locale's\n"
+    "                      language\n"
     "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
@@ -356,6 +359,15 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             }
             options.bHeadless = true;
         }
+        else if (strArg == "--mute")
+        {
+            if (bInlineValue)
+            {
+                strError = "The option --mute takes no value.";
+                break;
+            }
+            options.bMute = true;
+        }
         else if (strArg == "--fullscreen")
         {
             if (bInlineValue)
@@ -405,6 +417,15 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 return Bad(strArg == "--demo" ? "a name" : "a file name");
             (strArg == "--script" ? options.strScript : strArg == "--screenshot" ? options.strScreenshot
                                                                                  : options.strDemo) = strValue;
+        }
+        else if (strArg == "--lang")
+        {
+            // A code the game does not speak is not an error: the texts stay English, the log says so.
+            if (!TakeValue("CODE"))
+                break;
+            if (strValue.empty())
+                return Bad("a language code");
+            options.strLang = strValue;
         }
         else if (strArg.compare(0, 1, "-") == 0)
         {
