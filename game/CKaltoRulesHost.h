@@ -2,7 +2,10 @@
 // message box and board drawing; tools and tests use CKaltoRulesHostNull or their own.
 #pragma once
 
+#include <cstdint>
 #include <cwchar>
+
+constexpr uint32_t KALTO_NO_EXPERT = 0xFFFFFFFFu;
 
 class CKaltoRulesHost
 {
@@ -22,6 +25,10 @@ public:
     // The game has ended (by any path), within a frame; szRepetition tells why when a position
     // stood for the third time, else it is null.
     virtual void GameFinished(const wchar_t *szRepetition) = 0;
+    // The expert level's move for the position standing now: the equal best holes as bits
+    // (hole h is bit h), 0 while it is still being searched (the computer then thinks on), or
+    // KALTO_NO_EXPERT where there is no expert (the hard level plays instead).
+    virtual uint32_t ExpertMoves() { return KALTO_NO_EXPERT; }
 };
 
 // Does nothing: for simulations that need no sound or dialog.

@@ -86,9 +86,10 @@ SKaltoScreenItem g_aMenu[] = {
 
 SKaltoScreenItem g_aDifficulty[] = {
     Text(L"select difficulty:", 0.0f, 20.0f, FLAGS_TITLE),
-    Button(1, L"easy", 0.0f, 90.0f, KALTO_ACT_LEVEL, 0),
-    Button(2, L"medium", 0.0f, 170.0f, KALTO_ACT_LEVEL, 1),
-    Button(3, L"hard", 0.0f, 250.0f, KALTO_ACT_LEVEL, 2),
+    Button(1, L"easy", 0.0f, 80.0f, KALTO_ACT_LEVEL, 0),
+    Button(2, L"medium", 0.0f, 140.0f, KALTO_ACT_LEVEL, 1),
+    Button(3, L"hard", 0.0f, 200.0f, KALTO_ACT_LEVEL, 2),
+    Button(5, L"expert", 0.0f, 260.0f, KALTO_ACT_LEVEL, 3),
     ReturnArrow(4),
 };
 
@@ -119,9 +120,10 @@ SKaltoScreenItem g_aRules[] = {
 
 SKaltoScreenItem g_aHighScore[] = {
     Text(L"high score:", 0.0f, 20.0f, FLAGS_TITLE),
-    Tab(1, L"easy", -150.0f, 0),
-    Tab(2, L"medium", 0.0f, 1),
-    Tab(3, L"hard", 150.0f, 2),
+    Tab(1, L"easy", -168.0f, 0),
+    Tab(2, L"medium", -56.0f, 1),
+    Tab(3, L"hard", 56.0f, 2),
+    Tab(5, L"expert", 168.0f, 3),
     Formatted(KALTO_TEXT_RANK, 0, 0.0f, 155.0f, FLAGS_LINE, KALTO_COLOR_NEW_ENTRY),
     Formatted(KALTO_TEXT_RANK, 1, 0.0f, 185.0f, FLAGS_LINE, KALTO_COLOR_NEW_ENTRY),
     Formatted(KALTO_TEXT_RANK, 2, 0.0f, 215.0f, FLAGS_LINE, KALTO_COLOR_NEW_ENTRY),
