@@ -7,22 +7,9 @@
 #include "game/KaltoLevels.h"
 #include "game/KaltoPlaces.h"
 
-const wchar_t *const CKaltoRules::REMAINING_QUESTION = L"Do you want to\ncontinue anyway?";
-const wchar_t *const CKaltoRules::REPETITION_LAST_LINE = L"The seeds left go to nobody.";
-
 namespace
 {
 const int g_anSoundGroupSize[KALTO_SOUND_GROUPS] = { 6, 6, 3, 1, 1 };
-
-const wchar_t *const g_szRemainingOneLeads =
-    L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-    L"player one : %d (winner)\nplayer two : %d\n(remaining seeds : %d)";
-const wchar_t *const g_szRemainingTwoLeads =
-    L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-    L"player one : %d\nplayer two : %d (winner)\n(remaining seeds : %d)";
-const wchar_t *const g_szRepetition =
-    L"The same position has come\nback for the third time:\nthe game is over.\n\n"
-    L"player one : %d\nplayer two : %d";
 } // namespace
 
 CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow)
@@ -38,6 +25,7 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bNoRecord = 0;
     m_bRepetitionEnd = 0;
     m_nNewRecord = KALTO_NO_RECORD;
+    m_bMoveReady = 0;
     m_fMusicVolume = 0.5f;
     m_fHighlightAngle = 0.0f;
     ResetHighScores();
@@ -100,6 +88,7 @@ void CKaltoRules::NewGame()
     m_bNoRecord = 0;
     m_bRepetitionEnd = 0;
     m_History.Clear();
+    m_bMoveReady = 0;
     m_bTurnPlayerOne = CoinToss();
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
@@ -125,19 +114,36 @@ void CKaltoRules::NewGame()
     m_pHost->SetPlacePositions(nPlace);
 }
 
+bool CKaltoRules::PrepareMove()
+{
+    const int s = m_nSelectedHole;
+    if (s >= KALTO_HOLES || m_aHoles[s].nSeeds == 0)
+        return false;
+    const int nSown = KaltoSeedsSown(m_nSowOffset);
+    // The move prepared when its hole was chosen, while it is still the one on the board.
+    if (m_bMoveReady && m_Move.nHole == s && m_Move.bMoverPlayerOne == m_bTurnPlayerOne && nSown < m_Move.nSown &&
+        (nSown == 0 || m_Move.aSteps[nSown - 1].nOffset == m_nSowOffset))
+        return true;
+    // Otherwise (a restored sowing) from the board on which the hole was chosen.
+    uint8_t aSeeds[KALTO_HOLES], aBefore[KALTO_HOLES];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        aSeeds[i] = m_aHoles[i].nSeeds;
+    m_bMoveReady = KaltoBoardBeforeSowing(aSeeds, s, m_nSowOffset, aBefore) &&
+                   KaltoMoveSteps(aBefore, s, m_bTurnPlayerOne != 0, m_Move);
+    return m_bMoveReady;
+}
+
 bool CKaltoRules::MarkCaptures()
 {
-    int s = m_nSelectedHole;
-    if (s >= KALTO_HOLES || m_aHoles[s].bCapturesNothing)
+    if (!m_bMoveReady)
         return false;
-    bool bVictimOne = !m_bTurnPlayerOne;
     bool bMarked = false;
-    for (int h = (s + m_nSowOffset) % KALTO_HOLES;
-         KaltoOnSide(h, bVictimOne) && (m_aHoles[h].nSeeds == 2 || m_aHoles[h].nSeeds == 3); --h)
-    {
-        m_aHoles[h].bTaken = 1;
-        bMarked = true;
-    }
+    for (int k = m_Move.nSown; k < m_Move.nSteps; ++k)
+        if (m_Move.aSteps[k].nKind == KALTO_STEP_TAKE)
+        {
+            m_aHoles[m_Move.aSteps[k].nHole].bTaken = 1;
+            bMarked = true;
+        }
     return bMarked;
 }
 
@@ -178,12 +184,9 @@ bool CKaltoRules::EvaluateBoard()
     int nLead = a > b ? a - b : b - a;
     if (nRemaining < nLead && !m_bRemainingAsked)
     {
-        wchar_t szMessage[256];
-        swprintf(szMessage, sizeof(szMessage) / sizeof(szMessage[0]),
-                 a > b ? g_szRemainingOneLeads : g_szRemainingTwoLeads, a, b, nRemaining);
         m_bRemainingAsked = 1;
         if (!m_bQuiet)
-            m_pHost->AskRemainingSeeds(szMessage, REMAINING_QUESTION);
+            m_pHost->AskRemainingSeeds(a, b, nRemaining);
     }
     return false;
 }
@@ -216,15 +219,12 @@ void CKaltoRules::FinishGame()
         return;
     m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
-    m_History.Clear();
     if (m_pFlow->m_bOnePlayer && !m_bNoRecord &&
         m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
-    wchar_t szWhy[256];
-    if (m_bRepetitionEnd)
-        swprintf(szWhy, sizeof(szWhy) / sizeof(szWhy[0]), g_szRepetition, m_aStores[KALTO_STORE_ONE].nSeeds,
-                 m_aStores[KALTO_STORE_TWO].nSeeds);
-    m_pHost->GameFinished(m_bRepetitionEnd ? szWhy : nullptr);
+    // The host keeps the game's record from its history.
+    m_pHost->GameFinished(m_bRepetitionEnd != 0);
+    m_History.Clear();
 }
 
 SKaltoPosition CKaltoRules::Position() const
@@ -260,6 +260,7 @@ void CKaltoRules::SetPosition(const SKaltoPosition &pos, bool bRemainingAsked)
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
+    m_bMoveReady = 0;
     m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
 }
 
@@ -405,29 +406,35 @@ void CKaltoRules::StepAwaitMove()
         }
     }
     m_nSelectedHole = (uint8_t)ChooseComputerMove();
+    // A hole without seeds is chosen again, not played.
+    if (m_nSelectedHole < KALTO_HOLES && m_aHoles[m_nSelectedHole].nSeeds)
+        m_History.NoteMove(m_nSelectedHole);
+    m_bMoveReady = 0;
+    PrepareMove();
     m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
 }
 
 void CKaltoRules::StepSow()
 {
-    int s = m_nSelectedHole;
-    if (s >= KALTO_HOLES || m_aHoles[s].nSeeds == 0)
+    if (!PrepareMove())
     {
         // Nothing to sow (only a level value outside 0-2 can pick such a hole): choose again.
         m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
         return;
     }
-    --m_aHoles[s].nSeeds;
-    if ((s + ++m_nSowOffset) % KALTO_HOLES == s)
-        ++m_nSowOffset;
-    SHole &target = m_aHoles[(s + m_nSowOffset) % KALTO_HOLES];
+    const SKaltoStep &step = m_Move.aSteps[KaltoSeedsSown(m_nSowOffset)];
+    --m_aHoles[m_nSelectedHole].nSeeds;
+    m_nSowOffset = step.nOffset;
+    SHole &target = m_aHoles[step.nHole];
     PlayRandomSound(target.nSeeds ? KALTO_SOUND_DROP_MANY : KALTO_SOUND_DROP_ONE);
     ++target.nSeeds;
-    if (m_aHoles[s].nSeeds)
+    if (m_aHoles[m_nSelectedHole].nSeeds)
         return;
 
     m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
-    if (MarkCaptures())
+    const bool bMarked = MarkCaptures();
+    m_bMoveReady = 0;
+    if (bMarked)
     {
         PlayRandomSound(KALTO_SOUND_TAKE);
         m_nSowOffset = 0;
@@ -477,6 +484,9 @@ bool CKaltoRules::SelectHole(int nHole)
     if (!CanSelectHole(nHole))
         return false;
     m_nSelectedHole = (uint8_t)nHole;
+    m_History.NoteMove(nHole);
+    m_bMoveReady = 0;
+    PrepareMove();
     m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
     return true;
 }
@@ -547,25 +557,6 @@ bool IsFlag(uint8_t by)
     return by <= 1;
 }
 
-// Puts the seeds of the sowing in progress back into its start hole, giving the board on which
-// the hole was chosen; false when the counts cannot come from that sowing.
-bool UndoSowing(uint8_t anSeeds[KALTO_HOLES], int s, int nOffset)
-{
-    if (nOffset > 0 && nOffset % KALTO_HOLES == 0)
-        return false;
-    for (int o = nOffset; o > 0; --o)
-    {
-        int t = (s + o) % KALTO_HOLES;
-        if (t == s)
-            continue;
-        if (anSeeds[t] == 0 || anSeeds[s] == 255)
-            return false;
-        --anSeeds[t];
-        ++anSeeds[s];
-    }
-    return true;
-}
-
 void TakeFlags(SKaltoStoredBoard &board, const SKaltoEval &eval)
 {
     for (int i = 0; i < KALTO_HOLES; ++i)
@@ -628,8 +619,7 @@ bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
             !KaltoOnSide(s, board.bTurnPlayerOne != 0))
             return false;
         uint8_t anBefore[KALTO_HOLES];
-        memcpy(anBefore, board.anSeeds, sizeof(anBefore));
-        if (!UndoSowing(anBefore, s, board.nSowOffset))
+        if (!KaltoBoardBeforeSowing(board.anSeeds, s, board.nSowOffset, anBefore))
             return false;
         SKaltoEval eval;
         if (KaltoEvaluate(anBefore, !board.bTurnPlayerOne, eval, true) != KALTO_EVAL_PLAY || !eval.aPlayable[s])

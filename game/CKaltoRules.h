@@ -13,6 +13,7 @@
 
 #include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
+#include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoTypes.h"
 #include "core/Random.h"
@@ -57,9 +58,6 @@ public:
     static constexpr float RATE_SOW = 300.0f;
     static constexpr float RATE_COLLECT = 50.0f;
     static constexpr float RATE_GAME_OVER = 50.0f;
-
-    static const wchar_t *const REMAINING_QUESTION;
-    static const wchar_t *const REPETITION_LAST_LINE;
 
     // The flow gives the phase, the mode, the level and the place; the rules move it through
     // the play phases.
@@ -162,6 +160,10 @@ public:
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file
     float m_fHighlightAngle;         // pulse of the playable holes, kept with the game
+    // The move being sown, step by step: the sowing phase replays its seeds, the collect phase
+    // its captures.
+    SKaltoMove m_Move;
+    uint8_t m_bMoveReady;
 
 private:
     // A file of nCount entries from entry nFirst, after its version byte.
@@ -175,5 +177,7 @@ private:
     void StepGameOver();
     // Enters the position the move has left into the history; a third standing ends the game.
     void RecordPosition();
+    // Lists the steps of the move being sown (m_Move), unless they are listed already.
+    bool PrepareMove();
     uint8_t m_bQuiet = 0;            // finishing a move to take it back: no sounds, no question
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cwchar>
 
 constexpr uint32_t KALTO_NO_EXPERT = 0xFFFFFFFFu;
 
@@ -14,17 +13,18 @@ public:
 
     // Plays member nIndex of a sound group (KALTO_SOUND_*); the rules drew the index.
     virtual void PlaySound(int nGroup, int nIndex) = 0;
-    // Opens the remaining-seeds question (dialog 3). "YES" lets the game go on; "NO" must
-    // call CKaltoRules::FinishGame. The play phases must not run while it is open.
-    virtual void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) = 0;
+    // Opens the remaining-seeds question (dialog 3) on the two scores and the seeds left.
+    // "YES" lets the game go on; "NO" must call CKaltoRules::FinishGame. The play phases must
+    // not run while it is open.
+    virtual void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) = 0;
     // The hole and store positions of the place have been set on the board records; the
     // place also gives the pile shadows.
     virtual void SetPlacePositions(int nPlace) = 0;
     // The place's background must be loaded at the next board draw.
     virtual void RequestBackground(int nPlace) = 0;
-    // The game has ended (by any path), within a frame; szRepetition tells why when a position
-    // stood for the third time, else it is null.
-    virtual void GameFinished(const wchar_t *szRepetition) = 0;
+    // The game has ended (by any path), within a frame; bRepetition when it ended because a
+    // position stood for the third time.
+    virtual void GameFinished(bool bRepetition) = 0;
     // The expert level's move for the position standing now: the equal best holes as bits
     // (hole h is bit h), 0 while it is still being searched (the computer then thinks on), or
     // KALTO_NO_EXPERT where there is no expert (the hard level plays instead).
@@ -36,8 +36,8 @@ class CKaltoRulesHostNull : public CKaltoRulesHost
 {
 public:
     void PlaySound(int, int) override {}
-    void AskRemainingSeeds(const wchar_t *, const wchar_t *) override {}
+    void AskRemainingSeeds(int, int, int) override {}
     void SetPlacePositions(int) override {}
     void RequestBackground(int) override {}
-    void GameFinished(const wchar_t *) override {}
+    void GameFinished(bool) override {}
 };

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "audio/CAudioEngine.h"
+#include "audio/CAudioEngineMix.h"
 #include "audio/CSound.h"
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
@@ -43,6 +44,7 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -55,6 +57,12 @@ CKaltoWorld::~CKaltoWorld()
 void CKaltoWorld::InstallDrivers()
 {
     InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
+    if (AudioEngineMixAvailable())
+    {
+        InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineMixDescribe, AudioEngineMixCreate, AudioEngineMixDestroy});
+        return;
+    }
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::InstallDrivers no sound device: the game is silent\n");
     InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, AudioEngineOSDestroy});
 }
 
@@ -106,6 +114,7 @@ void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
 KRESULT CKaltoWorld::Unload()
 {
     KRESULT r = UnloadAssets();
+    WriteGameRecord();
     SaveStoredFiles();
     KRESULT rWorld = CWorld::Unload();
     return KFailed(r) ? r : rWorld;
@@ -146,10 +155,16 @@ void CKaltoWorld::PlaySound(int nGroup, int nIndex)
         apSounds[nIndex]->Play();
 }
 
-void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion)
+void CKaltoWorld::AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining)
 {
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szLeft[K_MAX_PATH], szMessage[K_MAX_PATH];
+    ScoreLine(szOne, 0, nScoreOne, nScoreOne > nScoreTwo);
+    ScoreLine(szTwo, 1, nScoreTwo, nScoreOne <= nScoreTwo);
+    swprintf(szLeft, K_MAX_PATH, t.szRemainingLeft, nRemaining);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls\n%ls", t.szRemainingHead, szOne, szTwo, szLeft);
     // Asked from inside the update: the box opens at the next draw, over the board drawn then.
-    AskDialog(KALTO_DIALOG_REMAINING, szMessage, szQuestion);
+    AskDialog(KALTO_DIALOG_REMAINING, szMessage, t.szRemainingQuestion);
 }
 
 void CKaltoWorld::SetPlacePositions(int nPlace)
@@ -162,7 +177,7 @@ void CKaltoWorld::SetPlacePositions(int nPlace)
 
 void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
 
-void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
+void CKaltoWorld::GameFinished(bool bRepetition)
 {
     m_Hint.Cancel();
     m_eAsked = KALTO_ASKED_NONE;
@@ -173,8 +188,15 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
-    if (szRepetition)
-        AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
+    NoteGameRecord(bRepetition ? "repetition" : m_szEndingAnswered);
+    if (!bRepetition)
+        return;
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
+    ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
+    ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", t.szRepetitionHead, szOne, szTwo);
+    AskDialog(KALTO_DIALOG_REPETITION, szMessage, t.szRepetitionLast);
 }
 
 // ---- input ----------------------------------------------------------------------------------
@@ -234,6 +256,7 @@ KRESULT CKaltoWorld::Update()
 {
     CWorldContext *c = GetContext();
     CWorld::Update();
+    WriteGameRecord();
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -401,7 +424,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
     case KALTO_ANSWER_FINISH_GAME:
+        // The record says why: the remaining seeds were left, or a player ended the game.
+        m_szEndingAnswered = m_nDialog == KALTO_DIALOG_REMAINING ? "remaining seeds" : "ended by a player";
         m_Rules.FinishGame();
+        m_szEndingAnswered = nullptr;
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.

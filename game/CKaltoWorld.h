@@ -10,10 +10,12 @@
 //   The rules themselves live in CKaltoRules, which reaches this world only through
 //   CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
-//   audio driver, which refuses it (the menu then hides "Music volume").
+//   audio driver, which refuses it (the menu then hides "Music volume"); that driver is used
+//   only where there is no sound device.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/CKaltoHint.h"
 #include "game/CKaltoRules.h"
@@ -51,7 +53,9 @@ public:
     CKaltoWorld();
     ~CKaltoWorld() override;
 
-    // The OpenGL ES engine under bit 0x20 and "Default OS Audio" under bit 0x10000.
+    // The OpenGL ES engine under bit 0x20 and, under bit 0x10000, the mixing audio engine where
+    // the platform has a mixing device, else "Default OS Audio" (the game is then silent when
+    // there is no device at all).
     void InstallDrivers();
 
     KRESULT Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uint8_t byColorDepth, uint8_t bFullscreen,
@@ -89,17 +93,22 @@ public:
     // The hole the board's focus ring is on, -1 when no hole may be played by a key now.
     int GetFocusHole() const;
     uint8_t GetRulesPage() const { return m_nRulesPage; }
+    // The text an item of a screen's table shows now (formatted into a buffer of the world).
+    const wchar_t *ItemText(const SKaltoScreenItem &item);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
     int GetHintHole() const { return m_nHintHole; }
 
 protected:
     // What the rules ask of the world.
     void PlaySound(int nGroup, int nIndex) override;
-    void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) override;
+    void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) override;
     void SetPlacePositions(int nPlace) override;
     void RequestBackground(int nPlace) override;
-    void GameFinished(const wchar_t *szRepetition) override;
+    void GameFinished(bool bRepetition) override;
     uint32_t ExpertMoves() override;
+    // The score line of a side (0 player one, 1 player two) into a K_MAX_PATH buffer: "you" and
+    // "the computer" against the computer, "(winner)" after it when asked.
+    void ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const;
 
     // Assets (CKaltoWorldAssets.cpp).
     KRESULT LoadAssets();
@@ -119,6 +128,11 @@ protected:
     void NoteNotSaved(const wchar_t *szFile, const std::string &strWhy);
     // Empties the saved game (the player declined it, or it cannot be restored).
     void EmptySavedGame();
+    // The ended game's record: noted as the game ends (szEnding: how it ended, when the board
+    // does not tell), written into games/ at the next update or the unload, the oldest
+    // records then going.
+    void NoteGameRecord(const char *szEnding);
+    void WriteGameRecord();
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
 
@@ -132,7 +146,6 @@ protected:
     void ActScreen();
     void Act(const SKaltoScreenItem &item, float fTapX);
     bool IsShown(const SKaltoScreenItem &item) const;
-    const wchar_t *ItemText(const SKaltoScreenItem &item);
     uint32_t ItemColor(const SKaltoScreenItem &item) const;
     uint8_t ItemShortcut(const SKaltoScreenItem &item) const;
     C3DTexture *Picture(uint8_t byPicture) const;
@@ -232,6 +245,11 @@ protected:
     // The stored files were read: only then may the unload write them back. A load that failed
     // before must not replace the player's files with the defaults.
     uint8_t m_bStoredFilesRead = 0;
+    const char *m_szEndingAnswered = nullptr; // while a question's answer ends the game
+    SKaltoPosition m_RecordStart = {};        // the ended game's record, until it is written
+    std::vector<uint8_t> m_aRecordMoves;
+    const char *m_szRecordEnding = nullptr;
+    uint8_t m_bRecordPending = 0;
     // A stored file that is there but could not be read is never written over.
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];

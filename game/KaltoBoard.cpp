@@ -4,24 +4,13 @@
 
 int KaltoSow(uint8_t aSeeds[KALTO_HOLES], int nHole)
 {
-    int nSeeds = aSeeds[nHole];
-    aSeeds[nHole] = 0;
-    int nTarget = nHole;
-    while (nSeeds-- > 0)
-    {
-        if (++nTarget == KALTO_HOLES)
-            nTarget = 0;
-        if (nTarget == nHole && ++nTarget == KALTO_HOLES)
-            nTarget = 0;
-        ++aSeeds[nTarget];
-    }
-    return nTarget;
+    return KaltoSowEach(aSeeds, nHole, [](int, int) {});
 }
 
 int KaltoChainTotal(const uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPlayerOne)
 {
     int nTotal = 0;
-    for (int h = nLast; KaltoOnSide(h, bVictimPlayerOne) && (aSeeds[h] == 2 || aSeeds[h] == 3); --h)
+    for (int h = nLast; KaltoCapturable(aSeeds, h, bVictimPlayerOne); --h)
         nTotal += aSeeds[h];
     return nTotal;
 }
@@ -29,7 +18,7 @@ int KaltoChainTotal(const uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPl
 int KaltoTakeChain(uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPlayerOne)
 {
     int nTotal = 0;
-    for (int h = nLast; KaltoOnSide(h, bVictimPlayerOne) && (aSeeds[h] == 2 || aSeeds[h] == 3); --h)
+    for (int h = nLast; KaltoCapturable(aSeeds, h, bVictimPlayerOne); --h)
     {
         nTotal += aSeeds[h];
         aSeeds[h] = 0;
@@ -39,12 +28,57 @@ int KaltoTakeChain(uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPlayerOne
 
 int KaltoSowAndTake(uint8_t aSeeds[KALTO_HOLES], int nHole, bool bVictimPlayerOne, bool &bVoid)
 {
-    int nLast = KaltoSow(aSeeds, nHole);
-    int nChain = KaltoChainTotal(aSeeds, nLast, bVictimPlayerOne);
-    bVoid = KaltoSideTotal(aSeeds, bVictimPlayerOne) == nChain;
-    if (bVoid || nChain == 0)
-        return 0;
-    return KaltoTakeChain(aSeeds, nLast, bVictimPlayerOne);
+    return KaltoMoveEach(aSeeds, nHole, bVictimPlayerOne, bVoid, [](int, int) {}, [](int) {});
+}
+
+bool KaltoMoveSteps(const uint8_t aSeeds[KALTO_HOLES], int nHole, bool bMoverPlayerOne, SKaltoMove &move)
+{
+    move.nHole = (uint8_t)nHole;
+    move.bMoverPlayerOne = bMoverPlayerOne;
+    move.bVoid = 0;
+    move.nTaken = 0;
+    move.nSown = 0;
+    move.nSteps = 0;
+    if (nHole < 0 || nHole >= KALTO_HOLES || aSeeds[nHole] == 0 || aSeeds[nHole] > KALTO_SEEDS)
+        return false;
+    memcpy(move.aAfter, aSeeds, sizeof(move.aAfter));
+    bool bVoid;
+    int nTaken = KaltoMoveEach(
+        move.aAfter, nHole, !bMoverPlayerOne, bVoid,
+        [&move](int h, int nOffset) {
+            move.aSteps[move.nSteps++] = { KALTO_STEP_SOW, (uint8_t)h, (uint8_t)nOffset };
+        },
+        [&move](int h) { move.aSteps[move.nSteps++] = { KALTO_STEP_TAKE, (uint8_t)h, 0 }; });
+    move.nSown = aSeeds[nHole];
+    move.bVoid = bVoid;
+    move.nTaken = (uint8_t)nTaken;
+    SKaltoEval eval;
+    int nOutcome = KaltoEvaluateFeeding(move.aAfter, bMoverPlayerOne, eval);
+    move.aSteps[move.nSteps++] = { KALTO_STEP_END, (uint8_t)nOutcome, 0 };
+    return true;
+}
+
+bool KaltoBoardBeforeSowing(const uint8_t aSeeds[KALTO_HOLES], int nHole, int nOffset, uint8_t aBefore[KALTO_HOLES])
+{
+    memcpy(aBefore, aSeeds, KALTO_HOLES);
+    const int nSown = KaltoSeedsSown(nOffset);
+    if (nHole < 0 || nHole >= KALTO_HOLES || nOffset < 0 || aSeeds[nHole] + nSown > KALTO_SEEDS)
+        return false;
+    aBefore[nHole] = (uint8_t)(aSeeds[nHole] + nSown);
+    if (nSown == 0)
+        return nOffset == 0;
+    // The holes the first seeds of this hole go to, from the move itself.
+    SKaltoMove move;
+    if (!KaltoMoveSteps(aBefore, nHole, false, move) || move.aSteps[nSown - 1].nOffset != nOffset)
+        return false;
+    for (int k = 0; k < nSown; ++k)
+    {
+        uint8_t &by = aBefore[move.aSteps[k].nHole];
+        if (by == 0)
+            return false;
+        --by;
+    }
+    return true;
 }
 
 int KaltoEvaluateFeeding(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval)
@@ -137,12 +171,9 @@ bool KaltoPlayMove(SKaltoPosition &pos, int nHole, bool bAllFlags)
     if (!KaltoCanPlay(pos, nHole))
         return false;
     bool bMoverOne = pos.bTurnPlayerOne != 0;
-    int nLast = KaltoSow(pos.aSeeds, nHole);
-    if (!pos.aCapturesNothing[nHole])
-    {
-        int nTaken = KaltoTakeChain(pos.aSeeds, nLast, !bMoverOne);
-        pos.aScores[bMoverOne ? 0 : 1] = (uint8_t)(pos.aScores[bMoverOne ? 0 : 1] + nTaken);
-    }
+    bool bVoid;
+    int nTaken = KaltoSowAndTake(pos.aSeeds, nHole, !bMoverOne, bVoid);
+    pos.aScores[bMoverOne ? 0 : 1] = (uint8_t)(pos.aScores[bMoverOne ? 0 : 1] + nTaken);
     SKaltoEval eval;
     KaltoEvaluate(pos.aSeeds, bMoverOne, eval, bAllFlags);
     ApplyEval(pos, eval, true);

@@ -23,8 +23,63 @@ inline int KaltoSideTotal(const uint8_t aSeeds[KALTO_HOLES], bool bPlayerOne)
     return nTotal;
 }
 
-// Empties hole nHole and sows its seeds one by one into the following holes, never into the
-// hole itself. Returns the hole of the last seed (nHole itself when it held none).
+// A hole of the victim's side that the capture chain takes: it holds 2 or 3.
+inline bool KaltoCapturable(const uint8_t aSeeds[KALTO_HOLES], int nHole, bool bVictimPlayerOne)
+{
+    return KaltoOnSide(nHole, bVictimPlayerOne) && (aSeeds[nHole] == 2 || aSeeds[nHole] == 3);
+}
+
+// The sowing, written once: empties hole nHole and sows its seeds one by one into the
+// following holes, never into the hole itself; fnSeed(hole, offset) hears of each seed, offset
+// counting the holes beyond the start hole (the skipped start hole included). Returns the hole
+// of the last seed (nHole itself when it held none).
+template <class FSeed>
+inline int KaltoSowEach(uint8_t aSeeds[KALTO_HOLES], int nHole, FSeed fnSeed)
+{
+    int nSeeds = aSeeds[nHole];
+    aSeeds[nHole] = 0;
+    int nTarget = nHole, nOffset = 0;
+    while (nSeeds-- > 0)
+    {
+        ++nOffset;
+        if (++nTarget == KALTO_HOLES)
+            nTarget = 0;
+        if (nTarget == nHole)
+        {
+            ++nOffset;
+            if (++nTarget == KALTO_HOLES)
+                nTarget = 0;
+        }
+        ++aSeeds[nTarget];
+        fnSeed(nTarget, nOffset);
+    }
+    return nTarget;
+}
+
+// The capture, written once: sows nHole and takes the chain from the victim's side (backwards
+// from the last seed while the hole holds 2 or 3), unless taking it would leave that side bare:
+// then the capture is void, bVoid is set and the board stays as sown. fnTake(hole) hears of
+// each hole taken. Returns the seeds taken.
+template <class FSeed, class FTake>
+inline int KaltoMoveEach(uint8_t aSeeds[KALTO_HOLES], int nHole, bool bVictimPlayerOne, bool &bVoid, FSeed fnSeed,
+                         FTake fnTake)
+{
+    int nLast = KaltoSowEach(aSeeds, nHole, fnSeed);
+    int nChain = 0;
+    for (int h = nLast; KaltoCapturable(aSeeds, h, bVictimPlayerOne); --h)
+        nChain += aSeeds[h];
+    bVoid = KaltoSideTotal(aSeeds, bVictimPlayerOne) == nChain;
+    if (bVoid || nChain == 0)
+        return 0;
+    for (int h = nLast; KaltoCapturable(aSeeds, h, bVictimPlayerOne); --h)
+    {
+        fnTake(h);
+        aSeeds[h] = 0;
+    }
+    return nChain;
+}
+
+// KaltoSowEach without listening.
 int KaltoSow(uint8_t aSeeds[KALTO_HOLES], int nHole);
 
 // Seeds of the capture chain that starts at nLast: backwards while the hole lies on the
@@ -60,10 +115,59 @@ int KaltoEvaluate(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKalt
 // left clear. The analysis asks only this of the positions its moves reach.
 int KaltoEvaluateFeeding(const uint8_t aSeeds[KALTO_HOLES], bool bMoverPlayerOne, SKaltoEval &eval);
 
-// Sows nHole and takes the capture chain from the victim's side, unless taking it would leave
-// that side bare: then the capture is void, bVoid is set and the board stays as sown.
-// Returns the seeds taken. The void flags of the evaluation are computed with it.
+// KaltoMoveEach without listening. The void flags of the evaluation are computed with it.
 int KaltoSowAndTake(uint8_t aSeeds[KALTO_HOLES], int nHole, bool bVictimPlayerOne, bool &bVoid);
+
+// The steps of one move as the board shows them, in order: each seed sown, each hole taken,
+// then the end, which carries the evaluation of the board the move leaves.
+enum
+{
+    KALTO_STEP_SOW = 0,     // one seed into nHole; nOffset is the sowing's offset after it
+    KALTO_STEP_TAKE = 1,    // the mover takes the seeds of nHole
+    KALTO_STEP_END = 2      // the move is over; nHole holds the outcome (KALTO_EVAL_*)
+};
+
+struct SKaltoStep
+{
+    uint8_t nKind;
+    uint8_t nHole;
+    uint8_t nOffset;
+};
+
+enum
+{
+    // A move of a whole board: every seed sown, a chain of at most five holes, the end.
+    KALTO_MOVE_MAX_STEPS = KALTO_SEEDS + KALTO_SIDE_HOLES + 1
+};
+
+struct SKaltoMove
+{
+    uint8_t nHole;              // the hole sown
+    uint8_t bMoverPlayerOne;
+    uint8_t bVoid;              // its capture would have bared the victim's side
+    uint8_t nTaken;             // seeds taken
+    uint8_t nSown;              // seeds sown: the first nSown steps
+    uint8_t nSteps;
+    uint8_t aAfter[KALTO_HOLES];    // the board it leaves, before any starvation credit
+    SKaltoStep aSteps[KALTO_MOVE_MAX_STEPS];
+};
+
+// The one move: plays nHole of aSeeds (left as it is) for bMoverPlayerOne and lists its steps.
+// False (move empty) when the hole is empty or holds more seeds than a board has.
+bool KaltoMoveSteps(const uint8_t aSeeds[KALTO_HOLES], int nHole, bool bMoverPlayerOne, SKaltoMove &move);
+
+// How many seeds a sowing has sown when its offset is nOffset (the start hole is skipped once
+// a lap, so an offset never stops on a multiple of 12).
+inline int KaltoSeedsSown(int nOffset)
+{
+    return nOffset - nOffset / KALTO_HOLES;
+}
+
+// The board on which a sowing in progress was started: aSeeds with the seeds already sown from
+// nHole (nOffset holes beyond it) taken back out of the holes the one move puts them in. False
+// when aSeeds cannot come from such a sowing (an offset no seed stops at, a hole that should
+// hold a sown seed is empty).
+bool KaltoBoardBeforeSowing(const uint8_t aSeeds[KALTO_HOLES], int nHole, int nOffset, uint8_t aBefore[KALTO_HOLES]);
 
 // A whole position: what kalto-sim reads and what a complete move produces.
 struct SKaltoPosition

@@ -1,5 +1,6 @@
-// The positions a game has stood in since it began (or was restored): the repetition rule
-// counts them, and taking a move back returns to the one before, exactly as it was.
+// The positions a game has stood in since it began (or was restored), and the holes played
+// from the first of them: the repetition rule counts the positions, taking a move back returns
+// to the one before, exactly as it was, and the game's record is its first position and moves.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@ enum
 {
     // The occurrence of a position (counts and player to move) since the last capture that
     // ends the game: the seeds still on the board go to nobody, the captured seeds decide.
-    KALTO_REPETITION_END = 3
+    KALTO_REPETITION_END = 3,
+    // Moves a game is expected to last at most: room for them is reserved at the start.
+    KALTO_RECORD_MOVES = 1024
 };
 
 // The same board with the same player to move; scores and flags aside.
@@ -33,12 +36,19 @@ public:
     // Forgets every move; pos stands once.
     void Start(const SKaltoPosition &pos, bool bRemainingAsked = false);
     // Forgets everything: the next position added starts the history.
-    void Clear() { m_aEntries.clear(); }
+    void Clear()
+    {
+        m_aEntries.clear();
+        m_aPlayed.clear();
+    }
     // The position a move has left; returns how often it has now stood since the last capture.
     // An empty history starts with it.
     int Add(const SKaltoPosition &pos, bool bRemainingAsked = false);
     // Forgets the last move; false (and nothing changes) when none is left.
     bool TakeBack();
+    // A move chosen on the last position; the position it leaves is added when it ends (a move
+    // that ends the game adds none). Ignored while the history is empty.
+    void NoteMove(int nHole);
 
     // Plays nHole on the last position through KaltoPlayMove and adds the result; a third
     // occurrence ends the game (pos.bOver set, seeds left on the board). False when the hole
@@ -51,7 +61,11 @@ public:
     // The entry nBack moves before the last (0: the last), while there is one.
     const SKaltoHistoryEntry &Back(int nBack) const { return m_aEntries[m_aEntries.size() - 1 - (size_t)nBack]; }
     bool EndsByRepetition() const { return !m_aEntries.empty() && Last().nOccurrence >= KALTO_REPETITION_END; }
+    // Where the history began, and the holes played since, the one being sown included.
+    const SKaltoPosition &First() const { return m_aEntries.front().pos; }
+    const std::vector<uint8_t> &Played() const { return m_aPlayed; }
 
 private:
     std::vector<SKaltoHistoryEntry> m_aEntries;
+    std::vector<uint8_t> m_aPlayed;
 };

@@ -100,6 +100,7 @@ struct SPlatformOptions
     std::string strScript;     // --script FILE
     std::string strScreenshot; // --screenshot FILE
     std::string strDemo;       // --demo NAME (test scenes)
+    long nKeepGames = 200;     // --keep-games N: records of ended games kept, the oldest go first
 };
 
 // Parses the command line. Returns 0 to run, 1 when --help or --version was printed, 2 on an error (the
@@ -224,6 +225,28 @@ struct SSoundRequest
 };
 const std::vector<SSoundRequest> &PlatformSoundRequests();
 void PlatformClearSoundRequests();
+
+// Mixing sound device, for an audio engine that mixes its sounds itself: the layer asks the mix
+// function for nFrames frames of interleaved stereo 16-bit samples at the device's rate.
+// Windowed: SDL2 audio, the mix function runs on SDL's audio thread under the device's lock;
+// the device is paused while the window is hidden or minimised. Headless: a device that asks
+// for nothing (tests call the mixer themselves), at 44100 frames a second.
+typedef void (*PFN_AUDIO_MIX)(void *pUser, int16_t *pFrames, int nFrames);
+// Opens the device at the first call and gives the same answer afterwards until
+// PlatformShutdown, which closes it; false when there is no sound device (said once on stderr).
+bool PlatformOpenAudioDevice(int *pnRate);
+// The mix function the device asks, under the lock: once this returns, the one before is no
+// longer called. Null plays silence.
+void PlatformSetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser);
+// The device's lock, for changes that the mix function must see whole.
+void PlatformLockAudioDevice();
+void PlatformUnlockAudioDevice();
+// Reads a WAV file (any format SDL2 reads) as interleaved stereo 16-bit frames at nRate; false
+// when it cannot be read. Allocates the frames.
+bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames);
+// What a mixing engine was asked to play, for the headless record: the same "[sound] FILE"
+// line and request as PlatformPlaySound gives (szPath null for a stop). Windowed: nothing.
+void PlatformNoteSound(const wchar_t *szPath, bool bLoop, bool bPlayed);
 
 // The shell's open verb: xdg-open with the address as its own argument, never through a shell.
 // Headless starts nothing: it prints "[open] address" to stderr and records the address.

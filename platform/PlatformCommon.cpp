@@ -391,6 +391,18 @@ EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t
     return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
 }
 
+FILE *PlatformOpenAppend(const wchar_t *szPath, bool bEmpty, std::string *pstrWhy)
+{
+    char szNarrow[K_MAX_PATH * 4];
+    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        if (pstrWhy)
+            *pstrWhy = "the path cannot be written as a file name";
+        return nullptr;
+    }
+    return PlatformOpenAppend(szNarrow, bEmpty, pstrWhy);
+}
+
 std::string PlatformToUtf8(const wchar_t *sz)
 {
     size_t nLen = sz ? wcslen(sz) : 0;
@@ -880,6 +892,33 @@ int PlatformPlaySound(const wchar_t *szPath, uint32_t dwFlags)
     if (Backend()->IsHeadless())
         RecordSound(bStop ? nullptr : szPath, !bStop && (dwFlags & SND_LOOP) != 0, nResult != 0);
     return nResult;
+}
+
+bool PlatformOpenAudioDevice(int *pnRate)
+{
+    int nRate = 0;
+    if (!Backend()->OpenAudioDevice(&nRate) || nRate <= 0)
+        return false;
+    if (pnRate)
+        *pnRate = nRate;
+    return true;
+}
+
+void PlatformSetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) { Backend()->SetAudioMix(pfnMix, pUser); }
+void PlatformLockAudioDevice() { Backend()->LockAudioDevice(); }
+void PlatformUnlockAudioDevice() { Backend()->UnlockAudioDevice(); }
+
+void PlatformNoteSound(const wchar_t *szPath, bool bLoop, bool bPlayed)
+{
+    if (!Backend()->IsHeadless())
+        return;
+    char szNarrow[NARROW_PATH_BYTES];
+    if (szPath && *szPath && PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        const char *szName = strrchr(szNarrow, '/');
+        fprintf(stderr, "[sound] %s%s\n", szName ? szName + 1 : szNarrow, bLoop ? " loop" : "");
+    }
+    RecordSound(szPath && *szPath ? szPath : nullptr, bLoop, bPlayed);
 }
 
 const std::vector<SSoundRequest> &PlatformSoundRequests()

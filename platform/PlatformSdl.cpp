@@ -167,6 +167,7 @@ public:
     {
         PlatformDestroySdlSoundPlayer(m_pSound);
         m_pSound = nullptr;
+        PlatformSdlCloseMixDevice();
         if (m_pWaitCursor)
             SDL_FreeCursor(m_pWaitCursor);
         m_pWaitCursor = nullptr;
@@ -440,6 +441,8 @@ public:
             else
                 m_nHiddenTotal += nNow - m_nHiddenSince;
             m_bHidden = bHidden;
+            // The music waits with the picture.
+            PlatformSdlPauseMixDevice(bHidden);
         }
         // A window destroyed from outside has nothing left to draw into until it is closed.
         bool bGone = false;
@@ -471,6 +474,10 @@ public:
     {
         return PlatformSdlPlaySound(m_pSound, szPath, szNarrowPath, dwFlags);
     }
+    bool OpenAudioDevice(int *pnRate) override { return PlatformSdlOpenMixDevice(pnRate); }
+    void SetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) override { PlatformSdlSetMix(pfnMix, pUser); }
+    void LockAudioDevice() override { PlatformSdlLockMixDevice(true); }
+    void UnlockAudioDevice() override { PlatformSdlLockMixDevice(false); }
 
     bool ShellOpen(const char *szAddress) override
     {

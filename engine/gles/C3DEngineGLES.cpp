@@ -4,7 +4,6 @@
 #include <new>
 
 #include <EGL/egl.h>
-#include <GLES/gl.h>
 
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DStateGLES.h"
@@ -12,6 +11,7 @@
 #include "platform/Platform.h"
 #include "core/CWorldContext.h"
 #include "core/Log.h"
+#include "engine/gles/C3DGL.h"
 
 // EGL 1.2 surface attributes (later headers name them EGL_VG_*); accepted as they are.
 #ifndef EGL_COLORSPACE
@@ -97,12 +97,22 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     EGLint aConfigAttribs[] = {EGL_ALPHA_SIZE,  c,  EGL_RED_SIZE,     c,
                                EGL_GREEN_SIZE,  c,  EGL_BLUE_SIZE,    c,
                                EGL_BUFFER_SIZE, 16, EGL_DEPTH_SIZE,   16,
-                               EGL_SURFACE_TYPE, WindowSurfaceType(), EGL_NONE, EGL_NONE, EGL_NONE};
+                               EGL_SURFACE_TYPE, WindowSurfaceType(), EGL_NONE, EGL_NONE, EGL_NONE,
+                               EGL_NONE, EGL_NONE};
+    int nExtra = 14;
     if (m_byStencilSize)
     {
         // Appended after the usual list, which stays as it is for the game.
-        aConfigAttribs[14] = EGL_STENCIL_SIZE;
-        aConfigAttribs[15] = m_byStencilSize;
+        aConfigAttribs[nExtra++] = EGL_STENCIL_SIZE;
+        aConfigAttribs[nExtra++] = m_byStencilSize;
+    }
+    // The browser (and KALTO_GL=es2 on a desktop) draws through the shader layer on ES 2.0.
+    const bool bShaders = FixedGLES2Wanted();
+    FixedGLES2Select(bShaders);
+    if (bShaders)
+    {
+        aConfigAttribs[nExtra++] = EGL_RENDERABLE_TYPE;
+        aConfigAttribs[nExtra++] = EGL_OPENGL_ES2_BIT;
     }
     EGLConfig hConfig = nullptr;
     nCount = 0;
@@ -115,7 +125,8 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return K_FAIL;
 
-    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, nullptr);
+    const EGLint aContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, bShaders ? aContextAttribs : nullptr);
     if (hContext == EGL_NO_CONTEXT)
         return K_FAIL;
     m_EglHandles.hContext = hContext;
@@ -132,6 +143,10 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Stays current: the world's SetFog and SetLights follow before the first frame.
     if (!eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
         return K_FAIL;
+    if (bShaders && !FixedGLES2Start())
+        return K_FAIL;
+    if (bShaders)
+        LogMessage(pContext->m_szLogFile, 1, L"# C3DEngineGLES::Load... OpenGL ES 2.0, fixed functions by shaders\n");
     // Presents wait for the display's refresh where the display can say when that is.
     eglSwapInterval(hDisplay, 1);
     // A desktop's window may rest while its picture stands still; headless frames all count.
@@ -157,6 +172,11 @@ KRESULT C3DEngineGLES::Unload()
     EGLDisplay hDisplay = m_EglHandles.hDisplay;
     if (hDisplay != EGL_NO_DISPLAY)
     {
+        // The layer's programs and buffers go with their context.
+        if (FixedGLES2Active() && m_EglHandles.hContext != EGL_NO_CONTEXT &&
+            (eglGetCurrentContext() == m_EglHandles.hContext ||
+             eglMakeCurrent(hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext)))
+            FixedGLES2Stop();
         eglMakeCurrent(hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(hDisplay, m_EglHandles.hContext);
         eglDestroySurface(hDisplay, m_EglHandles.hSurface);

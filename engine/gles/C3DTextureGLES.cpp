@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include <EGL/egl.h>
-#include <GLES/gl.h>
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "core/CWorldContext.h"
+#include "engine/gles/C3DGL.h"
 
 C3DTextureGLES::C3DTextureGLES() : m_dwGLName(0) {}
 

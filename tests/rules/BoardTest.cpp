@@ -153,9 +153,9 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         f.SetBoard({ 3, 2, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0 }, 25, 10, true);
         f.rules.EndTurn();
         ASSERT_EQ(f.host.messages.size(), 1u);
-        EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-                                      L"player one : 25 (winner)\nplayer two : 10\n(remaining seeds : 13)");
-        EXPECT_EQ(f.host.questions[0], L"Do you want to\ncontinue anyway?");
+        EXPECT_EQ(f.host.messages[0].nScoreOne, 25);
+        EXPECT_EQ(f.host.messages[0].nScoreTwo, 10);
+        EXPECT_EQ(f.host.messages[0].nRemaining, 13);
         EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
         EXPECT_FALSE(f.rules.m_bTurnPlayerOne);
         f.rules.EndTurn();
@@ -166,8 +166,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         f.SetBoard({ 3, 2, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0 }, 10, 25, false);
         f.rules.EndTurn();
         ASSERT_EQ(f.host.messages.size(), 1u);
-        EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-                                      L"player one : 10\nplayer two : 25 (winner)\n(remaining seeds : 13)");
+        EXPECT_EQ(f.host.messages[0].nScoreTwo, 25);
         f.rules.FinishGame();   // "NO"
         EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
         EXPECT_EQ(f.Counts()[0], 3);   // seeds left on the board count for nobody
@@ -396,5 +395,91 @@ TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
         EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_SOWING);
         EXPECT_EQ(f.rules.m_nSelectedHole, nExpected);
     }
+}
+} // namespace
+
+namespace
+{
+// The one move's steps: seeds in order (the start hole skipped on each lap), the chain taken
+// from the last seed backwards, then the end.
+TEST(MoveStepsTest, ListsSeedsCapturesAndTheEnd)
+{
+    struct SCase
+    {
+        const char *szName;
+        std::vector<int> counts;
+        bool bPlayerOne;
+        int nHole;
+        std::vector<int> sown;     // holes of the seeds, in order
+        std::vector<int> taken;    // holes of the chain, in order
+        bool bVoid;
+    } aCases[] = {
+        { "TwelveSeedsSkipTheStart", { 4, 4, 4, 4, 4, 4, 12, 1, 1, 1, 1, 1 }, true, 6,
+          { 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 7 }, {}, false },
+        { "ChainBackwardsToTheFirstMiss", { 1, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3 }, true, 11, { 0, 1, 2 }, { 2 }, false },
+        { "ChainOfTwo", { 1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3, 1 }, true, 10, { 11, 0, 1 }, { 1, 0 }, false },
+        // Taking holes 6 and 7 would bare player one's side: sown, nothing taken.
+        { "VoidCapture", { 4, 4, 4, 4, 3, 2, 1, 1, 0, 0, 0, 0 }, false, 5, { 6, 7 }, {}, true },
+    };
+    for (const SCase &c : aCases)
+    {
+        uint8_t aSeeds[KALTO_HOLES];
+        for (int i = 0; i < KALTO_HOLES; ++i)
+            aSeeds[i] = (uint8_t)c.counts[i];
+        SKaltoMove move;
+        ASSERT_TRUE(KaltoMoveSteps(aSeeds, c.nHole, c.bPlayerOne, move)) << c.szName;
+        std::vector<int> sown, taken;
+        for (int k = 0; k < move.nSteps; ++k)
+        {
+            const SKaltoStep &step = move.aSteps[k];
+            if (step.nKind == KALTO_STEP_SOW)
+            {
+                EXPECT_EQ(KaltoSeedsSown(step.nOffset), k + 1) << c.szName;
+                sown.push_back(step.nHole);
+            }
+            else if (step.nKind == KALTO_STEP_TAKE)
+                taken.push_back(step.nHole);
+            else
+                EXPECT_EQ(k, move.nSteps - 1) << c.szName << ": the end comes last";
+        }
+        EXPECT_EQ(sown, c.sown) << c.szName;
+        EXPECT_EQ(taken, c.taken) << c.szName;
+        EXPECT_EQ(move.bVoid, c.bVoid) << c.szName;
+        EXPECT_EQ(move.nSown, (int)c.sown.size()) << c.szName;
+        // The same move as the complete one.
+        uint8_t aAfter[KALTO_HOLES];
+        memcpy(aAfter, aSeeds, sizeof(aAfter));
+        bool bVoid;
+        EXPECT_EQ(KaltoSowAndTake(aAfter, c.nHole, !c.bPlayerOne, bVoid), move.nTaken) << c.szName;
+        EXPECT_EQ(memcmp(aAfter, move.aAfter, sizeof(aAfter)), 0) << c.szName;
+    }
+    SKaltoMove move;
+    uint8_t aEmpty[KALTO_HOLES] = { 0, 4 };
+    EXPECT_FALSE(KaltoMoveSteps(aEmpty, 0, false, move));
+}
+
+// A sowing stopped after any seed gives back the board it started on; boards and offsets that
+// no sowing leaves are refused.
+TEST(MoveStepsTest, BoardBeforeASowingInProgress)
+{
+    const uint8_t aStart[KALTO_HOLES] = { 0, 3, 25, 1, 0, 2, 4, 4, 2, 3, 2, 2 };
+    SKaltoMove move;
+    ASSERT_TRUE(KaltoMoveSteps(aStart, 2, false, move));
+    uint8_t aBoard[KALTO_HOLES];
+    memcpy(aBoard, aStart, sizeof(aBoard));
+    for (int k = 0; k < move.nSown; ++k)
+    {
+        --aBoard[2];
+        ++aBoard[move.aSteps[k].nHole];
+        uint8_t aBefore[KALTO_HOLES];
+        ASSERT_TRUE(KaltoBoardBeforeSowing(aBoard, 2, move.aSteps[k].nOffset, aBefore)) << "seed " << k + 1;
+        EXPECT_EQ(memcmp(aBefore, aStart, sizeof(aBefore)), 0) << "seed " << k + 1;
+    }
+    uint8_t aBefore[KALTO_HOLES];
+    const uint8_t aSown[KALTO_HOLES] = { 0, 3, 24, 2, 0, 2, 4, 4, 2, 3, 2, 2 };
+    EXPECT_TRUE(KaltoBoardBeforeSowing(aSown, 2, 1, aBefore));
+    EXPECT_FALSE(KaltoBoardBeforeSowing(aSown, 2, 2, aBefore));     // hole 4 holds no sown seed
+    EXPECT_FALSE(KaltoBoardBeforeSowing(aSown, 2, 12, aBefore));    // no seed stops on the start hole
+    EXPECT_FALSE(KaltoBoardBeforeSowing(aSown, 2, 60, aBefore));    // more seeds than a board has
 }
 } // namespace
