@@ -307,31 +307,30 @@ bool CKaltoRules::TakeBack()
     return true;
 }
 
-void CKaltoRules::UpdatePhase(float fFrameTime)
+float CKaltoRules::StepRate() const
 {
-    float fRate;
     switch (m_pFlow->m_nScreen)
     {
     case KALTO_SCREEN_DEAL:
-        fRate = RATE_DEAL;
-        break;
+        return RATE_DEAL;
     case KALTO_SCREEN_AWAIT_MOVE:
-        if (IsPersonTurn())
-            return;
-        fRate = RATE_THINK;
-        break;
+        return IsPersonTurn() ? 0.0f : RATE_THINK;
     case KALTO_SCREEN_SOWING:
-        fRate = RATE_SOW;
-        break;
+        return RATE_SOW;
     case KALTO_SCREEN_COLLECT:
-        fRate = RATE_COLLECT;
-        break;
+        return RATE_COLLECT;
     case KALTO_SCREEN_GAME_OVER:
-        fRate = RATE_GAME_OVER;
-        break;
+        return RATE_GAME_OVER;
     default:
-        return;
+        return 0.0f;
     }
+}
+
+void CKaltoRules::UpdatePhase(float fFrameTime)
+{
+    const float fRate = StepRate();
+    if (fRate == 0.0f)
+        return;
     m_fStepTimer += fFrameTime * fRate;
     if (m_fStepTimer > 1.0f)
     {

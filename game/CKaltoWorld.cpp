@@ -370,6 +370,43 @@ KRESULT CKaltoWorld::Draw()
     return K_OK;
 }
 
+uint32_t CKaltoWorld::TimeToNextChange()
+{
+    const CWorldContext *c = GetContext();
+    // What the next update takes: a key's press or shortcut, a tap, a question to ask.
+    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bAskRestore ||
+        !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
+        return WORLD_CHANGE_NOW;
+    // A box open: it moves while it opens or closes; the screen under it stands.
+    const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
+    if (pBox)
+        return pBox->IsAnimating() || pBox->NeedsBackdrop() ? WORLD_CHANGE_NOW : WORLD_CHANGE_ON_INPUT;
+    if (m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog)
+        return WORLD_CHANGE_ON_INPUT;
+    // The touch marker fades; the hint is looked for at every update until it is found.
+    if (m_fTouchAlpha != 0.0f || m_Hint.IsThinking())
+        return WORLD_CHANGE_NOW;
+    if (!m_Rules.IsPlayPhase())
+        return WORLD_CHANGE_ON_INPUT;
+    // The playable holes pulse on the person's turn, captured seeds glide to the store; the
+    // deal, the computer's pause, the sowing and the end of the game change the board only at
+    // the steps of their timer.
+    const int32_t nScreen = m_Flow.m_nScreen;
+    if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
+        (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
+        return WORLD_CHANGE_NOW;
+    const float fRate = m_Rules.StepRate();
+    if (fRate == 0.0f || m_fSpeedFactor <= 0.0f)
+        return WORLD_CHANGE_ON_INPUT;
+    // The timer steps once it is above 1; its time runs at 30 units a second, speed-scaled.
+    const double dSeconds = (1.0 - (double)m_Rules.m_fStepTimer) / ((double)fRate * 30.0 * (double)m_fSpeedFactor);
+    if (dSeconds <= 0.0)
+        return WORLD_CHANGE_NOW;
+    // Rounded up and a little after, so that the frame then finds the step due.
+    const double dMs = std::ceil(dSeconds * 1000.0) + 1.0;
+    return dMs < 60000.0 ? (uint32_t)dMs : 60000u;
+}
+
 // ---- dialogs --------------------------------------------------------------------------------
 
 void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond)

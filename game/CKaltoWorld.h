@@ -64,6 +64,7 @@ public:
     KRESULT OnMessage(const SMessage &msg) override;
     KRESULT Update() override;
     KRESULT Draw() override;
+    uint32_t TimeToNextChange() override;
 
     // The logical size for a device size: exactly 320 x 480 for any device.
     static uint32_t LogicalSize(uint32_t dwDevice, float fScale);

@@ -177,12 +177,17 @@ bool PlatformPeekMessage(SPlatformMessage *pMsg);
 void PlatformTranslateMessage(const SPlatformMessage *pMsg);
 intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg);
 void PlatformPostQuitMessage(int nExitCode);
-// Called by the main loop when the queue is empty: true when a frame is due now. The windowed
-// backend paces frames by the display's refresh (its mode's rate, 60 Hz when unknown): before the
-// deadline it waits, but returns false as soon as a window message arrives, so messages are
-// handled at once. A hidden or minimised window is due no frame; its clock stands still until it
-// is shown again. Headless never waits.
-bool PlatformWaitForFrame();
+// Called by the main loop when the queue is empty, with how long the picture stays as the last
+// presented frame shows it, in milliseconds from that frame (0: it changes now;
+// PLATFORM_STILL_UNTIL_INPUT: only input changes it): true when a frame is due now. The windowed
+// backend paces frames that change by the display's refresh (its mode's rate, 60 Hz when
+// unknown) and otherwise sleeps until the time given, in both cases returning false as soon as
+// a window message arrives, so messages are handled at once. While a script runs, and in a run
+// of --frames, every frame is due at the refresh. A hidden or minimised window is due no frame;
+// its clock stands still until it is shown again. Headless never waits: every frame is due, on
+// the virtual clock.
+constexpr uint32_t PLATFORM_STILL_UNTIL_INPUT = 0xFFFFFFFF;
+bool PlatformWaitForFrame(uint32_t dwStillMs = 0);
 void PlatformPostMessage(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
 intptr_t PlatformDefWindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
 void PlatformSetCapture(KWINDOW hWnd);
@@ -265,10 +270,7 @@ EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, 
 // frame is read back from the current surface when a screenshot may be asked for): screenshots,
 // virtual clock, script, --frames.
 void PlatformFramePresented();
-// Called by the world for a frame that rests (a still picture, nothing drawn): it counts as a
-// frame for --frames and the script, and the window goes on showing the last one.
-void PlatformFrameRested();
-// Frames presented (or rested) since PlatformInit.
+// Frames presented since PlatformInit.
 int64_t PlatformFramesPresented();
 // Writes the last presented frame as a PNG (RGB, top row first); false on failure or when no
 // frame was kept (frames are kept only with --screenshot or a pending script shot).

@@ -165,7 +165,7 @@ void PostKey(const SScriptCommand &cmd, bool bPress)
         PushMessage(hWnd, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
 }
 
-void CountFrame(bool bPresented);
+void CountFrame();
 
 void SaveScriptShot(const SScriptCommand &cmd)
 {
@@ -804,12 +804,16 @@ bool PlatformPeekMessage(SPlatformMessage *pMsg)
 
 void PlatformTranslateMessage(const SPlatformMessage *pMsg) {}
 
-bool PlatformWaitForFrame()
+bool PlatformWaitForFrame(uint32_t dwStillMs)
 {
+    SPlatformState &g = g_platform;
     // What is queued already comes first.
-    if (g_platform.nQueueCount || g_platform.bQuit)
+    if (g.nQueueCount || g.bQuit)
         return false;
-    return Backend()->WaitForFrame();
+    // A script counts its waits in frames, and --frames its run.
+    if ((g.bHasScript && (g.nScriptNext < g.aScript.size() || g.nScriptWait > 0)) || g.options.nFrames >= 0)
+        dwStillMs = 0;
+    return Backend()->WaitForFrame(dwStillMs);
 }
 
 intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg)
@@ -965,13 +969,11 @@ EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, 
     return Backend()->EglCreateWindowSurface(display, config, p, pAttribs);
 }
 
-void PlatformFramePresented() { CountFrame(true); }
-
-void PlatformFrameRested() { CountFrame(false); }
+void PlatformFramePresented() { CountFrame(); }
 
 namespace
 {
-void CountFrame(bool bPresented)
+void CountFrame()
 {
     SPlatformState &g = g_platform;
     ++g.nFrames;
@@ -980,10 +982,7 @@ void CountFrame(bool bPresented)
     // the one its next shot shows.
     if (g.nScriptWait > 0)
         --g.nScriptWait;
-    // A rested frame shows the picture presented last: a window whose frames may rest keeps
-    // every presented frame while shots are to be taken.
-    bool bShotAhead = ScriptShotAhead() || (g.bKeepFrames && !Backend()->IsHeadless());
-    if (bPresented && (!g.options.strScreenshot.empty() || bShotAhead))
+    if (!g.options.strScreenshot.empty() || ScriptShotAhead())
     {
         g.bHavePixels = PlatformReadBackFrame(&g.aPixels, &g.nPixelsWidth, &g.nPixelsHeight);
         if (!g.bHavePixels && !g.bSaidNoReadBack)

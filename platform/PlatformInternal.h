@@ -94,7 +94,7 @@ public:
     virtual bool QueryFrequency(int64_t *pFrequency) = 0;
     virtual void FramePresented(int64_t nFrames) {}
     // See PlatformWaitForFrame.
-    virtual bool WaitForFrame() { return true; }
+    virtual bool WaitForFrame(uint32_t dwStillMs) { return true; }
 
     virtual int PlaySound(const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags) = 0;
     // The mixing device (PlatformOpenAudioDevice); the base is a device without output.

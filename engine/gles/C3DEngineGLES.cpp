@@ -149,8 +149,6 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
         LogMessage(pContext->m_szLogFile, 1, L"# C3DEngineGLES::Load... OpenGL ES 2.0, fixed functions by shaders\n");
     // Presents wait for the display's refresh where the display can say when that is.
     eglSwapInterval(hDisplay, 1);
-    // A desktop's window may rest while its picture stands still; headless frames all count.
-    m_bSignsFrames = !PlatformIsHeadless();
     GLStateForget();
     m_bSceneSent = false;
 
@@ -346,36 +344,9 @@ void C3DEngineGLES::SetPictureViewport()
     glViewport(r.nX, nBottom, r.nWidth, r.nHeight);
 }
 
-KRESULT C3DEngineGLES::RestScene()
-{
-    // Without a current context the frame's GL calls draw nothing; BeginScene takes it back.
-    GLStateForget();
-    if (eglGetCurrentContext() == m_EglHandles.hContext)
-        eglMakeCurrent(m_EglHandles.hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    return K_OK;
-}
-
-uint64_t C3DEngineGLES::SignFrame()
-{
-    // The surface's size as this frame's viewport found it.
-    const int nWidth = m_nSurfaceWidth, nHeight = m_nSurfaceHeight;
-    if (nWidth <= 0 || nHeight <= 0)
-        return 0;
-    // Sized again only when the window's size changes.
-    m_aFramePixels.resize((size_t)nWidth * (size_t)nHeight);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_aFramePixels.data());
-    uint64_t qwHash = 0xCBF29CE484222325ull ^ ((uint64_t)nWidth << 32 | (uint32_t)nHeight);
-    for (uint32_t dwPixel : m_aFramePixels)
-        qwHash = (qwHash ^ dwPixel) * 0x100000001B3ull;
-    return qwHash;
-}
-
 KRESULT C3DEngineGLES::EndScene()
 {
     GLStateApply();
-    if (m_bSignsFrames)
-        m_qwFrameSignature = SignFrame();
     glFlush();
     if (!eglSwapBuffers(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW)))
         return K_FAIL;
