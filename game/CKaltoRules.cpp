@@ -307,6 +307,23 @@ bool CKaltoRules::TakeBack()
     return true;
 }
 
+bool CKaltoRules::CanRedo() const
+{
+    return m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
+}
+
+bool CKaltoRules::Redo()
+{
+    if (!CanRedo())
+        return false;
+    do
+        m_History.Redo();
+    while (m_pFlow->m_bOnePlayer && !m_History.Last().pos.bTurnPlayerOne && m_History.CanRedo());
+    const SKaltoHistoryEntry &entry = m_History.Last();
+    SetPosition(entry.pos, entry.bRemainingAsked != 0);
+    return true;
+}
+
 float CKaltoRules::StepRate() const
 {
     switch (m_pFlow->m_nScreen)

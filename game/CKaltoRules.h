@@ -82,6 +82,10 @@ public:
     // its restore; false when nothing was taken back. The game then enters no high score.
     bool TakeBack();
     bool CanTakeBack() const;
+    // Plays again what was taken back, as it stood: against the computer its reply too, on to
+    // the person's next turn. Only on the person's turn; a new move forgets what could be redone.
+    bool Redo();
+    bool CanRedo() const;
 
     // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.

@@ -184,8 +184,11 @@ protected:
     void PressAt(float x, float y);
     void ReleaseKeyPress();
     void MoveHoleFocus(int nStep);
-    // Backspace or Ctrl+Z: the last move back; H: the hint.
+    // Backspace or Ctrl+Z: the last move back; Ctrl+Y or Shift+Ctrl+Z: a move taken back played
+    // again; H: the hint.
     void TakeBack();
+    void Redo();
+    void ForgetBoardMarks();
     void AskHint();
     // Takes the hint's hole once found; drops it when the board has moved on. Asks the expert
     // level's move when its turn comes.

@@ -128,6 +128,11 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     }
     if (bRepeat)
         return;
+    if (m_bControlDown && ((dwKey == 'Z' && m_bShiftDown) || dwKey == 'Y'))
+    {
+        Redo();
+        return;
+    }
     if (dwKey == VK_BACK || (dwKey == 'Z' && m_bControlDown))
     {
         TakeBack();
@@ -152,8 +157,19 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
 
 void CKaltoWorld::TakeBack()
 {
-    if (!m_Rules.TakeBack())
-        return;
+    if (m_Rules.TakeBack())
+        ForgetBoardMarks();
+}
+
+void CKaltoWorld::Redo()
+{
+    if (m_Rules.Redo())
+        ForgetBoardMarks();
+}
+
+void CKaltoWorld::ForgetBoardMarks()
+{
+    // The hint and the focus spoke of the board that was.
     m_Hint.Cancel();
     m_eAsked = KALTO_ASKED_NONE;
     m_nHintHole = -1;

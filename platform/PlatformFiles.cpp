@@ -61,6 +61,11 @@ bool FollowLinks(const std::string &strPath, std::string *pstrTarget)
 // setting the umask to learn it would race with files other threads create meanwhile.
 unsigned NewFileMode()
 {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no process mask (its umask answers 0777 at first), and
+    // a file saved with no permissions could not be read back.
+    return 0644u;
+#endif
     unsigned nMask = 0;
     bool bFound = false;
     if (FILE *pStatus = fopen("/proc/self/status", "r"))

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the plain build, a release build (built only,
-# to hold optimised builds to no warnings), then the sanitized build, then the fuzz harnesses
-# side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh runs a longer
-# campaign).
+# to hold optimised builds to no warnings), the browser build (its unit tests under node, the
+# page in headless Chromium), then the sanitized build, then the fuzz harnesses side by side, one
+# a core, each for a bounded time (30 s; scripts/fuzz.sh runs a longer campaign).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,6 +15,18 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== release build (every target, built only: its tests are the plain build's)" >&2
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKALTO_WERROR=ON
+
+echo "== browser build (emscripten) and its tests: node and headless Chromium" >&2
+# Not skipped when emscripten or Chromium cannot be installed: setup.sh and web.sh then fail.
+KALTO_NATIVE_BUILD=build scripts/web.sh
+ctest --test-dir build-wasm --output-on-failure -j"$jobs"
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+# The native menu to match, from a copy of the program whose data lacks the music, as the page's.
+rm -rf build-wasm/native && mkdir -p build-wasm/native/Data
+cp build/bin/kalto build-wasm/native/ && cp build/bin/Data/Kalto.res.pak build/bin/Data/*.png build-wasm/native/Data/
+find build/bin/Data -name '*.wav' ! -name '*.light.wav' -exec cp {} build-wasm/native/Data/ \;
+build-wasm/native/kalto --headless --frames 61 --screenshot build-wasm/native-menu.png 2>/dev/null
+node tests/web/browser.test.js build-web build-wasm/native-menu.png
 
 echo "== sanitized build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 scripts/build.sh build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
