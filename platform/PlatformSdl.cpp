@@ -200,9 +200,9 @@ public:
             dwFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // Full screen covers the desktop also where no window manager makes it: the picture is
         // fitted into it.
-        int nWidth = pWindow->nWidth, nHeight = pWindow->nHeight;
+        int nWidth = pWindow->nNativeWidth, nHeight = pWindow->nNativeHeight;
         if (m_bFullscreen && !DesktopSize(&nWidth, &nHeight))
-            nWidth = pWindow->nWidth, nHeight = pWindow->nHeight;
+            nWidth = pWindow->nNativeWidth, nHeight = pWindow->nNativeHeight;
         SDL_Window *pNative = SDL_CreateWindow(PlatformToUtf8(pWindow->strTitle.c_str()).c_str(),
                                                SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, nWidth, nHeight, dwFlags);
         if (!pNative)
