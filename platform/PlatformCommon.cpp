@@ -655,6 +655,7 @@ KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uin
     p->nOuterWidth = p->nNativeWidth;
     p->nOuterHeight = p->nNativeHeight;
     p->bDamaged = false;
+    p->bShown = false;
     p->strTitle = szTitle ? szTitle : L"";
     p->pNative = nullptr;
     if (!Backend()->CreateNativeWindow(p))
@@ -732,7 +733,10 @@ SPlatformRect PlatformPictureRect(KWINDOW hWnd, int nDrawableWidth, int nDrawabl
 void PlatformShowWindow(KWINDOW hWnd)
 {
     if (SWindowRecord *p = FindLiveWindow(hWnd))
+    {
         Backend()->ShowNativeWindow(p);
+        p->bShown = true;
+    }
 }
 
 void PlatformSetForegroundWindow(KWINDOW hWnd)

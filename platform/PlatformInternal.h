@@ -59,6 +59,7 @@ struct SWindowRecord
     int nNativeWidth, nNativeHeight; // the size its window (or surface) was made at, bars included
     int nOuterWidth, nOuterHeight; // its size out of full screen, in the window system's points
     bool bDamaged; // shown, uncovered or resized since PlatformTakeWindowDamage last looked
+    bool bShown;   // PlatformShowWindow has shown it
     std::wstring strTitle;
     std::vector<std::pair<std::wstring, void *>> aProps;
     void *pNative; // SDL_Window in the windowed backend
