@@ -27,6 +27,7 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_nNewRecord = KALTO_NO_RECORD;
     m_bMoveReady = 0;
     m_fMusicVolume = 0.5f;
+    m_bMute = 0;
     m_fHighlightAngle = 0.0f;
     ResetHighScores();
 }

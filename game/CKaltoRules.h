@@ -161,6 +161,7 @@ public:
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file
+    uint8_t m_bMute;                 // the game is silent; kept in the options file
     float m_fHighlightAngle;         // pulse of the playable holes, kept with the game
     // The move being sown, step by step: the sowing phase replays its seeds, the collect phase
     // its captures.

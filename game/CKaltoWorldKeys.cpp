@@ -55,6 +55,13 @@ void CKaltoWorld::OnKeyDown(const SMessage &msg)
             PlatformToggleFullScreen(msg.hWnd);
         return;
     }
+    // M mutes and unmutes anywhere but in a name, which it types.
+    if (dwKey == 'M' && !IsNameEntry() && !m_bControlDown)
+    {
+        if (!bRepeat)
+            ToggleMute();
+        return;
+    }
     // From now on the keyboard leads: the focus shows and the fading touch marker goes.
     m_bShowFocus = 1;
     m_fTouchAlpha = 0.0f;
