@@ -182,10 +182,13 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
          "[Error] Installation incorrect or insufficient memory.\n\nThe application will now exit.",
          "# pWorld->Load(0x", false},
         // The load size is the portrait one, short side first, whichever way the screen lies.
+        {"EGL failure on a landscape 360 x 240 screen", "--headless --size 360x240 --frames 10",
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x360:1) failed!\n", false},
+        {"EGL failure on a portrait 240 x 360 screen", "--headless --size 240x360 --frames 10",
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x360:1) failed!\n", false},
+        // Another shape loads its picture's size: 320 x 240 holds a picture of 320 x 213.
         {"EGL failure on a landscape 320 x 240 screen", "--headless --size 320x240 --frames 10",
-         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x320:1) failed!\n", false},
-        {"EGL failure on a portrait 240 x 320 screen", "--headless --size 240x320 --frames 10",
-         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x320:1) failed!\n", false},
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 213x320:1) failed!\n", false},
         {"screen rotation", "--headless --script rotate.txt", "", 0, true,
          "[Notice] This application will not work on a rotated screen.\nThe application will now exit.",
          "# ENDED.\n", true},
