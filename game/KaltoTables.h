@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKaltoTables
 {
@@ -35,6 +36,11 @@ public:
     // The tables file of the most seeds among the regular files of a folder, judged by their
     // headers alone; empty when there is none. The name a build gives its file by default.
     static std::string FindLargest(const std::string &strFolder);
+    // The same files, the most seeds first.
+    static std::vector<std::string> FindAll(const std::string &strFolder);
+    // Reads the sound file of the most seeds in a folder: one that is damaged is passed over
+    // (its message added to *paPassedOver) for the next. False when none is sound.
+    bool ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver);
     static std::string DefaultName(int nSeeds);
 
     int Seeds() const { return m_nSeeds; }

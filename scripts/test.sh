@@ -41,6 +41,20 @@ if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALTO_FUZZ=ON -DKALTO_TESTS=OFF -DKALTO_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzz_all
+  # Every harness's seeds hold inputs its reader accepts: a corpus of refused files would never
+  # reach the code behind the reader's checks.
+  for f in build-fuzz/bin/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    seeds="fuzz/seeds/${name#fuzz_}"
+    accepted="build-fuzz/$name.accepted"
+    rm -f "$accepted"
+    if [ ! -d "$seeds" ] || ! KALTO_FUZZ_ACCEPTED="$PWD/$accepted" "$f" -runs=0 "$seeds" >"build-fuzz/$name.seeds.log" 2>&1 ||
+      [ ! -s "$accepted" ]; then
+      echo "-- $name: no seed in $seeds is accepted by its reader" >&2
+      exit 1
+    fi
+  done
   secs=${KALTO_FUZZ_SECONDS:-30}
   # The harnesses run side by side, one a core, each for its own bounded time.
   fuzz_one() {
