@@ -2,6 +2,10 @@
 // message box and board drawing; tools and tests use CKaltoRulesHostNull or their own.
 #pragma once
 
+#include <cstdint>
+
+constexpr uint32_t KALTO_NO_EXPERT = 0xFFFFFFFFu;
+
 class CKaltoRulesHost
 {
 public:
@@ -24,6 +28,10 @@ public:
     // The board waits for a move, after the deal or after a move that let the game go on; its
     // position is the history's last.
     virtual void AwaitingMove() {}
+    // The expert level's move for the position standing now: the equal best holes as bits
+    // (hole h is bit h), 0 while it is still being searched (the computer then thinks on), or
+    // KALTO_NO_EXPERT where there is no expert (the hard level plays instead).
+    virtual uint32_t ExpertMoves() { return KALTO_NO_EXPERT; }
 };
 
 // Does nothing: for simulations that need no sound or dialog.
