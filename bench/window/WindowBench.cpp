@@ -1,7 +1,9 @@
-// The CPU share of the game in a window over 10 s each: the idle main menu, the window hidden,
-// an open dialog (the quit question), and the board during sowings. The game runs from a
-// private copy of its folder; each state is checked to have been reached (the quit question
-// ends the program when answered yes, the board's game is saved at the close).
+// The CPU share of the game in a window over 10 s each: the idle main menu (with its music), the
+// window hidden, an open dialog (the quit question), the board during sowings, and the idle menu
+// muted, whose difference to the first is the mixing of the music. The game runs from a private
+// copy of its folder; each state is checked to have been reached (the log says the music is
+// mixed, the quit question ends the program when answered yes, the board's game is saved at
+// the close, a mute is kept in the options file).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -147,6 +149,15 @@ int main()
         return 1;
     }
     const double dMenu = Measure(game, [](int) {});
+    {
+        std::ifstream log(game.dir / "Kalto.log");
+        const std::string strLog((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (strLog.find("# CAudioEngineMix::Load music and effects mixed at ") == std::string::npos)
+        {
+            fprintf(stderr, "the music is not mixed: the menu was measured without it\n");
+            ++nFailed;
+        }
+    }
     Run("xdotool windowunmap --sync " + game.strWindow);
     Sleep(0.5);
     const double dHidden = Measure(game, [](int) {});
@@ -189,6 +200,23 @@ int main()
         ++nFailed;
     }
     Report("board during sowings", dBoard, 0);
+
+    // The menu again, muted by its key: the music no longer mixed.
+    fs::remove(game.dir / "Data" / "Kalto.savegame");
+    if (!Start(&game))
+        return 1;
+    Run("xdotool windowfocus --sync " + game.strWindow + " key m");
+    Sleep(1.0);
+    const double dMuted = Measure(game, [](int) {});
+    Run("xdotool windowclose " + game.strWindow);
+    WaitEnd(&game, 10);
+    if (!fs::exists(game.dir / "Data" / "Kalto.options") || fs::file_size(game.dir / "Data" / "Kalto.options") != 6)
+    {
+        fprintf(stderr, "the game was not muted: its options file keeps no mute\n");
+        ++nFailed;
+    }
+    Report("idle main menu, muted", dMuted, 0);
+    printf("  %-24s %6.1f %% of one core\n", "mixing the music", dMenu - dMuted);
     std::error_code ec;
     fs::remove_all(game.dir, ec);
     return nFailed ? 1 : 0;
