@@ -42,6 +42,8 @@ const char g_szUsage[] =
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
     "  --screenshot FILE   write the last frame as PNG at exit\n"
     "  --demo NAME         start a test scene\n"
+    "  --lang CODE         the language of the texts (en, fr, es, pt, de, nl), over the locale's\n"
+    "                      language\n"
     "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
@@ -415,6 +417,15 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 return Bad(strArg == "--demo" ? "a name" : "a file name");
             (strArg == "--script" ? options.strScript : strArg == "--screenshot" ? options.strScreenshot
                                                                                  : options.strDemo) = strValue;
+        }
+        else if (strArg == "--lang")
+        {
+            // A code the game does not speak is not an error: the texts stay English, the log says so.
+            if (!TakeValue("CODE"))
+                break;
+            if (strValue.empty())
+                return Bad("a language code");
+            options.strLang = strValue;
         }
         else if (strArg.compare(0, 1, "-") == 0)
         {
