@@ -54,6 +54,8 @@ public:
     void NoteMove(int nHole);
     // Becomes a copy of another history, in the room this one reserved.
     void Adopt(const CKaltoHistory &other);
+    // Forgets the hole noted for a move that is not played to its end.
+    void ForgetMove();
     // Puts back the move taken back last, as it stood; false when there is none to redo.
     bool Redo();
     bool CanRedo() const { return !m_aRedo.empty(); }
