@@ -9,6 +9,7 @@
 
 const wchar_t *const CKaltoRules::REMAINING_QUESTION = L"Do you want to\ncontinue anyway?";
 const wchar_t *const CKaltoRules::REPETITION_LAST_LINE = L"The seeds left go to nobody.";
+const wchar_t *const CKaltoRules::REPETITION_LAST_LINE_ABAPA = L"Each player takes the seeds\non their side.";
 
 namespace
 {
@@ -39,6 +40,8 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bRepetitionEnd = 0;
     m_nNewRecord = KALTO_NO_RECORD;
     m_bMoveReady = 0;
+    m_nRules = KALTO_RULES_KALTO;
+    m_nNewGameRules = KALTO_RULES_KALTO;
     m_fMusicVolume = 0.5f;
     m_fHighlightAngle = 0.0f;
     ResetHighScores();
@@ -102,6 +105,7 @@ void CKaltoRules::NewGame()
     m_bRepetitionEnd = 0;
     m_History.Clear();
     m_bMoveReady = 0;
+    m_nRules = m_nNewGameRules;
     m_bTurnPlayerOne = CoinToss();
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
@@ -186,8 +190,9 @@ bool CKaltoRules::EvaluateBoard()
                 PlayRandomSound(KALTO_SOUND_TAKE);
             }
         m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
-        // EndTurn inverts this, so the collect step credits the player whose side is empty.
-        m_bTurnPlayerOne = nOutcome == KALTO_EVAL_STARVE_ONE ? 0 : 1;
+        // EndTurn inverts this, so the collect step credits the player the rules give the seeds
+        // to: ours the player whose side is empty, abapa the one whose side holds them.
+        m_bTurnPlayerOne = KaltoStarveCredit(aSeeds, nOutcome, m_nRules, true) > 0 ? 0 : 1;
         return false;
     }
 
@@ -220,11 +225,22 @@ void CKaltoRules::EndTurn()
     }
 }
 
+const wchar_t *CKaltoRules::RepetitionLastLine() const
+{
+    return m_nRules == KALTO_RULES_ABAPA ? REPETITION_LAST_LINE_ABAPA : REPETITION_LAST_LINE;
+}
+
 void CKaltoRules::RecordPosition()
 {
-    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KALTO_REPETITION_END)
+    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KaltoRepetitionEnd(m_nRules))
         return;
     m_bRepetitionEnd = 1;
+    SKaltoPosition pos = Position();
+    KaltoEndByRepetition(pos);
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        m_aHoles[i].nSeeds = pos.aSeeds[i];
+    m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
+    m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
     FinishGame();
 }
 
@@ -258,6 +274,7 @@ SKaltoPosition CKaltoRules::Position() const
     pos.aScores[0] = m_aStores[KALTO_STORE_ONE].nSeeds;
     pos.aScores[1] = m_aStores[KALTO_STORE_TWO].nSeeds;
     pos.bTurnPlayerOne = m_bTurnPlayerOne;
+    pos.nRules = m_nRules;
     return pos;
 }
 

@@ -61,6 +61,9 @@ public:
 
     static const wchar_t *const REMAINING_QUESTION;
     static const wchar_t *const REPETITION_LAST_LINE;
+    static const wchar_t *const REPETITION_LAST_LINE_ABAPA;
+    // The last line of the repetition dialog: where the seeds left went under this game's rules.
+    const wchar_t *RepetitionLastLine() const;
 
     // The flow gives the phase, the mode, the level and the place; the rules move it through
     // the play phases.
@@ -151,7 +154,9 @@ public:
     float m_fStepTimer;
     uint8_t m_bRemainingAsked;
     uint8_t m_bNoRecord;             // KALTO_NO_RECORD_*: a game that enters no high score
-    uint8_t m_bRepetitionEnd;        // the game ended on a position standing for the third time
+    uint8_t m_bRepetitionEnd;        // the game ended on a position that came back (KaltoRepetitionEnd)
+    uint8_t m_nRules;                // KALTO_RULES_*: the rule set of the game, kept with it
+    uint8_t m_nNewGameRules;         // the rule set NewGame gives a game (the game's --rules)
     // The positions since the deal or the restore (empty while a restored move is still sown).
     CKaltoHistory m_History;
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];

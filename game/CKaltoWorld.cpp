@@ -43,6 +43,9 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    const int nRules = KaltoRulesFromName(PlatformGetOptions().strRules.c_str());
+    if (nRules >= 0)
+        m_Rules.m_nNewGameRules = (uint8_t)nRules;
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -165,7 +168,7 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
     if (szRepetition)
-        AskDialog(KALTO_DIALOG_REPETITION, szRepetition, CKaltoRules::REPETITION_LAST_LINE);
+        AskDialog(KALTO_DIALOG_REPETITION, szRepetition, m_Rules.RepetitionLastLine());
 }
 
 // ---- input ----------------------------------------------------------------------------------

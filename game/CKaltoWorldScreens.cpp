@@ -235,6 +235,10 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", 1, 4);
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
+        // The rules of the game in progress, else of the next game.
+        if (m_nRulesPage == KALTO_RULES_PAGES - 1 &&
+            (m_Flow.m_bNoGameInProgress ? m_Rules.m_nNewGameRules : m_Rules.m_nRules) == KALTO_RULES_ABAPA)
+            return g_szKaltoRulesLastPageAbapa;
         return g_aszKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0];
     case KALTO_TEXT_PAGE_NUMBER:
         swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, KALTO_RULES_PAGES);

@@ -66,6 +66,6 @@ bool CKaltoHistory::Play(int nHole)
         return false;
     Add(pos, Last().bRemainingAsked != 0);
     if (EndsByRepetition())
-        m_aEntries.back().pos.bOver = 1;
+        KaltoEndByRepetition(m_aEntries.back().pos);
     return true;
 }

@@ -14,6 +14,13 @@ enum
     KALTO_REPETITION_END = 3
 };
 
+// The occurrence that ends a game under nRules: under abapa a position that comes back at all
+// ends it, each player taking the seeds on their side.
+inline int KaltoRepetitionEnd(int nRules)
+{
+    return nRules == KALTO_RULES_ABAPA ? 2 : KALTO_REPETITION_END;
+}
+
 // The same board with the same player to move; scores and flags aside.
 bool KaltoSamePosition(const SKaltoPosition &a, const SKaltoPosition &b);
 
@@ -40,8 +47,8 @@ public:
     // Forgets the last move; false (and nothing changes) when none is left.
     bool TakeBack();
 
-    // Plays nHole on the last position through KaltoPlayMove and adds the result; a third
-    // occurrence ends the game (pos.bOver set, seeds left on the board). False when the hole
+    // Plays nHole on the last position through KaltoPlayMove and adds the result; the
+    // occurrence that ends the game under the position's rules ends it (KaltoEndByRepetition). False when the hole
     // may not be played.
     bool Play(int nHole);
 
@@ -50,7 +57,10 @@ public:
     const SKaltoHistoryEntry &Last() const { return m_aEntries.back(); }
     // The entry nBack moves before the last (0: the last), while there is one.
     const SKaltoHistoryEntry &Back(int nBack) const { return m_aEntries[m_aEntries.size() - 1 - (size_t)nBack]; }
-    bool EndsByRepetition() const { return !m_aEntries.empty() && Last().nOccurrence >= KALTO_REPETITION_END; }
+    bool EndsByRepetition() const
+    {
+        return !m_aEntries.empty() && Last().nOccurrence >= KaltoRepetitionEnd(Last().pos.nRules);
+    }
 
 private:
     std::vector<SKaltoHistoryEntry> m_aEntries;

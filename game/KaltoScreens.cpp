@@ -185,6 +185,10 @@ const wchar_t *const g_aszKaltoRulesPages[KALTO_RULES_PAGES] = {
     L"the\nadversary gains all\nthe seeds remaining\nin the game.",
 };
 
+const wchar_t *const g_szKaltoRulesLastPageAbapa =
+    L"Abapa rules.\n\nThe game finishes when\none of the players\ncannot be fed: each\nplayer then keeps the\nseeds on "
+    L"their side.\n\nA position that comes\nback ends the game\nthe same way.";
+
 const wchar_t *const g_aszKaltoRanks[5] = {L"1st %ls %d", L"2nd %ls %d", L"3rd %ls %d", L"4th %ls %d", L"5th %ls %d"};
 
 SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT] = {

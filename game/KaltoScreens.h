@@ -164,6 +164,8 @@ enum
     KALTO_RULES_PAGES = 6
 };
 extern const wchar_t *const g_aszKaltoRulesPages[KALTO_RULES_PAGES];
+// The last page of a game under abapa rules, in place of ours.
+extern const wchar_t *const g_szKaltoRulesLastPageAbapa;
 extern const wchar_t *const g_aszKaltoRanks[5];
 // The colour of the tabs of the other levels and of the older entries.
 constexpr uint32_t KALTO_UNLIT_COLOR = 0xFFD8D8D8;

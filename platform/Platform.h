@@ -100,6 +100,7 @@ struct SPlatformOptions
     std::string strScript;     // --script FILE
     std::string strScreenshot; // --screenshot FILE
     std::string strDemo;       // --demo NAME (test scenes)
+    std::string strRules;      // --rules NAME: the rule set of new games (the game checks the name)
 };
 
 // Parses the command line. Returns 0 to run, 1 when --help or --version was printed, 2 on an error (the

@@ -42,6 +42,8 @@ const char g_szUsage[] =
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
     "  --screenshot FILE   write the last frame as PNG at exit\n"
     "  --demo NAME         start a test scene\n"
+    "  --rules NAME        the rules of new games: kalto (the default) or abapa (the tournament\n"
+    "                      rules); a restored game keeps its own\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
     "  tap X Y             press at the logical point (X, Y) of the 320x480 portrait screen,\n"
@@ -391,6 +393,14 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 return Bad(strArg == "--demo" ? "a name" : "a file name");
             (strArg == "--script" ? options.strScript : strArg == "--screenshot" ? options.strScreenshot
                                                                                  : options.strDemo) = strValue;
+        }
+        else if (strArg == "--rules")
+        {
+            if (!TakeValue("NAME"))
+                break;
+            if (strValue.empty())
+                return Bad("a name");
+            options.strRules = strValue;
         }
         else if (strArg.compare(0, 1, "-") == 0)
         {
