@@ -7,23 +7,9 @@
 #include "game/KaltoLevels.h"
 #include "game/KaltoPlaces.h"
 
-const wchar_t *const CKaltoRules::REMAINING_QUESTION = L"Do you want to\ncontinue anyway?";
-const wchar_t *const CKaltoRules::REPETITION_LAST_LINE = L"The seeds left go to nobody.";
-const wchar_t *const CKaltoRules::REPETITION_LAST_LINE_ABAPA = L"Each player takes the seeds\non their side.";
-
 namespace
 {
 const int g_anSoundGroupSize[KALTO_SOUND_GROUPS] = { 6, 6, 3, 1, 1 };
-
-const wchar_t *const g_szRemainingOneLeads =
-    L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-    L"player one : %d (winner)\nplayer two : %d\n(remaining seeds : %d)";
-const wchar_t *const g_szRemainingTwoLeads =
-    L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-    L"player one : %d\nplayer two : %d (winner)\n(remaining seeds : %d)";
-const wchar_t *const g_szRepetition =
-    L"The same position has come\nback for the third time:\nthe game is over.\n\n"
-    L"player one : %d\nplayer two : %d";
 } // namespace
 
 CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow)
@@ -202,12 +188,9 @@ bool CKaltoRules::EvaluateBoard()
     int nLead = a > b ? a - b : b - a;
     if (nRemaining < nLead && !m_bRemainingAsked)
     {
-        wchar_t szMessage[256];
-        swprintf(szMessage, sizeof(szMessage) / sizeof(szMessage[0]),
-                 a > b ? g_szRemainingOneLeads : g_szRemainingTwoLeads, a, b, nRemaining);
         m_bRemainingAsked = 1;
         if (!m_bQuiet)
-            m_pHost->AskRemainingSeeds(szMessage, REMAINING_QUESTION);
+            m_pHost->AskRemainingSeeds(a, b, nRemaining);
     }
     return false;
 }
@@ -223,11 +206,6 @@ void CKaltoRules::EndTurn()
         if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
             RecordPosition();
     }
-}
-
-const wchar_t *CKaltoRules::RepetitionLastLine() const
-{
-    return m_nRules == KALTO_RULES_ABAPA ? REPETITION_LAST_LINE_ABAPA : REPETITION_LAST_LINE;
 }
 
 void CKaltoRules::RecordPosition()
@@ -255,11 +233,7 @@ void CKaltoRules::FinishGame()
     if (m_pFlow->m_bOnePlayer && !m_bNoRecord &&
         m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
-    wchar_t szWhy[256];
-    if (m_bRepetitionEnd)
-        swprintf(szWhy, sizeof(szWhy) / sizeof(szWhy[0]), g_szRepetition, m_aStores[KALTO_STORE_ONE].nSeeds,
-                 m_aStores[KALTO_STORE_TWO].nSeeds);
-    m_pHost->GameFinished(m_bRepetitionEnd ? szWhy : nullptr);
+    m_pHost->GameFinished(m_bRepetitionEnd != 0);
 }
 
 SKaltoPosition CKaltoRules::Position() const

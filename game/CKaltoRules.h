@@ -59,12 +59,6 @@ public:
     static constexpr float RATE_COLLECT = 50.0f;
     static constexpr float RATE_GAME_OVER = 50.0f;
 
-    static const wchar_t *const REMAINING_QUESTION;
-    static const wchar_t *const REPETITION_LAST_LINE;
-    static const wchar_t *const REPETITION_LAST_LINE_ABAPA;
-    // The last line of the repetition dialog: where the seeds left went under this game's rules.
-    const wchar_t *RepetitionLastLine() const;
-
     // The flow gives the phase, the mode, the level and the place; the rules move it through
     // the play phases.
     CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow);

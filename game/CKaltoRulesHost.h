@@ -2,8 +2,6 @@
 // message box and board drawing; tools and tests use CKaltoRulesHostNull or their own.
 #pragma once
 
-#include <cwchar>
-
 class CKaltoRulesHost
 {
 public:
@@ -11,17 +9,18 @@ public:
 
     // Plays member nIndex of a sound group (KALTO_SOUND_*); the rules drew the index.
     virtual void PlaySound(int nGroup, int nIndex) = 0;
-    // Opens the remaining-seeds question (dialog 3). "YES" lets the game go on; "NO" must
-    // call CKaltoRules::FinishGame. The play phases must not run while it is open.
-    virtual void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) = 0;
+    // Opens the remaining-seeds question (dialog 3) on the two scores and the seeds left.
+    // "YES" lets the game go on; "NO" must call CKaltoRules::FinishGame. The play phases must
+    // not run while it is open.
+    virtual void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) = 0;
     // The hole and store positions of the place have been set on the board records; the
     // place also gives the pile shadows.
     virtual void SetPlacePositions(int nPlace) = 0;
     // The place's background must be loaded at the next board draw.
     virtual void RequestBackground(int nPlace) = 0;
-    // The game has ended (by any path), within a frame; szRepetition tells why when a position
-    // stood for the third time, else it is null.
-    virtual void GameFinished(const wchar_t *szRepetition) = 0;
+    // The game has ended (by any path), within a frame; bRepetition when it ended because a
+    // position stood for the third time.
+    virtual void GameFinished(bool bRepetition) = 0;
 };
 
 // Does nothing: for simulations that need no sound or dialog.
@@ -29,8 +28,8 @@ class CKaltoRulesHostNull : public CKaltoRulesHost
 {
 public:
     void PlaySound(int, int) override {}
-    void AskRemainingSeeds(const wchar_t *, const wchar_t *) override {}
+    void AskRemainingSeeds(int, int, int) override {}
     void SetPlacePositions(int) override {}
     void RequestBackground(int) override {}
-    void GameFinished(const wchar_t *) override {}
+    void GameFinished(bool) override {}
 };

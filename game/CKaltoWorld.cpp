@@ -142,10 +142,16 @@ void CKaltoWorld::PlaySound(int nGroup, int nIndex)
         apSounds[nIndex]->Play();
 }
 
-void CKaltoWorld::AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion)
+void CKaltoWorld::AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining)
 {
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szLeft[K_MAX_PATH], szMessage[K_MAX_PATH];
+    ScoreLine(szOne, 0, nScoreOne, nScoreOne > nScoreTwo);
+    ScoreLine(szTwo, 1, nScoreTwo, nScoreOne <= nScoreTwo);
+    swprintf(szLeft, K_MAX_PATH, t.szRemainingLeft, nRemaining);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls\n%ls", t.szRemainingHead, szOne, szTwo, szLeft);
     // Asked from inside the update: the box opens at the next draw, over the board drawn then.
-    AskDialog(KALTO_DIALOG_REMAINING, szMessage, szQuestion);
+    AskDialog(KALTO_DIALOG_REMAINING, szMessage, t.szRemainingQuestion);
 }
 
 void CKaltoWorld::SetPlacePositions(int nPlace)
@@ -158,7 +164,7 @@ void CKaltoWorld::SetPlacePositions(int nPlace)
 
 void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
 
-void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
+void CKaltoWorld::GameFinished(bool bRepetition)
 {
     m_Hint.Cancel();
     m_nHintHole = -1;
@@ -167,8 +173,16 @@ void CKaltoWorld::GameFinished(const wchar_t *szRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
-    if (szRepetition)
-        AskDialog(KALTO_DIALOG_REPETITION, szRepetition, m_Rules.RepetitionLastLine());
+    if (!bRepetition)
+        return;
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
+    ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
+    ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
+    const bool bAbapa = m_Rules.m_nRules == KALTO_RULES_ABAPA;
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", bAbapa ? g_aszKaltoAbapaEnd[0] : t.szRepetitionHead, szOne,
+             szTwo);
+    AskDialog(KALTO_DIALOG_REPETITION, szMessage, bAbapa ? g_aszKaltoAbapaEnd[1] : t.szRepetitionLast);
 }
 
 // ---- input ----------------------------------------------------------------------------------

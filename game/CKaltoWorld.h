@@ -89,16 +89,21 @@ public:
     // The hole the board's focus ring is on, -1 when no hole may be played by a key now.
     int GetFocusHole() const;
     uint8_t GetRulesPage() const { return m_nRulesPage; }
+    // The text an item of a screen's table shows now (formatted into a buffer of the world).
+    const wchar_t *ItemText(const SKaltoScreenItem &item);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
     int GetHintHole() const { return m_nHintHole; }
 
 protected:
     // What the rules ask of the world.
     void PlaySound(int nGroup, int nIndex) override;
-    void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) override;
+    void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) override;
     void SetPlacePositions(int nPlace) override;
     void RequestBackground(int nPlace) override;
-    void GameFinished(const wchar_t *szRepetition) override;
+    void GameFinished(bool bRepetition) override;
+    // The score line of a side (0 player one, 1 player two) into a K_MAX_PATH buffer: "you" and
+    // "the computer" against the computer, "(winner)" after it when asked.
+    void ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const;
 
     // Assets (CKaltoWorldAssets.cpp).
     KRESULT LoadAssets();
@@ -131,7 +136,6 @@ protected:
     void ActScreen();
     void Act(const SKaltoScreenItem &item, float fTapX);
     bool IsShown(const SKaltoScreenItem &item) const;
-    const wchar_t *ItemText(const SKaltoScreenItem &item);
     uint32_t ItemColor(const SKaltoScreenItem &item) const;
     uint8_t ItemShortcut(const SKaltoScreenItem &item) const;
     C3DTexture *Picture(uint8_t byPicture) const;

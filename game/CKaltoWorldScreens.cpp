@@ -46,6 +46,16 @@ const wchar_t *CKaltoWorld::ResultText(bool bOnePlayer, int a, int b)
     return a > b ? L"PLAYER ONE WON!" : L"PLAYER TWO WON!";
 }
 
+void CKaltoWorld::ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const
+{
+    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
+    const wchar_t *szSide = (m_Flow.m_bOnePlayer ? t.aszOnePlayerSides : t.aszSides)[nSide ? 1 : 0];
+    wchar_t szLine[K_MAX_PATH];
+    swprintf(bWinner ? szLine : szOut, K_MAX_PATH, szSide, nScore);
+    if (bWinner)
+        swprintf(szOut, K_MAX_PATH, t.szWinner, szLine);
+}
+
 // ---- taps -----------------------------------------------------------------------------------
 
 bool CKaltoWorld::HasTap() const { return GetContext()->m_abButtonPressed[0] != 0; }
@@ -236,9 +246,9 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
         // The rules of the game in progress, else of the next game.
-        if (m_nRulesPage == KALTO_RULES_PAGES - 1 &&
+        if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&
             (m_Flow.m_bNoGameInProgress ? m_Rules.m_nNewGameRules : m_Rules.m_nRules) == KALTO_RULES_ABAPA)
-            return g_szKaltoRulesLastPageAbapa;
+            return g_aszKaltoRulesPagesAbapa[m_nRulesPage - (KALTO_RULES_PAGES - 2)];
         return g_aszKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0];
     case KALTO_TEXT_PAGE_NUMBER:
         swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, KALTO_RULES_PAGES);
@@ -256,8 +266,13 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_RESULT:
         return ResultText(m_Flow.m_bOnePlayer != 0, a, b);
     case KALTO_TEXT_SCORES:
-        swprintf(m_szLine, K_MAX_PATH, L"score:\n\nplayer one : %d\n\nplayer two : %d", a, b);
+    {
+        wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH];
+        ScoreLine(szOne, 0, a, false);
+        ScoreLine(szTwo, 1, b, false);
+        swprintf(m_szLine, K_MAX_PATH, L"%ls\n\n%ls\n\n%ls", g_KaltoScoreTexts.szScoreTitle, szOne, szTwo);
         return m_szLine;
+    }
     case KALTO_TEXT_NO_RECORD:
         return m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? L"taken back: no record" : L"hint used: no record";
     case KALTO_TEXT_NAME_CHAR:

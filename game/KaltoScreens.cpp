@@ -173,23 +173,45 @@ const SKaltoDialog g_aDialogs[] = {
 const wchar_t *const g_aszKaltoRulesPages[KALTO_RULES_PAGES] = {
     L"The goal of the game\nis to finish with the\nmaximum of seeds\ncollected.\n\nThe board is divided\ninto two "
     L"areas, at\nthe beginning of the\ngame each hole\ncontains 4 seeds.",
-    L"Each player takes all\nseeds of one of their\nhole and sow them one\nby one in the\nfollowing holes\nwithout "
-    L"resowing in\nthe holes initially\nchose.",
+    L"Each player takes all\nseeds of one of their\nholes and sows them\none by one in the\nfollowing holes\nwithout "
+    L"resowing in\nthe hole initially\nchosen.",
     L"If the last sown hole\ncontains 2 or 3 seeds\nthe player collects\nthe seeds.\n\nThe collection is\npropagated "
     L"behind,\nif the opponent holes\ncontain also 2 or 3\nseeds.",
     L"In addition, the\nplayer is obliged to\nnourish his adversary,\ni.e. at the end of\nthe turn, the opposing\nside "
     L"must contain at\nleast one seed.",
-    L"If a blow were to\ntake all seeds of the\nadversary, then the\nblow can be played,\nbut no cature is made.\n\n\"The "
+    L"If a blow were to\ntake all seeds of the\nadversary, then the\nblow can be played,\nbut no capture is made.\n\n\"The "
     L"adversary should\nnot be starved.\"",
-    L"The game finishes when\none of the players do\nnot have enough seeds\nto sow at its\nadversary.\n\nIn this case, "
+    L"The game finishes when\none of the players does\nnot have enough seeds\nto sow at its\nadversary.\n\nIn this case, "
     L"the\nadversary gains all\nthe seeds remaining\nin the game.",
+    L"The game also ends\nwhen a position comes\nback for the third\ntime since the last\ncapture: the seeds\nleft "
+    L"go to nobody.\n\nWhen the seeds left\ncan no longer change\nthe winner, the game\nasks once whether to\ngo on.",
 };
 
-const wchar_t *const g_szKaltoRulesLastPageAbapa =
+const wchar_t *const g_aszKaltoRulesPagesAbapa[2] = {
     L"Abapa rules.\n\nThe game finishes when\none of the players\ncannot be fed: each\nplayer then keeps the\nseeds on "
-    L"their side.\n\nA position that comes\nback ends the game\nthe same way.";
+    L"their side.",
+    L"The game also ends\nwhen a position comes\nback since the last\ncapture: each player\nthen keeps the seeds\non "
+    L"their side.\n\nWhen the seeds left\ncan no longer change\nthe winner, the game\nasks once whether to\ngo on.",
+};
+
+const wchar_t *const g_aszKaltoAbapaEnd[2] = {
+    L"The same position has\ncome back: the game\nis over.",
+    L"Each player keeps the\nseeds on their side.",
+};
 
 const wchar_t *const g_aszKaltoRanks[5] = {L"1st %ls %d", L"2nd %ls %d", L"3rd %ls %d", L"4th %ls %d", L"5th %ls %d"};
+
+const SKaltoScoreTexts g_KaltoScoreTexts = {
+    L"The remaining seeds\nare not sufficient\nto decide between you...",
+    L"(remaining seeds : %d)",
+    L"Do you want to\ncontinue anyway?",
+    L"The same position has come\nback for the third time:\nthe game is over.",
+    L"The seeds left go to nobody.",
+    L"score:",
+    {L"player one : %d", L"player two : %d"},
+    {L"you : %d", L"the computer : %d"},
+    L"%ls (winner)",
+};
 
 SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT] = {
     Screen(g_aMenu),  Screen(g_aDifficulty), Screen(g_aPlace),     Screen(g_aRules),

@@ -161,12 +161,30 @@ extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];
 // What the formatted texts show: the rules pages, the lines of a high-score table (name, score).
 enum
 {
-    KALTO_RULES_PAGES = 6
+    KALTO_RULES_PAGES = 7
 };
 extern const wchar_t *const g_aszKaltoRulesPages[KALTO_RULES_PAGES];
-// The last page of a game under abapa rules, in place of ours.
-extern const wchar_t *const g_szKaltoRulesLastPageAbapa;
+// The two last pages of a game under abapa rules (its ends), in place of ours; the head and the
+// last line of the dialog of its end by repetition.
+extern const wchar_t *const g_aszKaltoRulesPagesAbapa[2];
+extern const wchar_t *const g_aszKaltoAbapaEnd[2];
 extern const wchar_t *const g_aszKaltoRanks[5];
+
+// The texts built on the scores: the remaining-seeds question, the end by repetition and the
+// end screen's score lines (a side's line by the players' names, "you" against the computer).
+struct SKaltoScoreTexts
+{
+    const wchar_t *szRemainingHead;
+    const wchar_t *szRemainingLeft;
+    const wchar_t *szRemainingQuestion;
+    const wchar_t *szRepetitionHead;
+    const wchar_t *szRepetitionLast;
+    const wchar_t *szScoreTitle;
+    const wchar_t *aszSides[2];
+    const wchar_t *aszOnePlayerSides[2];
+    const wchar_t *szWinner;
+};
+extern const SKaltoScoreTexts g_KaltoScoreTexts;
 // The colour of the tabs of the other levels and of the older entries.
 constexpr uint32_t KALTO_UNLIT_COLOR = 0xFFD8D8D8;
 

@@ -100,15 +100,16 @@ TEST_F(CGameFixture, RulesPagesReopenOnTheLastPageShown)
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
     Tap(Taps::LEFT[0], Taps::LEFT[1]); // no left arrow on the first page
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
-    for (int i = 0; i < 7; ++i)
+    const int nLast = KALTO_RULES_PAGES - 1;
+    for (int i = 0; i < KALTO_RULES_PAGES + 1; ++i)
         Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
-    EXPECT_EQ(5, m_pWorld->GetRulesPage()); // no right arrow on the last
+    EXPECT_EQ(nLast, m_pWorld->GetRulesPage()); // no right arrow on the last
     Tap(Taps::LEFT[0], Taps::LEFT[1]);
-    EXPECT_EQ(4, m_pWorld->GetRulesPage());
+    EXPECT_EQ(nLast - 1, m_pWorld->GetRulesPage());
     Tap(Taps::BACK[0], Taps::BACK[1]);
     EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
-    EXPECT_EQ(4, m_pWorld->GetRulesPage());
+    EXPECT_EQ(nLast - 1, m_pWorld->GetRulesPage());
 }
 
 TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
@@ -336,6 +337,52 @@ TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
     Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
     EXPECT_FALSE(m_pWorld->IsVolumeDialogOpen());
     EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+}
+
+// Against the computer the question and the end lines name "you" and "the computer".
+TEST_F(CGameFixture, TheRemainingSeedsQuestionAndTheScoresNameTheSides)
+{
+    const struct
+    {
+        bool bOnePlayer;
+        const wchar_t *szQuestion, *szScores;
+    } aCases[] = {
+        {false,
+         L"The remaining seeds\nare not sufficient\nto decide between you...\n\nplayer one : 25 (winner)\n"
+         L"player two : 10\n(remaining seeds : 13)",
+         L"score:\n\nplayer one : 25\n\nplayer two : 10"},
+        {true,
+         L"The remaining seeds\nare not sufficient\nto decide between you...\n\nyou : 25 (winner)\n"
+         L"the computer : 10\n(remaining seeds : 13)",
+         L"score:\n\nyou : 25\n\nthe computer : 10"},
+    };
+    const SKaltoScreen &result = g_aKaltoScreens[KALTO_LAYOUT_RESULT];
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.bOnePlayer);
+        ASSERT_EQ(K_OK, StartWorld());
+        StartGame(c.bOnePlayer, 0, 3);
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        for (int h = 0; h < 12; ++h)
+            Rules().m_aHoles[h].nSeeds = h == 0 ? 3 : (h < 11 ? 1 : 0);
+        Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 25;
+        Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
+        Rules().EvaluateBoard();
+        Frames(1);
+        ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
+        EXPECT_STREQ(c.szQuestion, m_pWorld->GetDialogText());
+        Answer(1);
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
+        bool bFound = false;
+        for (int i = 0; i < result.nItems; ++i)
+            if (result.pItems[i].byText == KALTO_TEXT_SCORES)
+            {
+                EXPECT_STREQ(c.szScores, m_pWorld->ItemText(result.pItems[i]));
+                bFound = true;
+            }
+        EXPECT_TRUE(bFound);
+        StopWorld();
+    }
 }
 
 TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)

@@ -193,12 +193,12 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
     Key(VK_TAB);
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < KALTO_RULES_PAGES - 1; ++i)
         Key(VK_RETURN);
-    EXPECT_EQ(5, m_pWorld->GetRulesPage());
+    EXPECT_EQ(KALTO_RULES_PAGES - 1, m_pWorld->GetRulesPage());
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 240));
     Key(VK_RETURN);
-    EXPECT_EQ(4, m_pWorld->GetRulesPage());
+    EXPECT_EQ(KALTO_RULES_PAGES - 2, m_pWorld->GetRulesPage());
 }
 
 TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
@@ -213,12 +213,12 @@ TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
     TakeSounds();
     Key(VK_LEFT);
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < KALTO_RULES_PAGES + 1; ++i)
         Key(VK_RIGHT);
-    EXPECT_EQ(5, m_pWorld->GetRulesPage());
+    EXPECT_EQ(KALTO_RULES_PAGES - 1, m_pWorld->GetRulesPage());
     Key(VK_LEFT);
-    EXPECT_EQ(4, m_pWorld->GetRulesPage());
-    EXPECT_EQ(6u, CountPrefix(TakeSounds(), "drop.one.grain.")) << "a page turned sounds as a tap";
+    EXPECT_EQ(KALTO_RULES_PAGES - 2, m_pWorld->GetRulesPage());
+    EXPECT_EQ((size_t)KALTO_RULES_PAGES, CountPrefix(TakeSounds(), "drop.one.grain.")) << "a page turned sounds as a tap";
     Key(VK_ESCAPE);
     EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
     EXPECT_EQ(1u, TakeSounds().size());

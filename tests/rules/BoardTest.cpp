@@ -153,9 +153,9 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         f.SetBoard({ 3, 2, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0 }, 25, 10, true);
         f.rules.EndTurn();
         ASSERT_EQ(f.host.messages.size(), 1u);
-        EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-                                      L"player one : 25 (winner)\nplayer two : 10\n(remaining seeds : 13)");
-        EXPECT_EQ(f.host.questions[0], L"Do you want to\ncontinue anyway?");
+        EXPECT_EQ(f.host.messages[0].nScoreOne, 25);
+        EXPECT_EQ(f.host.messages[0].nScoreTwo, 10);
+        EXPECT_EQ(f.host.messages[0].nRemaining, 13);
         EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
         EXPECT_FALSE(f.rules.m_bTurnPlayerOne);
         f.rules.EndTurn();
@@ -166,8 +166,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         f.SetBoard({ 3, 2, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0 }, 10, 25, false);
         f.rules.EndTurn();
         ASSERT_EQ(f.host.messages.size(), 1u);
-        EXPECT_EQ(f.host.messages[0], L"The remaining seeds\nare not enough sufficient\nto decide between you...\n\n"
-                                      L"player one : 10\nplayer two : 25 (winner)\n(remaining seeds : 13)");
+        EXPECT_EQ(f.host.messages[0].nScoreTwo, 25);
         f.rules.FinishGame();   // "NO"
         EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
         EXPECT_EQ(f.Counts()[0], 3);   // seeds left on the board count for nobody

@@ -17,21 +17,23 @@ struct SRecordingHost : public CKaltoRulesHost
         int nIndex;
     };
     std::vector<SSound> sounds;
-    std::vector<std::wstring> messages;
-    std::vector<std::wstring> questions;
-    std::vector<std::wstring> endings;   // "" for an end that is not a repetition
+    struct SRemaining
+    {
+        int nScoreOne, nScoreTwo, nRemaining;
+    };
+    std::vector<SRemaining> messages;
+    std::vector<bool> endings;   // true for an end by repetition
     int nPositionsPlace = -1;
     int nBackgroundPlace = -1;
 
     void PlaySound(int nGroup, int nIndex) override { sounds.push_back({ nGroup, nIndex }); }
-    void AskRemainingSeeds(const wchar_t *szMessage, const wchar_t *szQuestion) override
+    void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) override
     {
-        messages.push_back(szMessage);
-        questions.push_back(szQuestion);
+        messages.push_back({ nScoreOne, nScoreTwo, nRemaining });
     }
     void SetPlacePositions(int nPlace) override { nPositionsPlace = nPlace; }
     void RequestBackground(int nPlace) override { nBackgroundPlace = nPlace; }
-    void GameFinished(const wchar_t *szRepetition) override { endings.push_back(szRepetition ? szRepetition : L""); }
+    void GameFinished(bool bRepetition) override { endings.push_back(bRepetition); }
 
     int Count(int nGroup) const
     {
