@@ -231,7 +231,7 @@ int CKaltoSearch::Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBe
         return TableValue(aBoard);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
     if (nLines == 0)
         return nTerminal * SCALE;
     int nBest = Evaluate(aBoard, nLines);
@@ -295,7 +295,7 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     __builtin_prefetch(pBucket);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
     if (nLines == 0)
     {
         bExact = true;
@@ -459,7 +459,7 @@ void CKaltoSearch::ExtendFromTables(const uint8_t aStart[KALTO_HOLES], std::vect
         seen.push_back(key);
         SKaltoLine aLines[KALTO_SIDE_HOLES];
         int nTerminal;
-        int nLines = KaltoLines(aBoard, aLines, nTerminal);
+        int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
         if (nLines == 0)
             return;
         int nBest = -INF, iBest = 0;
@@ -566,7 +566,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
 
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
     auto Finish = [&]() {
         std::sort(result.moves.begin(), result.moves.end(), [](const SKaltoRootMove &a, const SKaltoRootMove &b) {
             return a.nScore != b.nScore ? a.nScore > b.nScore : a.nHole < b.nHole;
@@ -671,7 +671,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
         for (int nHole : result.pv)
         {
             SKaltoLine aStep[KALTO_SIDE_HOLES];
-            int nStep = KaltoLines(aLine, aStep, nTerminal), i = 0;
+            int nStep = KaltoLines(aLine, aStep, nTerminal, m_nRules), i = 0;
             while (i < nStep && aStep[i].nHole != nHole)
                 ++i;
             if (i == nStep || aStep[i].bEnds)
@@ -690,6 +690,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
 int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom,
                              const std::vector<SKaltoPosition> *pGameLine)
 {
+    m_nRules = pos.nRules;
     if (pos.bOver)
         return KALTO_NO_HOLE;
     uint8_t aView[KALTO_HOLES];
@@ -698,7 +699,7 @@ int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits
     // levels' choices do.
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aView, aLines, nTerminal);
+    int nLines = KaltoLines(aView, aLines, nTerminal, m_nRules);
     if (nLines == 0)
         return KALTO_NO_HOLE;
     if (nLines == 1)

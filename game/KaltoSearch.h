@@ -106,6 +106,9 @@ public:
                    const std::vector<SKaltoPosition> *pGameLine = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
+    // The rule set of the boards searched (ChooseMove takes it from its position); tables, when
+    // there are some, must be of the same rules.
+    void SetRules(int nRules) { m_nRules = nRules; }
     // Forgets what earlier searches left (the transposition table, killers and history), so
     // that a search within a number of nodes gives what a new search object would.
     void Clear();
@@ -162,6 +165,7 @@ private:
     uint64_t m_nMask;
     uint8_t m_nAge = 0;
     SKaltoEvalWeights m_weights;
+    int m_nRules = 0;
 
     SKaltoSearchLimits m_limits;
     bool m_bMayStop = false;

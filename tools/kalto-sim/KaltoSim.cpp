@@ -39,7 +39,7 @@ const char *const g_szUsage =
     "       kalto-sim choose LEVEL SEED POS [BUDGET] [TABLES]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
     "                      [BUDGET] [TABLES] [--from POS]\n"
-    "       kalto-sim tables [--seeds N] [--out FILE] [--threads T]\n"
+    "       kalto-sim tables [--seeds N] [--out FILE] [--threads T] [--rules R]\n"
     "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
     "       kalto-sim review FILE [BUDGET] [TABLES]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
@@ -52,7 +52,11 @@ const char *const g_szUsage =
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
     "another or --no-tables turns them off. --hash MB: the size of the search's transposition\n"
-    "table (default 128; a power of two at most).\n"
+    "table (default 128; a power of two at most). --rules kalto|abapa: the rules played (default\n"
+    "kalto, ours: a side that cannot be fed gives every seed left to the player whose side is\n"
+    "empty; abapa, the tournament rules: each player keeps the seeds on their side, and a\n"
+    "position that comes back ends the game the same way); tables are kept per rules\n"
+    "(endgame-N.tbl, endgame-abapa-N.tbl).\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
@@ -325,7 +329,16 @@ struct SSearchOptions
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
     int nHashMB = KALTO_EXPERT_HASH_MB;
+    int nRules = KALTO_RULES_KALTO;
 };
+
+int ParseRules(const std::string &strName)
+{
+    int nRules = KaltoRulesFromName(strName.c_str());
+    if (nRules < 0)
+        Fail("unknown rules \"" + strName + "\" (kalto or abapa)");
+    return nRules;
+}
 
 // False when the option is none of these.
 bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearchOptions &search)
@@ -354,6 +367,11 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
     else if (option.first == "--no-tables")
     {
         search.bNoTables = true;
+        return true;
+    }
+    else if (option.first == "--rules")
+    {
+        search.nRules = ParseRules(option.second);
         return true;
     }
     else if (option.first == "--hash")
@@ -434,7 +452,7 @@ void SetUpEngine(SEngine &engine, const SSearchOptions &search)
         return;
     if (strPath.empty())
     {
-        strPath = CKaltoTables::FindLargest(UserTablesFolder());
+        strPath = CKaltoTables::FindLargest(UserTablesFolder(), search.nRules);
         if (strPath.empty())
             return;
     }
@@ -442,6 +460,10 @@ void SetUpEngine(SEngine &engine, const SSearchOptions &search)
     std::string strError;
     if (!engine.pTables->Read(strPath, strError))
         Fail(strError + (search.strTables.empty() ? " (--no-tables plays without it)" : ""));
+    if (engine.pTables->Rules() != search.nRules)
+        Fail(strPath + " holds tables of the " + KaltoRulesName(engine.pTables->Rules()) + " rules, not " +
+             KaltoRulesName(search.nRules) + " (kalto-sim tables --rules " + KaltoRulesName(search.nRules) +
+             " builds them)");
 }
 
 const char *Proof(bool bExact)
@@ -509,6 +531,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
     SKaltoPosition pos = ParsePosition(tokens, 2);
     SSearchOptions search = ParseSearchOptions(options, TimeLimit(KALTO_EXPERT_TIME_MS));
+    pos.nRules = (uint8_t)search.nRules;
     if (nLevel == LEVEL_EXPERT)
         SetUpEngine(engine, search);
     if (pos.bOver)
@@ -569,6 +592,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
+    rules.m_nNewGameRules = (uint8_t)search.nRules;
+    from.nRules = (uint8_t)search.nRules;
     // Both sides choose here, through the same levels the game has; the draws are the same
     // as when the rules ask the computer's level themselves.
     flow.m_bOnePlayer = 0;
@@ -687,6 +712,7 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
     CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
+    search.SetRules(analysis.nRules);
     SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
     fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
     for (const SKaltoRootMove &move : result.moves)
@@ -784,6 +810,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     for (int i = 0; i < KALTO_HOLES; ++i)
         start.aSeeds[i] = 4;
     start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
+    start.nRules = (uint8_t)analysis.nRules;
     KaltoPreparePosition(start);
     // The whole record is checked before any analysis, so a bad line costs nothing.
     CKaltoHistory history;
@@ -802,6 +829,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     SEngine engine;
     SetUpEngine(engine, analysis);
     CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
+    search.SetRules(analysis.nRules);
     SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)
@@ -836,6 +864,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
 int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     long nSeeds = 16, nThreads = 4;
+    int nRules = KALTO_RULES_KALTO;
     std::string strOut;
     for (int i = 2; i < argc; i += 2)
     {
@@ -849,11 +878,13 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
             strOut = strValue;
         else if (strOption == "--threads")
             nThreads = ParseNumber(strValue, 64, "the number of threads");
+        else if (strOption == "--rules")
+            nRules = ParseRules(strValue);
         else
             Fail("unknown option " + strOption);
     }
     if (strOut.empty())
-        strOut = UserTablesFolder(true) + CKaltoTables::DefaultName((int)nSeeds);
+        strOut = UserTablesFolder(true) + CKaltoTables::DefaultName((int)nSeeds, nRules);
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
@@ -866,7 +897,7 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
-    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError))
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError, nRules))
         Fail(strError);
     if (!tables.Write(strOut, strError))
         FailOutput(strError);
