@@ -688,8 +688,10 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
 }
 
 int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom,
-                             const std::vector<SKaltoPosition> *pGameLine)
+                             const std::vector<SKaltoPosition> *pGameLine, SKaltoSearchResult *pResult)
 {
+    if (pResult)
+        *pResult = SKaltoSearchResult();
     m_nRules = pos.nRules;
     if (pos.bOver)
         return KALTO_NO_HOLE;
@@ -721,6 +723,8 @@ int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits
     bestOnly.bAllMoves = false;
     SKaltoSearchResult result = Search(aView, bestOnly);
     m_gameLine.clear();
+    if (pResult)
+        *pResult = result;
     int nPick = pRandom ? RandomIndex(*pRandom, std::max(1, result.Ties())) : 0;
     return KaltoGameHole(pos, result.moves.empty() ? aLines[0].nHole : result.moves[nPick].nHole);
 }

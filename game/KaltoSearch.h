@@ -102,8 +102,9 @@ public:
     // iteration ends still gives a playable hole. pGameLine (may be null): the positions of the
     // game since its last capture, oldest first, pos not among them; a return to one of them
     // with the same player to move counts 0, as a return on the searched line does.
+    // pResult (may be null) gets the search's result (empty when there was no choice to make).
     int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr,
-                   const std::vector<SKaltoPosition> *pGameLine = nullptr);
+                   const std::vector<SKaltoPosition> *pGameLine = nullptr, SKaltoSearchResult *pResult = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
     // The rule set of the boards searched (ChooseMove takes it from its position); tables, when

@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
 #include "tools/kalto-sim/KaltoPlain.h"
+#include "tools/kalto-sim/KaltoUci.h"
 #include "core/Helpers.h"
 
 namespace
@@ -42,6 +43,9 @@ const char *const g_szUsage =
     "       kalto-sim tables [--seeds N] [--out FILE] [--threads T] [--rules R]\n"
     "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
     "       kalto-sim review FILE [BUDGET] [TABLES]\n"
+    "       kalto-sim uci\n"
+    "       kalto-sim match --engine COMMAND [--games N] [--seed S] [--max-moves M] [BUDGET]\n"
+    "                      [TABLES] [--rules R]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
     "(1 or 2). LEVEL: easy, medium, hard, expert or alphabeta:D (a plain alpha-beta search\n"
@@ -74,7 +78,14 @@ const char *const g_szUsage =
     "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
     "tells who began. Each move is shown with the mover's value before it and what the move\n"
     "secures (its capture less the value of what it leaves), the best move when one was better,\n"
-    "and \"mistake\" when it gives away 4 seeds or more. Default --nodes 200000 a position.\n";
+    "and \"mistake\" when it gives away 4 seeds or more. Default --nodes 200000 a position.\n"
+    "uci: the expert as an engine of the Oware programs' protocol (an adapted UCI) on the\n"
+    "standard streams; docs/engine-protocol.md gives its commands and its notation.\n"
+    "match: the expert against another engine of that protocol, started as COMMAND (the program\n"
+    "and its arguments, split at blanks; no shell), in pairs of games from the start, each pair\n"
+    "with both colours (default 2 games, seed 1); the engine gets go movetime T (--time-ms,\n"
+    "default 100) and the expert the same budget; every reply is checked, and an illegal or\n"
+    "missing move loses the game for the engine.\n";
 
 struct SFailure
 {
@@ -268,20 +279,6 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngi
     }
     int nHole = ChooseMove(nLevel, aHoles, random);
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
-}
-
-// The positions the game has stood in since its last capture, oldest first, the last one
-// (where the game stands now) left out: the expert counts a return to one as a return.
-std::vector<SKaltoPosition> SinceLastCapture(const CKaltoHistory &history)
-{
-    std::vector<SKaltoPosition> line;
-    if (history.IsEmpty())
-        return line;
-    auto Seeds = [](const SKaltoPosition &pos) { return KaltoSideTotal(pos.aSeeds, true) + KaltoSideTotal(pos.aSeeds, false); };
-    int nSeeds = Seeds(history.Last().pos);
-    for (int nBack = 1; nBack <= history.Moves() && Seeds(history.Back(nBack).pos) == nSeeds; ++nBack)
-        line.insert(line.begin(), history.Back(nBack).pos);
-    return line;
 }
 
 // Positional words and --name value pairs, in any order.
@@ -629,7 +626,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
                 if (nLevel == LEVEL_EXPERT)
-                    engine.gameLine = SinceLastCapture(rules.m_History);
+                    engine.gameLine = rules.m_History.SinceLastCapture();
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");
@@ -861,6 +858,42 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     return 0;
 }
 
+int CmdMatch(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    SOptions options = SplitOptions(argc, argv, 2);
+    if (!options.positional.empty())
+        Fail("match takes only options, got \"" + options.positional[0] + "\"");
+    SKaltoMatchOptions match;
+    SSearchOptions search;
+    for (const auto &option : options.named)
+    {
+        const std::string &strOption = option.first, &strValue = option.second;
+        if (TakeSearchOption(option, search))
+            continue;
+        if (strOption == "--engine")
+            match.strEngine = strValue;
+        else if (strOption == "--games")
+            match.nGames = ParseNumber(strValue, 100000000L, "the number of games");
+        else if (strOption == "--seed")
+            match.dwSeed = (uint32_t)ParseNumber(strValue, 0xFFFFFFFFL, "the seed");
+        else if (strOption == "--max-moves")
+            match.nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (match.strEngine.empty())
+        Fail("match needs --engine COMMAND");
+    FinishSearchOptions(search, TimeLimit(KALTO_EXPERT_TIME_MS));
+    SEngine engine;
+    SetUpEngine(engine, search);
+    match.limits = search.limits;
+    match.nTimeMs = search.limits.nTimeMs ? search.limits.nTimeMs : KALTO_EXPERT_TIME_MS;
+    match.nRules = search.nRules;
+    match.pTables = engine.pTables.get();
+    match.nTableBits = engine.nTableBits;
+    return KaltoMatchRun(match, pOut, pErr);
+}
+
 int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     long nSeeds = 16, nThreads = 4;
@@ -958,6 +991,14 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
             return CmdAnalyse(argc, argv, pOut);
         if (strCommand == "review")
             return CmdReview(argc, argv, pOut);
+        if (strCommand == "uci")
+        {
+            if (argc > 2)
+                Fail("uci takes no arguments (its options come as setoption)");
+            return KaltoUciRun(stdin, pOut, UserTablesFolder());
+        }
+        if (strCommand == "match")
+            return CmdMatch(argc, argv, pOut, pErr);
         Fail("unknown command \"" + strCommand + "\"");
     }
     catch (const SFailure &failure)
