@@ -383,25 +383,11 @@ KRESULT RunApplication(void *hInstance)
     PlatformShowWindow(hWnd);
     PlatformSetProp(hWnd, L"pWorld", pWorld);
 
-    // One message per turn; a frame only when the queue is empty and the display is ready for
-    // it. A desktop's display paces the frames as the handheld's did, and a hidden window draws
-    // none; headless frames follow each other at once.
-    SPlatformMessage msg;
-    for (;;)
-    {
-        if (PlatformPeekMessage(&msg))
-        {
-            if (msg.message == WM_QUIT)
-                break;
-            PlatformTranslateMessage(&msg);
-            PlatformDispatchMessage(&msg);
-            continue;
-        }
-        if (!PlatformWaitForFrame())
-            continue;
-        if (KFailed(pWorld->FrameStep()))
-            break;
-    }
+    // Frames come when the picture changes, paced by the display; a still picture sleeps until
+    // input or the time it next changes, and a hidden window draws none. Headless frames follow
+    // each other at once.
+    pWorld->Run();
+    LogMessage(g_szLogFile, 1, L"# RunApplication %lld frames presented\n", (long long)PlatformFramesPresented());
     if (int nSignal = PlatformEndSignalReceived())
         LogMessage(g_szLogFile, 1, L"# RunApplication ending on signal %d (%ls)\n", nSignal,
                    PlatformFromUtf8(strsignal(nSignal)).c_str());

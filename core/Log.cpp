@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "core/Helpers.h"
 
 #include <cstdarg>
@@ -24,9 +25,17 @@ void LogCreate(const wchar_t *szPath)
 {
     if (!szPath)
         return;
-    FILE *f = WideFopen(szPath, "w");
+    std::string strWhy;
+    FILE *f = PlatformOpenAppend(szPath, true, &strWhy);
     if (f)
+    {
         fclose(f);
+        return;
+    }
+    char szNarrow[1024];
+    PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow));
+    fprintf(stderr, "# LogCreate \"%s\" %s: the log goes to the error stream only\n", szNarrow, strWhy.c_str());
+    fflush(stderr);
 }
 
 void LogMessage(const wchar_t *szPath, uint8_t byLevel, const wchar_t *szFormat, ...)
@@ -43,7 +52,7 @@ void LogMessage(const wchar_t *szPath, uint8_t byLevel, const wchar_t *szFormat,
     // On Linux the debugger output and the error stream are the same place: write once.
     WriteUtf8(stderr, szText);
     fflush(stderr);
-    FILE *f = WideFopen(szPath, "a");
+    FILE *f = PlatformOpenAppend(szPath, false, nullptr);
     if (f)
     {
         WriteUtf8(f, szText);

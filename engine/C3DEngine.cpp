@@ -67,4 +67,3 @@ KRESULT C3DEngine::DestroyTextureEntry(C3DTexture *pTexture) { return K_OK; }
 KRESULT C3DEngine::DestroyShadowEntry(C3DStencilShadow *pShadow) { return K_OK; }
 
 KRESULT C3DEngine::EndSceneHidden() { return K_OK; }
-KRESULT C3DEngine::RestScene() { return K_OK; }

@@ -50,9 +50,6 @@ public:
     // Ends a scene drawn only so that GL prepares what drawing it needs: everything drawn and
     // finished, nothing presented. 0 in the base.
     virtual KRESULT EndSceneHidden();
-    // Before a frame that draws nothing (the window keeps its last picture): the frame's draws
-    // until the next BeginScene reach no surface.
-    virtual KRESULT RestScene();
 
     // Shared textures: with creation bit 0 set an equal listed texture (same flags, same name) is
     // referenced once more and returned; otherwise a new one is created and loaded. Null on failure.
@@ -71,10 +68,6 @@ public:
     C3DRefList m_plistShaders;
     C3DRefList m_listStencilShadow;
     C3DList m_plistObjectsIndex;
-    // Set by the renderer when it reads each presented frame back into m_qwFrameSignature (a hash
-    // of its pixels), so that the world can tell a still picture; the base renderer does not.
-    bool m_bSignsFrames = false;
-    uint64_t m_qwFrameSignature = 0;
 
     C3DEngine(const C3DEngine &) = delete;
     C3DEngine &operator=(const C3DEngine &) = delete;

@@ -229,11 +229,12 @@ void CKaltoRules::FinishGame()
         return;
     m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
-    m_History.Clear();
     if (m_pFlow->m_bOnePlayer && !m_bNoRecord &&
         m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
+    // The host keeps the game's record from its history.
     m_pHost->GameFinished(m_bRepetitionEnd != 0);
+    m_History.Clear();
 }
 
 SKaltoPosition CKaltoRules::Position() const
@@ -317,31 +318,30 @@ bool CKaltoRules::TakeBack()
     return true;
 }
 
-void CKaltoRules::UpdatePhase(float fFrameTime)
+float CKaltoRules::StepRate() const
 {
-    float fRate;
     switch (m_pFlow->m_nScreen)
     {
     case KALTO_SCREEN_DEAL:
-        fRate = RATE_DEAL;
-        break;
+        return RATE_DEAL;
     case KALTO_SCREEN_AWAIT_MOVE:
-        if (IsPersonTurn())
-            return;
-        fRate = RATE_THINK;
-        break;
+        return IsPersonTurn() ? 0.0f : RATE_THINK;
     case KALTO_SCREEN_SOWING:
-        fRate = RATE_SOW;
-        break;
+        return RATE_SOW;
     case KALTO_SCREEN_COLLECT:
-        fRate = RATE_COLLECT;
-        break;
+        return RATE_COLLECT;
     case KALTO_SCREEN_GAME_OVER:
-        fRate = RATE_GAME_OVER;
-        break;
+        return RATE_GAME_OVER;
     default:
-        return;
+        return 0.0f;
     }
+}
+
+void CKaltoRules::UpdatePhase(float fFrameTime)
+{
+    const float fRate = StepRate();
+    if (fRate == 0.0f)
+        return;
     m_fStepTimer += fFrameTime * fRate;
     if (m_fStepTimer > 1.0f)
     {
@@ -399,6 +399,9 @@ void CKaltoRules::StepAwaitMove()
     if (IsPersonTurn())
         return;
     m_nSelectedHole = (uint8_t)ChooseComputerMove();
+    // A hole without seeds is chosen again, not played.
+    if (m_nSelectedHole < KALTO_HOLES && m_aHoles[m_nSelectedHole].nSeeds)
+        m_History.NoteMove(m_nSelectedHole);
     m_bMoveReady = 0;
     PrepareMove();
     m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
@@ -474,6 +477,7 @@ bool CKaltoRules::SelectHole(int nHole)
     if (!CanSelectHole(nHole))
         return false;
     m_nSelectedHole = (uint8_t)nHole;
+    m_History.NoteMove(nHole);
     m_bMoveReady = 0;
     PrepareMove();
     m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);

@@ -86,6 +86,9 @@ public:
     // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
     void UpdatePhase(float fFrameTime);
+    // The rate at which the step timer of the phase shown grows, 0 while it stands (no play
+    // phase, or the person to move).
+    float StepRate() const;
     void StepPhase();
     bool IsPlayPhase() const { return m_pFlow->IsPlayPhase(); }
     // The person chooses (two persons, or player one against the computer).

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "audio/CAudioEngine.h"
+#include "audio/CAudioEngineMix.h"
 #include "audio/CSound.h"
 #include "engine/C3DEngine.h"
 #include "engine/C3DMath.h"
@@ -43,6 +44,7 @@ CKaltoWorld::CKaltoWorld()
     m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
+    m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
     const int nRules = KaltoRulesFromName(PlatformGetOptions().strRules.c_str());
     if (nRules >= 0)
         m_Rules.m_nNewGameRules = (uint8_t)nRules;
@@ -58,6 +60,12 @@ CKaltoWorld::~CKaltoWorld()
 void CKaltoWorld::InstallDrivers()
 {
     InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
+    if (AudioEngineMixAvailable())
+    {
+        InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineMixDescribe, AudioEngineMixCreate, AudioEngineMixDestroy});
+        return;
+    }
+    LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::InstallDrivers no sound device: the game is silent\n");
     InstallDriver(DRIVER_AUDIO_A, SDriver{AudioEngineOSDescribe, AudioEngineOSCreate, AudioEngineOSDestroy});
 }
 
@@ -102,6 +110,7 @@ void CKaltoWorld::SetStoredFilesFolder(const wchar_t *szFolder)
 KRESULT CKaltoWorld::Unload()
 {
     KRESULT r = UnloadAssets();
+    WriteGameRecord();
     SaveStoredFiles();
     KRESULT rWorld = CWorld::Unload();
     return KFailed(r) ? r : rWorld;
@@ -173,6 +182,7 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     // game keeps its file until then, so a program killed while playing it loses nothing.
     if (m_bStoredFilesRead && m_bKeepSaveGame)
         EmptySavedGame();
+    NoteGameRecord(bRepetition ? "repetition" : m_szEndingAnswered);
     if (!bRepetition)
         return;
     const SKaltoScoreTexts &t = g_KaltoScoreTexts;
@@ -242,6 +252,7 @@ KRESULT CKaltoWorld::Update()
 {
     CWorldContext *c = GetContext();
     CWorld::Update();
+    WriteGameRecord();
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -355,6 +366,43 @@ KRESULT CKaltoWorld::Draw()
     return K_OK;
 }
 
+uint32_t CKaltoWorld::TimeToNextChange()
+{
+    const CWorldContext *c = GetContext();
+    // What the next update takes: a key's press or shortcut, a tap, a question to ask.
+    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bAskRestore ||
+        !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
+        return WORLD_CHANGE_NOW;
+    // A box open: it moves while it opens or closes; the screen under it stands.
+    const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
+    if (pBox)
+        return pBox->IsAnimating() || pBox->NeedsBackdrop() ? WORLD_CHANGE_NOW : WORLD_CHANGE_ON_INPUT;
+    if (m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog)
+        return WORLD_CHANGE_ON_INPUT;
+    // The touch marker fades; the hint is looked for at every update until it is found.
+    if (m_fTouchAlpha != 0.0f || m_Hint.IsThinking())
+        return WORLD_CHANGE_NOW;
+    if (!m_Rules.IsPlayPhase())
+        return WORLD_CHANGE_ON_INPUT;
+    // The playable holes pulse on the person's turn, captured seeds glide to the store; the
+    // deal, the computer's pause, the sowing and the end of the game change the board only at
+    // the steps of their timer.
+    const int32_t nScreen = m_Flow.m_nScreen;
+    if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
+        (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
+        return WORLD_CHANGE_NOW;
+    const float fRate = m_Rules.StepRate();
+    if (fRate == 0.0f || m_fSpeedFactor <= 0.0f)
+        return WORLD_CHANGE_ON_INPUT;
+    // The timer steps once it is above 1; its time runs at 30 units a second, speed-scaled.
+    const double dSeconds = (1.0 - (double)m_Rules.m_fStepTimer) / ((double)fRate * 30.0 * (double)m_fSpeedFactor);
+    if (dSeconds <= 0.0)
+        return WORLD_CHANGE_NOW;
+    // Rounded up and a little after, so that the frame then finds the step due.
+    const double dMs = std::ceil(dSeconds * 1000.0) + 1.0;
+    return dMs < 60000.0 ? (uint32_t)dMs : 60000u;
+}
+
 // ---- dialogs --------------------------------------------------------------------------------
 
 void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond)
@@ -409,7 +457,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     switch (pDialog->aButtons[byPressed].byAnswer)
     {
     case KALTO_ANSWER_FINISH_GAME:
+        // The record says why: the remaining seeds were left, or a player ended the game.
+        m_szEndingAnswered = m_nDialog == KALTO_DIALOG_REMAINING ? "remaining seeds" : "ended by a player";
         m_Rules.FinishGame();
+        m_szEndingAnswered = nullptr;
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.

@@ -10,10 +10,12 @@
 //   The rules themselves live in CKaltoRules, which reaches this world only through
 //   CKaltoRulesHost.
 // Does not implement: any 3D object of its own; the music is never heard with the handheld's
-//   audio driver, which refuses it (the menu then hides "Music volume").
+//   audio driver, which refuses it (the menu then hides "Music volume"); that driver is used
+//   only where there is no sound device.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/CKaltoHint.h"
 #include "game/CKaltoRules.h"
@@ -51,7 +53,9 @@ public:
     CKaltoWorld();
     ~CKaltoWorld() override;
 
-    // The OpenGL ES engine under bit 0x20 and "Default OS Audio" under bit 0x10000.
+    // The OpenGL ES engine under bit 0x20 and, under bit 0x10000, the mixing audio engine where
+    // the platform has a mixing device, else "Default OS Audio" (the game is then silent when
+    // there is no device at all).
     void InstallDrivers();
 
     KRESULT Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uint8_t byColorDepth, uint8_t bFullscreen,
@@ -60,6 +64,7 @@ public:
     KRESULT OnMessage(const SMessage &msg) override;
     KRESULT Update() override;
     KRESULT Draw() override;
+    uint32_t TimeToNextChange() override;
 
     // The logical size for a device size: exactly 320 x 480 for any device.
     static uint32_t LogicalSize(uint32_t dwDevice, float fScale);
@@ -123,6 +128,11 @@ protected:
     void NoteNotSaved(const wchar_t *szFile, const std::string &strWhy);
     // Empties the saved game (the player declined it, or it cannot be restored).
     void EmptySavedGame();
+    // The ended game's record: noted as the game ends (szEnding: how it ended, when the board
+    // does not tell), written into games/ at the next update or the unload, the oldest
+    // records then going.
+    void NoteGameRecord(const char *szEnding);
+    void WriteGameRecord();
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
 
@@ -231,6 +241,11 @@ protected:
     // The stored files were read: only then may the unload write them back. A load that failed
     // before must not replace the player's files with the defaults.
     uint8_t m_bStoredFilesRead = 0;
+    const char *m_szEndingAnswered = nullptr; // while a question's answer ends the game
+    SKaltoPosition m_RecordStart = {};        // the ended game's record, until it is written
+    std::vector<uint8_t> m_aRecordMoves;
+    const char *m_szRecordEnding = nullptr;
+    uint8_t m_bRecordPending = 0;
     // A stored file that is there but could not be read is never written over.
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];

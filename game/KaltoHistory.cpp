@@ -4,7 +4,6 @@
 
 namespace
 {
-const size_t RESERVED_MOVES = 1024;
 
 int BoardSeeds(const SKaltoPosition &pos)
 {
@@ -19,12 +18,14 @@ bool KaltoSamePosition(const SKaltoPosition &a, const SKaltoPosition &b)
 
 CKaltoHistory::CKaltoHistory()
 {
-    m_aEntries.reserve(RESERVED_MOVES);
+    m_aEntries.reserve(KALTO_RECORD_MOVES);
+    m_aPlayed.reserve(KALTO_RECORD_MOVES);
 }
 
 void CKaltoHistory::Start(const SKaltoPosition &pos, bool bRemainingAsked)
 {
     m_aEntries.clear();
+    m_aPlayed.clear();
     m_aEntries.push_back({ pos, 1, (uint8_t)bRemainingAsked });
 }
 
@@ -54,7 +55,16 @@ bool CKaltoHistory::TakeBack()
     if (m_aEntries.size() < 2)
         return false;
     m_aEntries.pop_back();
+    // The moves that led past the position now last go with it.
+    if (m_aPlayed.size() >= m_aEntries.size())
+        m_aPlayed.resize(m_aEntries.size() - 1);
     return true;
+}
+
+void CKaltoHistory::NoteMove(int nHole)
+{
+    if (!m_aEntries.empty() && nHole >= 0 && nHole < KALTO_HOLES)
+        m_aPlayed.push_back((uint8_t)nHole);
 }
 
 bool CKaltoHistory::Play(int nHole)
@@ -64,6 +74,7 @@ bool CKaltoHistory::Play(int nHole)
     SKaltoPosition pos = Last().pos;
     if (!KaltoPlayMove(pos, nHole))
         return false;
+    NoteMove(nHole);
     Add(pos, Last().bRemainingAsked != 0);
     if (EndsByRepetition())
         KaltoEndByRepetition(m_aEntries.back().pos);

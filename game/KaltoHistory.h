@@ -1,5 +1,6 @@
-// The positions a game has stood in since it began (or was restored): the repetition rule
-// counts them, and taking a move back returns to the one before, exactly as it was.
+// The positions a game has stood in since it began (or was restored), and the holes played
+// from the first of them: the repetition rule counts the positions, taking a move back returns
+// to the one before, exactly as it was, and the game's record is its first position and moves.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@ enum
 {
     // The occurrence of a position (counts and player to move) since the last capture that
     // ends the game: the seeds still on the board go to nobody, the captured seeds decide.
-    KALTO_REPETITION_END = 3
+    KALTO_REPETITION_END = 3,
+    // Moves a game is expected to last at most: room for them is reserved at the start.
+    KALTO_RECORD_MOVES = 1024
 };
 
 // The occurrence that ends a game under nRules: under abapa a position that comes back at all
@@ -40,12 +43,19 @@ public:
     // Forgets every move; pos stands once.
     void Start(const SKaltoPosition &pos, bool bRemainingAsked = false);
     // Forgets everything: the next position added starts the history.
-    void Clear() { m_aEntries.clear(); }
+    void Clear()
+    {
+        m_aEntries.clear();
+        m_aPlayed.clear();
+    }
     // The position a move has left; returns how often it has now stood since the last capture.
     // An empty history starts with it.
     int Add(const SKaltoPosition &pos, bool bRemainingAsked = false);
     // Forgets the last move; false (and nothing changes) when none is left.
     bool TakeBack();
+    // A move chosen on the last position; the position it leaves is added when it ends (a move
+    // that ends the game adds none). Ignored while the history is empty.
+    void NoteMove(int nHole);
 
     // Plays nHole on the last position through KaltoPlayMove and adds the result; the
     // occurrence that ends the game under the position's rules ends it (KaltoEndByRepetition). False when the hole
@@ -64,7 +74,11 @@ public:
     {
         return !m_aEntries.empty() && Last().nOccurrence >= KaltoRepetitionEnd(Last().pos.nRules);
     }
+    // Where the history began, and the holes played since, the one being sown included.
+    const SKaltoPosition &First() const { return m_aEntries.front().pos; }
+    const std::vector<uint8_t> &Played() const { return m_aPlayed; }
 
 private:
     std::vector<SKaltoHistoryEntry> m_aEntries;
+    std::vector<uint8_t> m_aPlayed;
 };

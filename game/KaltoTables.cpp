@@ -429,10 +429,12 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
         strError = strNotTables + " (not a regular file)";
         return false;
     }
-    FILE *pFile = fopen(strPath.c_str(), "rb");
-    if (!pFile)
+    // Opened as a regular file only: what was looked at may have been replaced meanwhile.
+    FILE *pFile = nullptr;
+    std::string strWhy;
+    if (PlatformOpenRegular(strPath.c_str(), &pFile, nullptr, &strWhy) != PLATFORM_OPENED)
     {
-        strError = "cannot open tables file " + strPath + ": " + strerror(errno);
+        strError = "cannot open tables file " + strPath + ": " + (strWhy.empty() ? "no such file" : strWhy);
         return false;
     }
     std::unique_ptr<FILE, int (*)(FILE *)> closer(pFile, fclose);
@@ -513,8 +515,8 @@ std::string CKaltoTables::FindLargest(const std::string &strFolder, int nRules)
         if (!it->is_regular_file(error))
             continue;
         std::string strPath = it->path().string();
-        FILE *pFile = fopen(strPath.c_str(), "rb");
-        if (!pFile)
+        FILE *pFile = nullptr;
+        if (PlatformOpenRegular(strPath.c_str(), &pFile, nullptr, nullptr) != PLATFORM_OPENED)
             continue;
         uint8_t aHeader[HEADER_BYTES];
         bool bHeader = fread(aHeader, 1, sizeof(aHeader), pFile) == sizeof(aHeader);

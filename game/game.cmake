@@ -5,6 +5,7 @@ add_library(kalto_game STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldBoard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoDialogQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoScreens.cpp)

@@ -101,6 +101,7 @@ struct SPlatformOptions
     std::string strScreenshot; // --screenshot FILE
     std::string strDemo;       // --demo NAME (test scenes)
     std::string strRules;      // --rules NAME: the rule set of new games (the game checks the name)
+    long nKeepGames = 200;     // --keep-games N: records of ended games kept, the oldest go first
 };
 
 // Parses the command line. Returns 0 to run, 1 when --help or --version was printed, 2 on an error (the
@@ -177,12 +178,17 @@ bool PlatformPeekMessage(SPlatformMessage *pMsg);
 void PlatformTranslateMessage(const SPlatformMessage *pMsg);
 intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg);
 void PlatformPostQuitMessage(int nExitCode);
-// Called by the main loop when the queue is empty: true when a frame is due now. The windowed
-// backend paces frames by the display's refresh (its mode's rate, 60 Hz when unknown): before the
-// deadline it waits, but returns false as soon as a window message arrives, so messages are
-// handled at once. A hidden or minimised window is due no frame; its clock stands still until it
-// is shown again. Headless never waits.
-bool PlatformWaitForFrame();
+// Called by the main loop when the queue is empty, with how long the picture stays as the last
+// presented frame shows it, in milliseconds from that frame (0: it changes now;
+// PLATFORM_STILL_UNTIL_INPUT: only input changes it): true when a frame is due now. The windowed
+// backend paces frames that change by the display's refresh (its mode's rate, 60 Hz when
+// unknown) and otherwise sleeps until the time given, in both cases returning false as soon as
+// a window message arrives, so messages are handled at once. While a script runs, and in a run
+// of --frames, every frame is due at the refresh. A hidden or minimised window is due no frame;
+// its clock stands still until it is shown again. Headless never waits: every frame is due, on
+// the virtual clock.
+constexpr uint32_t PLATFORM_STILL_UNTIL_INPUT = 0xFFFFFFFF;
+bool PlatformWaitForFrame(uint32_t dwStillMs = 0);
 void PlatformPostMessage(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
 intptr_t PlatformDefWindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lParam);
 void PlatformSetCapture(KWINDOW hWnd);
@@ -226,6 +232,28 @@ struct SSoundRequest
 const std::vector<SSoundRequest> &PlatformSoundRequests();
 void PlatformClearSoundRequests();
 
+// Mixing sound device, for an audio engine that mixes its sounds itself: the layer asks the mix
+// function for nFrames frames of interleaved stereo 16-bit samples at the device's rate.
+// Windowed: SDL2 audio, the mix function runs on SDL's audio thread under the device's lock;
+// the device is paused while the window is hidden or minimised. Headless: a device that asks
+// for nothing (tests call the mixer themselves), at 44100 frames a second.
+typedef void (*PFN_AUDIO_MIX)(void *pUser, int16_t *pFrames, int nFrames);
+// Opens the device at the first call and gives the same answer afterwards until
+// PlatformShutdown, which closes it; false when there is no sound device (said once on stderr).
+bool PlatformOpenAudioDevice(int *pnRate);
+// The mix function the device asks, under the lock: once this returns, the one before is no
+// longer called. Null plays silence.
+void PlatformSetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser);
+// The device's lock, for changes that the mix function must see whole.
+void PlatformLockAudioDevice();
+void PlatformUnlockAudioDevice();
+// Reads a WAV file (any format SDL2 reads) as interleaved stereo 16-bit frames at nRate; false
+// when it cannot be read. Allocates the frames.
+bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames);
+// What a mixing engine was asked to play, for the headless record: the same "[sound] FILE"
+// line and request as PlatformPlaySound gives (szPath null for a stop). Windowed: nothing.
+void PlatformNoteSound(const wchar_t *szPath, bool bLoop, bool bPlayed);
+
 // The shell's open verb: xdg-open with the address as its own argument, never through a shell.
 // Headless starts nothing: it prints "[open] address" to stderr and records the address.
 // An empty address, or one that starts with '-' (xdg-open would take it for an option), fails.
@@ -243,10 +271,7 @@ EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, 
 // frame is read back from the current surface when a screenshot may be asked for): screenshots,
 // virtual clock, script, --frames.
 void PlatformFramePresented();
-// Called by the world for a frame that rests (a still picture, nothing drawn): it counts as a
-// frame for --frames and the script, and the window goes on showing the last one.
-void PlatformFrameRested();
-// Frames presented (or rested) since PlatformInit.
+// Frames presented since PlatformInit.
 int64_t PlatformFramesPresented();
 // Writes the last presented frame as a PNG (RGB, top row first); false on failure or when no
 // frame was kept (frames are kept only with --screenshot or a pending script shot).

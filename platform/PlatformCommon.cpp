@@ -165,7 +165,7 @@ void PostKey(const SScriptCommand &cmd, bool bPress)
         PushMessage(hWnd, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
 }
 
-void CountFrame(bool bPresented);
+void CountFrame();
 
 void SaveScriptShot(const SScriptCommand &cmd)
 {
@@ -389,6 +389,18 @@ EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t
         return PLATFORM_UNREADABLE;
     }
     return PlatformOpenRegular(szNarrow, ppFile, pnSize, pstrWhy);
+}
+
+FILE *PlatformOpenAppend(const wchar_t *szPath, bool bEmpty, std::string *pstrWhy)
+{
+    char szNarrow[K_MAX_PATH * 4];
+    if (!szPath || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        if (pstrWhy)
+            *pstrWhy = "the path cannot be written as a file name";
+        return nullptr;
+    }
+    return PlatformOpenAppend(szNarrow, bEmpty, pstrWhy);
 }
 
 std::string PlatformToUtf8(const wchar_t *sz)
@@ -792,12 +804,16 @@ bool PlatformPeekMessage(SPlatformMessage *pMsg)
 
 void PlatformTranslateMessage(const SPlatformMessage *pMsg) {}
 
-bool PlatformWaitForFrame()
+bool PlatformWaitForFrame(uint32_t dwStillMs)
 {
+    SPlatformState &g = g_platform;
     // What is queued already comes first.
-    if (g_platform.nQueueCount || g_platform.bQuit)
+    if (g.nQueueCount || g.bQuit)
         return false;
-    return Backend()->WaitForFrame();
+    // A script counts its waits in frames, and --frames its run.
+    if ((g.bHasScript && (g.nScriptNext < g.aScript.size() || g.nScriptWait > 0)) || g.options.nFrames >= 0)
+        dwStillMs = 0;
+    return Backend()->WaitForFrame(dwStillMs);
 }
 
 intptr_t PlatformDispatchMessage(const SPlatformMessage *pMsg)
@@ -882,6 +898,33 @@ int PlatformPlaySound(const wchar_t *szPath, uint32_t dwFlags)
     return nResult;
 }
 
+bool PlatformOpenAudioDevice(int *pnRate)
+{
+    int nRate = 0;
+    if (!Backend()->OpenAudioDevice(&nRate) || nRate <= 0)
+        return false;
+    if (pnRate)
+        *pnRate = nRate;
+    return true;
+}
+
+void PlatformSetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) { Backend()->SetAudioMix(pfnMix, pUser); }
+void PlatformLockAudioDevice() { Backend()->LockAudioDevice(); }
+void PlatformUnlockAudioDevice() { Backend()->UnlockAudioDevice(); }
+
+void PlatformNoteSound(const wchar_t *szPath, bool bLoop, bool bPlayed)
+{
+    if (!Backend()->IsHeadless())
+        return;
+    char szNarrow[NARROW_PATH_BYTES];
+    if (szPath && *szPath && PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    {
+        const char *szName = strrchr(szNarrow, '/');
+        fprintf(stderr, "[sound] %s%s\n", szName ? szName + 1 : szNarrow, bLoop ? " loop" : "");
+    }
+    RecordSound(szPath && *szPath ? szPath : nullptr, bLoop, bPlayed);
+}
+
 const std::vector<SSoundRequest> &PlatformSoundRequests()
 {
     SPlatformState &g = g_platform;
@@ -926,13 +969,11 @@ EGLSurface PlatformEglCreateWindowSurface(EGLDisplay display, EGLConfig config, 
     return Backend()->EglCreateWindowSurface(display, config, p, pAttribs);
 }
 
-void PlatformFramePresented() { CountFrame(true); }
-
-void PlatformFrameRested() { CountFrame(false); }
+void PlatformFramePresented() { CountFrame(); }
 
 namespace
 {
-void CountFrame(bool bPresented)
+void CountFrame()
 {
     SPlatformState &g = g_platform;
     ++g.nFrames;
@@ -941,10 +982,7 @@ void CountFrame(bool bPresented)
     // the one its next shot shows.
     if (g.nScriptWait > 0)
         --g.nScriptWait;
-    // A rested frame shows the picture presented last: a window whose frames may rest keeps
-    // every presented frame while shots are to be taken.
-    bool bShotAhead = ScriptShotAhead() || (g.bKeepFrames && !Backend()->IsHeadless());
-    if (bPresented && (!g.options.strScreenshot.empty() || bShotAhead))
+    if (!g.options.strScreenshot.empty() || ScriptShotAhead())
     {
         g.bHavePixels = PlatformReadBackFrame(&g.aPixels, &g.nPixelsWidth, &g.nPixelsHeight);
         if (!g.bHavePixels && !g.bSaidNoReadBack)

@@ -130,6 +130,33 @@ EPlatformOpen PlatformOpenRegular(const char *szPath, FILE **ppFile, uint64_t *p
     return PLATFORM_OPENED;
 }
 
+FILE *PlatformOpenAppend(const char *szPath, bool bEmpty, std::string *pstrWhy)
+{
+    if (!szPath || !*szPath)
+    {
+        SetWhy(pstrWhy, "no path");
+        return nullptr;
+    }
+    // Without waiting: a FIFO with no reader refuses at once, one with a reader is refused below.
+    const int fd = open(szPath, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        SetWhy(pstrWhy, errno == ENXIO || errno == EISDIR ? std::string(NOT_REGULAR) : ErrnoText(errno));
+        return nullptr;
+    }
+    struct stat st;
+    const int nFlags = fcntl(fd, F_GETFL);
+    FILE *pFile = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        SetWhy(pstrWhy, NOT_REGULAR);
+    else if ((bEmpty && ftruncate(fd, 0) != 0) || nFlags == -1 || fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK) == -1 ||
+             !(pFile = fdopen(fd, "ab")))
+        SetWhy(pstrWhy, ErrnoText(errno));
+    if (!pFile)
+        close(fd);
+    return pFile;
+}
+
 bool PlatformIsStream(const char *szPath)
 {
     // Asked of the path itself: /dev/stdout and the like are links that only the kernel follows.

@@ -30,6 +30,12 @@ EPlatformOpen PlatformOpenRegular(const char *szPath, FILE **ppFile, uint64_t *p
 // The same for a wide path (PlatformCommon.cpp, which turns it into UTF-8).
 EPlatformOpen PlatformOpenRegular(const wchar_t *szPath, FILE **ppFile, uint64_t *pnSize, std::string *pstrWhy);
 
+// Opens the regular file at szPath for appending (made when missing; emptied first with
+// bEmpty), never waiting: a FIFO, a device or a folder at the path is refused with *pstrWhy.
+// For a log, which is written a line at a time and not through a temporary file.
+FILE *PlatformOpenAppend(const char *szPath, bool bEmpty, std::string *pstrWhy);
+FILE *PlatformOpenAppend(const wchar_t *szPath, bool bEmpty, std::string *pstrWhy);
+
 // Whether an output at szPath would be written in place (a FIFO or a character device).
 bool PlatformIsStream(const char *szPath);
 

@@ -94,9 +94,18 @@ public:
     virtual bool QueryFrequency(int64_t *pFrequency) = 0;
     virtual void FramePresented(int64_t nFrames) {}
     // See PlatformWaitForFrame.
-    virtual bool WaitForFrame() { return true; }
+    virtual bool WaitForFrame(uint32_t dwStillMs) { return true; }
 
     virtual int PlaySound(const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags) = 0;
+    // The mixing device (PlatformOpenAudioDevice); the base is a device without output.
+    virtual bool OpenAudioDevice(int *pnRate)
+    {
+        *pnRate = 44100;
+        return true;
+    }
+    virtual void SetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) {}
+    virtual void LockAudioDevice() {}
+    virtual void UnlockAudioDevice() {}
     virtual bool ShellOpen(const char *szAddress) = 0;
 
     virtual EGLNativeDisplayType EglNativeDisplay() = 0;
@@ -124,11 +133,19 @@ class CSdlSoundPlayer;
 CSdlSoundPlayer *PlatformCreateSdlSoundPlayer();
 void PlatformDestroySdlSoundPlayer(CSdlSoundPlayer *pPlayer);
 int PlatformSdlPlaySound(CSdlSoundPlayer *pPlayer, const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags);
+// The windowed mixing device (SDL2 audio): opened once, closed at PlatformSdlCloseMixDevice;
+// paused while the window is hidden.
+bool PlatformSdlOpenMixDevice(int *pnRate);
+void PlatformSdlCloseMixDevice();
+void PlatformSdlSetMix(PFN_AUDIO_MIX pfnMix, void *pUser);
+void PlatformSdlLockMixDevice(bool bLock);
+void PlatformSdlPauseMixDevice(bool bHidden);
 
 // The world's stylus mapping, for one window size: window pixel to logical point.
 void PlatformWindowToLogical(int nWidth, int nHeight, int nPixelX, int nPixelY, float *pX, float *pY);
 
-// A caught end signal not yet turned into a close; taking it clears it.
+// A caught end signal not yet turned into a close; taking it clears it. The first call marks
+// the start as over: until then an end signal ends the program at once.
 bool PlatformTakeEndSignal();
 
 // The X library's error handling for the windowed backend (PlatformX11.cpp): errors about a

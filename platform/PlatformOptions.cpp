@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +43,7 @@ const char g_szUsage[] =
     "  --demo NAME         start a test scene\n"
     "  --rules NAME        the rules of new games: kalto (the default) or abapa (the tournament\n"
     "                      rules); a restored game keeps its own\n"
+    "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
     "  tap X Y             press at the logical point (X, Y) of the 320x480 portrait screen,\n"
@@ -274,26 +274,33 @@ bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std
                         std::string *pError)
 {
     // A folder opens as well, and reads as an empty script; a FIFO would hold the start.
-    struct stat st;
-    if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    FILE *pFile = nullptr;
+    std::string strWhy;
+    switch (PlatformOpenRegular(strPath.c_str(), &pFile, nullptr, &strWhy))
     {
-        *pError = "Cannot read the script " + strPath + ": it is not a file.";
+    case PLATFORM_OPENED:
+        break;
+    case PLATFORM_MISSING:
+        *pError = "Cannot read the script " + strPath + ": " + std::strerror(ENOENT) + ".";
+        return false;
+    case PLATFORM_UNREADABLE:
+        *pError = "Cannot read the script " + strPath + ": " +
+                  (strWhy.rfind("is not a regular file", 0) == 0 ? std::string("it is not a file") : strWhy) + ".";
         return false;
     }
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-    {
-        *pError = "Cannot read the script " + strPath + ": " + std::strerror(errno) + ".";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    std::string strText;
+    char aBuffer[4096];
+    size_t n;
+    while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+        strText.append(aBuffer, n);
+    const bool bFailed = ferror(pFile) != 0;
+    fclose(pFile);
+    if (bFailed)
     {
         *pError = "Cannot read the script " + strPath + ".";
         return false;
     }
-    return PlatformParseScript(text.str(), strPath.c_str(), nWidth, nHeight, pCommands, pError);
+    return PlatformParseScript(strText, strPath.c_str(), nWidth, nHeight, pCommands, pError);
 }
 
 int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, std::string *pError)
@@ -377,6 +384,13 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             if (!ParseCount(strValue, MAX_COUNT, &n))
                 return Bad("a whole number of frames");
             options.nFrames = n;
+        }
+        else if (strArg == "--keep-games")
+        {
+            if (!TakeValue("a number of games"))
+                break;
+            if (!ParseCount(strValue, 100000, &options.nKeepGames))
+                return Bad("a whole number of games up to 100000");
         }
         else if (strArg == "--step-ms")
         {

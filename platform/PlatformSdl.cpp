@@ -7,8 +7,10 @@
 //   WM_LBUTTONDOWN and WM_LBUTTONUP (clamped to the picture while captured); the window's close
 //   button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full screen on the
 //   desktop (--fullscreen; the desktop's mode is never changed), also switched on and off (F11);
-//   frames paced by the display's refresh, none while the window is hidden or minimised (the
-//   clock stands still meanwhile), the window's damage (shown, uncovered, resized); the window icon; mouse capture; the wait cursor; SDL message
+//   frames paced by the display's refresh while the picture changes, asleep on the X connection
+//   (or SDL's wait) until the next event or the time the picture next changes, none while the
+//   window is hidden or minimised (the clock stands still meanwhile), the window's damage
+//   (shown, uncovered, resized); the window icon; mouse capture; the wait cursor; SDL message
 //   boxes; the real monotonic clock; SDL2 audio (PlatformSdlAudio.cpp); the open verb through
 //   xdg-open, started with posix_spawnp and the address as its own argument; keys as WM_KEYDOWN
 //   and WM_KEYUP with the handheld's virtual keys (auto-repeat marked in lParam) and typed text
@@ -17,6 +19,7 @@
 //   video drivers other than x11 and wayland, a window covered by others (it still draws).
 //   Signals are the platform's (PlatformSignals.cpp), not SDL's.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,8 @@ constexpr int MIN_SHORT_SIDE = 213;
 constexpr int64_t NS_PER_SECOND = 1000000000;
 // A hidden window looks for messages this often (and a signal is taken at the latest then).
 constexpr int HIDDEN_WAIT_MS = 100;
+// The longest sleep of a still picture: the loop looks again at least this often.
+constexpr int STILL_WAIT_MS = 1000;
 
 int64_t MonotonicNs()
 {
@@ -167,6 +172,7 @@ public:
     {
         PlatformDestroySdlSoundPlayer(m_pSound);
         m_pSound = nullptr;
+        PlatformSdlCloseMixDevice();
         if (m_pWaitCursor)
             SDL_FreeCursor(m_pWaitCursor);
         m_pWaitCursor = nullptr;
@@ -428,7 +434,7 @@ public:
         return true;
     }
 
-    bool WaitForFrame() override
+    bool WaitForFrame(uint32_t dwStillMs) override
     {
         SDL_Window *pNative = m_aWindows.empty() ? nullptr : (SDL_Window *)m_aWindows.back()->pNative;
         int64_t nNow = MonotonicNs();
@@ -440,6 +446,8 @@ public:
             else
                 m_nHiddenTotal += nNow - m_nHiddenSince;
             m_bHidden = bHidden;
+            // The music waits with the picture.
+            PlatformSdlPauseMixDevice(bHidden);
         }
         // A window destroyed from outside has nothing left to draw into until it is closed.
         bool bGone = false;
@@ -449,6 +457,20 @@ public:
         {
             WaitForEvents(HIDDEN_WAIT_MS);
             return false;
+        }
+        // A still picture: asleep until it changes or an event comes. The time counts from the
+        // last frame presented, so waking for an event that brings no message moves nothing.
+        if (dwStillMs != 0)
+        {
+            const int64_t nDue = dwStillMs == PLATFORM_STILL_UNTIL_INPUT
+                                     ? INT64_MAX
+                                     : m_nLastPresented + (int64_t)dwStillMs * 1000000;
+            if (nNow < nDue)
+            {
+                const int64_t nMs = (nDue - nNow + 999999) / 1000000;
+                WaitForEvents(nMs < STILL_WAIT_MS ? (int)nMs : STILL_WAIT_MS);
+                return false;
+            }
         }
         if (nNow < m_nNextFrame)
         {
@@ -461,6 +483,7 @@ public:
         m_nNextFrame = m_nNextFrame + nPeriod > nNow ? m_nNextFrame + nPeriod : nNow + nPeriod;
         return true;
     }
+    void FramePresented(int64_t) override { m_nLastPresented = MonotonicNs(); }
     bool QueryFrequency(int64_t *pFrequency) override
     {
         *pFrequency = 1000000000;
@@ -471,6 +494,10 @@ public:
     {
         return PlatformSdlPlaySound(m_pSound, szPath, szNarrowPath, dwFlags);
     }
+    bool OpenAudioDevice(int *pnRate) override { return PlatformSdlOpenMixDevice(pnRate); }
+    void SetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) override { PlatformSdlSetMix(pfnMix, pUser); }
+    void LockAudioDevice() override { PlatformSdlLockMixDevice(true); }
+    void UnlockAudioDevice() override { PlatformSdlLockMixDevice(false); }
 
     bool ShellOpen(const char *szAddress) override
     {
@@ -647,6 +674,7 @@ private:
     bool m_bHidden = false;
     int64_t m_nHiddenSince = 0, m_nHiddenTotal = 0;
     int64_t m_nNextFrame = 0;
+    int64_t m_nLastPresented = 0;
     bool m_bVideo = false;
     bool m_bWayland = false;
     bool m_bFullscreen = false;

@@ -1,17 +1,62 @@
-// The windowed backend's sound player, on SDL2 audio.
-// Implements: one WAV at a time, asynchronous, optionally looping; a new sound replaces the one
-//   that plays; no sound stops. Each file is decoded once (SDL_LoadWAV), converted to the device
-//   format and kept by path, so a repeated sound starts at once.
-// Does not implement: mixing of several sounds, volume, the system's default sound, formats
-//   other than WAV. Without an audio device nothing is played; that is said once on stderr and
-//   existing files still count as played.
+// The windowed backend's sound player and mixing device, on SDL2 audio, and the WAV reader of
+// both backends.
+// Implements: the player plays one WAV at a time, asynchronously, optionally looping; a new sound
+//   replaces the one that plays; no sound stops. Each file is decoded once (SDL_LoadWAV),
+//   converted to the device format and kept by path, so a repeated sound starts at once. The
+//   mixing device is one SDL device of stereo 16-bit frames (44100 a second unless the device
+//   wants another rate) that asks the mix function it is given, paused while it has none or the
+//   window is hidden. WAV files of any layout SDL reads are converted to stereo 16-bit frames.
+// Does not implement: volume in the player, the system's default sound, formats other than WAV.
+//   Without an audio device nothing is played; that is said once on stderr (for the player and
+//   the mixing device together) and existing files still count as played.
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
 #include "platform/PlatformInternal.h"
+
+namespace
+{
+// The mixing device; at most one, opened at the first ask.
+struct SMixDevice
+{
+    bool bTried = false;
+    bool bSubsystem = false;
+    SDL_AudioDeviceID device = 0;
+    int nRate = 0;
+    PFN_AUDIO_MIX pfnMix = nullptr;
+    void *pUser = nullptr;
+    bool bHidden = false;
+};
+SMixDevice g_mix;
+// Whether "no audio" was said already, by the player or the mixing device.
+bool g_bSaidNoAudio = false;
+
+void SayNoAudio(const char *szWhat)
+{
+    if (!g_bSaidNoAudio)
+        fprintf(stderr, "kalto: %s (%s); sounds are not played.\n", szWhat, SDL_GetError());
+    g_bSaidNoAudio = true;
+}
+
+// Runs on SDL's audio thread, under the device lock.
+void MixCallback(void *, Uint8 *pStream, int nLength)
+{
+    if (g_mix.pfnMix)
+        g_mix.pfnMix(g_mix.pUser, (int16_t *)pStream, nLength / 4);
+    else
+        memset(pStream, 0, (size_t)nLength);
+}
+
+void UpdatePause()
+{
+    if (g_mix.device)
+        SDL_PauseAudioDevice(g_mix.device, g_mix.bHidden || !g_mix.pfnMix ? 1 : 0);
+}
+} // namespace
 
 class CSdlSoundPlayer
 {
@@ -59,9 +104,12 @@ private:
         if (m_bTried)
             return m_device != 0;
         m_bTried = true;
+        // The mixing device found none already.
+        if (g_mix.bTried && !g_mix.device)
+            return false;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         {
-            fprintf(stderr, "kalto: no audio (%s); sounds are not played.\n", SDL_GetError());
+            SayNoAudio("no audio");
             return false;
         }
         m_bSubsystem = true;
@@ -76,7 +124,7 @@ private:
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &m_have, SDL_AUDIO_ALLOW_ANY_CHANGE);
         if (!m_device)
         {
-            fprintf(stderr, "kalto: no audio device (%s); sounds are not played.\n", SDL_GetError());
+            SayNoAudio("no audio device");
             return false;
         }
         SDL_PauseAudioDevice(m_device, 0);
@@ -177,4 +225,120 @@ void PlatformDestroySdlSoundPlayer(CSdlSoundPlayer *pPlayer) { delete pPlayer; }
 int PlatformSdlPlaySound(CSdlSoundPlayer *pPlayer, const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags)
 {
     return pPlayer ? pPlayer->Play(szPath, szNarrowPath, dwFlags) : 0;
+}
+
+bool PlatformSdlOpenMixDevice(int *pnRate)
+{
+    if (!g_mix.bTried)
+    {
+        g_mix.bTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        {
+            SayNoAudio("no audio");
+            return false;
+        }
+        g_mix.bSubsystem = true;
+        SDL_AudioSpec want, have;
+        SDL_zero(want);
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        // About 23 ms: a seed's drop is heard with the frame that shows it.
+        want.samples = 1024;
+        want.callback = MixCallback;
+        g_mix.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (!g_mix.device)
+        {
+            SayNoAudio("no audio device");
+            return false;
+        }
+        g_mix.nRate = have.freq;
+    }
+    if (pnRate)
+        *pnRate = g_mix.nRate;
+    return g_mix.device != 0;
+}
+
+void PlatformSdlCloseMixDevice()
+{
+    if (g_mix.device)
+        SDL_CloseAudioDevice(g_mix.device);
+    if (g_mix.bSubsystem)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_mix = SMixDevice();
+    g_bSaidNoAudio = false;
+}
+
+void PlatformSdlSetMix(PFN_AUDIO_MIX pfnMix, void *pUser)
+{
+    if (!g_mix.device)
+        return;
+    SDL_LockAudioDevice(g_mix.device);
+    g_mix.pfnMix = pfnMix;
+    g_mix.pUser = pUser;
+    SDL_UnlockAudioDevice(g_mix.device);
+    UpdatePause();
+}
+
+void PlatformSdlLockMixDevice(bool bLock)
+{
+    if (!g_mix.device)
+        return;
+    if (bLock)
+        SDL_LockAudioDevice(g_mix.device);
+    else
+        SDL_UnlockAudioDevice(g_mix.device);
+}
+
+void PlatformSdlPauseMixDevice(bool bHidden)
+{
+    g_mix.bHidden = bHidden;
+    UpdatePause();
+}
+
+bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames)
+{
+    char szNarrow[4096];
+    if (!szPath || !pFrames || nRate <= 0 || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+        return false;
+    // SDL would wait on a FIFO for ever.
+    SDL_AudioSpec spec;
+    Uint8 *pWav = nullptr;
+    Uint32 nWav = 0;
+    if (!PlatformFileReadable(szNarrow) || !SDL_LoadWAV(szNarrow, &spec, &pWav, &nWav))
+        return false;
+    SDL_AudioCVT cvt;
+    const int nBuild = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, nRate);
+    bool bDone = false;
+    if (nBuild >= 0)
+    {
+        // The conversion works in place in a buffer len_mult times the input.
+        Uint8 *pWork = (Uint8 *)SDL_malloc((size_t)nWav * (size_t)(cvt.len_mult > 0 ? cvt.len_mult : 1) + 4);
+        if (pWork)
+        {
+            memcpy(pWork, pWav, nWav);
+            size_t nBytes = nWav;
+            if (nBuild > 0)
+            {
+                cvt.buf = pWork;
+                cvt.len = (int)nWav;
+                nBytes = SDL_ConvertAudio(&cvt) == 0 ? (size_t)cvt.len_cvt : 0;
+            }
+            // Whole frames only, so a loop never shifts the channels.
+            const size_t nSamples = nBytes / 4 * 2;
+            try
+            {
+                const int16_t *pSamples = (const int16_t *)pWork;
+                pFrames->assign(pSamples, pSamples + nSamples);
+                bDone = nSamples > 0;
+            }
+            catch (...)
+            {
+                pFrames->clear();
+            }
+            SDL_free(pWork);
+        }
+    }
+    SDL_FreeWAV(pWav);
+    return bDone;
 }

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test: the plain build, then the sanitized build,
-# then the fuzz harnesses side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh
-# runs a longer campaign).
+# Sets everything up, builds and runs every test: the plain build, a release build (built only,
+# to hold optimised builds to no warnings), then the sanitized build, then the fuzz harnesses
+# side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh runs a longer
+# campaign).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
 echo "== plain build" >&2
-scripts/build.sh build
+# The project's own checks hold every build to no warnings; builds made by hand only report them.
+scripts/build.sh build -DKALTO_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== release build (every target, built only: its tests are the plain build's)" >&2
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKALTO_WERROR=ON
 
 echo "== sanitized build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 scripts/build.sh build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -184,9 +184,6 @@ void CWorld::ChooseDrivers(uint32_t f)
 
 namespace
 {
-// Frames that rest between two drawn ones while the picture stands still.
-constexpr uint32_t REST_FRAMES = 7;
-
 uint32_t ReadColor(CParameters *p, const wchar_t *szSection, const wchar_t *szPrefix, int32_t a, int32_t r,
                    int32_t g, int32_t b)
 {
@@ -495,21 +492,11 @@ KRESULT CWorld::FrameStep()
     CWorldContext *c = m_pContext;
     if (!c || !m_p3DEngine || !m_pTimer)
         return K_FAIL;
+    m_bMessageSinceFrame = false;
     c->m_dwVerticesDrawn = c->m_dwIndicesDrawn = c->m_dwPrimitivesDrawn = 0;
     m_pTimer->Tick();
     if (KFailed(Update()))
         return K_FAIL;
-    if (Resting())
-    {
-        // The world goes on as in any frame (its drawing also moves it on), but nothing is
-        // drawn.
-        m_p3DEngine->RestScene();
-        Draw();
-        PlatformFrameRested();
-        memset(c->m_abButtonReleased, 0, sizeof(c->m_abButtonReleased));
-        memset(c->m_abButtonPressed, 0, sizeof(c->m_abButtonPressed));
-        return K_OK;
-    }
     if (KFailed(m_p3DEngine->BeginScene()))
         return K_FAIL;
     if (m_p3DEngine->m_pView)
@@ -517,41 +504,38 @@ KRESULT CWorld::FrameStep()
     Draw();
     if (KFailed(m_p3DEngine->EndScene()))
         return K_FAIL;
-    NoteDrawnFrame();
     memset(c->m_abButtonReleased, 0, sizeof(c->m_abButtonReleased));
     memset(c->m_abButtonPressed, 0, sizeof(c->m_abButtonPressed));
     return K_OK;
 }
 
-// On a desktop an unchanged picture need not be drawn again: once two drawn frames came out
-// alike with no message between them, the next REST_FRAMES frames rest and the one after is
-// drawn to see whether the picture still stands. A message, or a window uncovered or resized,
-// ends the rest at once; a change that comes without one shows at the latest at that drawn frame.
-bool CWorld::Resting()
-{
-    const bool bMessage = m_bMessageSinceFrame;
-    m_bMessageSinceFrame = false;
-    const bool bDamaged = PlatformTakeWindowDamage(m_pContext->m_hWnd);
-    if (bMessage || bDamaged || !m_p3DEngine->m_bSignsFrames)
-    {
-        m_dwRestLeft = 0;
-        m_bSigned = false;
-        return false;
-    }
-    if (m_dwRestLeft == 0)
-        return false;
-    --m_dwRestLeft;
-    return true;
-}
+uint32_t CWorld::TimeToNextChange() { return WORLD_CHANGE_NOW; }
 
-void CWorld::NoteDrawnFrame()
+uint32_t CWorld::NextFrameDue() { return m_bMessageSinceFrame ? WORLD_CHANGE_NOW : TimeToNextChange(); }
+
+void CWorld::Run()
 {
-    if (!m_p3DEngine->m_bSignsFrames)
-        return;
-    const uint64_t qwSignature = m_p3DEngine->m_qwFrameSignature;
-    m_dwRestLeft = m_bSigned && qwSignature == m_qwLastSignature ? REST_FRAMES : 0;
-    m_qwLastSignature = qwSignature;
-    m_bSigned = true;
+    // A window shown, uncovered or resized has lost its picture: it is drawn again.
+    bool bDamaged = false;
+    SPlatformMessage msg;
+    for (;;)
+    {
+        if (PlatformPeekMessage(&msg))
+        {
+            if (msg.message == WM_QUIT)
+                return;
+            PlatformTranslateMessage(&msg);
+            PlatformDispatchMessage(&msg);
+            continue;
+        }
+        if (m_pContext && PlatformTakeWindowDamage(m_pContext->m_hWnd))
+            bDamaged = true;
+        if (!PlatformWaitForFrame(bDamaged ? WORLD_CHANGE_NOW : NextFrameDue()))
+            continue;
+        bDamaged = false;
+        if (KFailed(FrameStep()))
+            return;
+    }
 }
 
 KRESULT CWorld::PrepareFrames()

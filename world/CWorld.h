@@ -60,6 +60,11 @@ constexpr int WORLD_DRIVER_COUNT = 15;
 // give 8..11, input 0x100000 and 0x200000 give 12 and 13, network 0x1000000 gives 14; -1 otherwise.
 int DriverEntry(uint32_t dwDriverBit);
 
+// How long a world's picture stays as it was drawn last (TimeToNextChange), in milliseconds
+// from that frame.
+constexpr uint32_t WORLD_CHANGE_NOW = 0;
+constexpr uint32_t WORLD_CHANGE_ON_INPUT = 0xFFFFFFFF;
+
 enum
 {
     SELECTED_RENDERER = 0,
@@ -87,6 +92,18 @@ public:
     bool InstallDriver(uint32_t dwDriverBit, const SDriver &driver);
     uint32_t vEnumDevices(SDeviceInfo *pDevices, uint32_t dwCapacity, uint32_t dwClassMask);
     KRESULT FrameStep();
+    // When the picture drawn last next changes, in milliseconds from that frame, as the world's
+    // state says after its last update: WORLD_CHANGE_NOW while something moves (or input waits
+    // for the update), a deadline while a timer runs, WORLD_CHANGE_ON_INPUT when only input can
+    // change it. A world that does not say changes all the time.
+    virtual uint32_t TimeToNextChange();
+    // When the next frame is due: now after a message (it may change the picture), otherwise the
+    // world's TimeToNextChange.
+    uint32_t NextFrameDue();
+    // The frame loop of a program: one message per turn, and a frame only when the queue is
+    // empty and the frame is due (the platform sleeps until then); returns when the quit
+    // message comes or a frame step fails.
+    void Run();
     // The frame FrameStep would draw next, drawn twice and not presented: GL prepares the
     // pipelines the first frames need during load (llvmpipe compiles some at a state's first
     // draw and more at its second), so those frames are steady.
@@ -109,9 +126,6 @@ protected:
     void ChooseDrivers(uint32_t dwDriverFlags);
     void ReadParameters();
     void TakeStylusPosition(uint32_t lParam);
-    // Whether this frame may rest: run without drawing, the window keeping the last picture.
-    bool Resting();
-    void NoteDrawnFrame();
 
     CWorldContext *m_pContext;
     C3DEngine *m_p3DEngine;
@@ -123,10 +137,6 @@ protected:
     C3DMath *m_pMath;
     CFrameTimer *m_pTimer;
     wchar_t m_szPackFile[K_MAX_PATH]; // for the messages of a pack that fails
-    // A still picture on a desktop: frames left to rest, the last drawn frame's signature, and a
-    // message since the last frame (any input may change the picture).
-    uint32_t m_dwRestLeft = 0;
-    bool m_bSigned = false;
-    uint64_t m_qwLastSignature = 0;
+    // A message came since the last frame step.
     bool m_bMessageSinceFrame = false;
 };

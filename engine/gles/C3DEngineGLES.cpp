@@ -4,7 +4,6 @@
 #include <new>
 
 #include <EGL/egl.h>
-#include <GLES/gl.h>
 
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DStateGLES.h"
@@ -12,6 +11,7 @@
 #include "platform/Platform.h"
 #include "core/CWorldContext.h"
 #include "core/Log.h"
+#include "engine/gles/C3DGL.h"
 
 // EGL 1.2 surface attributes (later headers name them EGL_VG_*); accepted as they are.
 #ifndef EGL_COLORSPACE
@@ -97,12 +97,22 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     EGLint aConfigAttribs[] = {EGL_ALPHA_SIZE,  c,  EGL_RED_SIZE,     c,
                                EGL_GREEN_SIZE,  c,  EGL_BLUE_SIZE,    c,
                                EGL_BUFFER_SIZE, 16, EGL_DEPTH_SIZE,   16,
-                               EGL_SURFACE_TYPE, WindowSurfaceType(), EGL_NONE, EGL_NONE, EGL_NONE};
+                               EGL_SURFACE_TYPE, WindowSurfaceType(), EGL_NONE, EGL_NONE, EGL_NONE,
+                               EGL_NONE, EGL_NONE};
+    int nExtra = 14;
     if (m_byStencilSize)
     {
         // Appended after the usual list, which stays as it is for the game.
-        aConfigAttribs[14] = EGL_STENCIL_SIZE;
-        aConfigAttribs[15] = m_byStencilSize;
+        aConfigAttribs[nExtra++] = EGL_STENCIL_SIZE;
+        aConfigAttribs[nExtra++] = m_byStencilSize;
+    }
+    // The browser (and KALTO_GL=es2 on a desktop) draws through the shader layer on ES 2.0.
+    const bool bShaders = FixedGLES2Wanted();
+    FixedGLES2Select(bShaders);
+    if (bShaders)
+    {
+        aConfigAttribs[nExtra++] = EGL_RENDERABLE_TYPE;
+        aConfigAttribs[nExtra++] = EGL_OPENGL_ES2_BIT;
     }
     EGLConfig hConfig = nullptr;
     nCount = 0;
@@ -115,7 +125,8 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return K_FAIL;
 
-    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, nullptr);
+    const EGLint aContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext hContext = eglCreateContext(hDisplay, hConfig, EGL_NO_CONTEXT, bShaders ? aContextAttribs : nullptr);
     if (hContext == EGL_NO_CONTEXT)
         return K_FAIL;
     m_EglHandles.hContext = hContext;
@@ -132,10 +143,12 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Stays current: the world's SetFog and SetLights follow before the first frame.
     if (!eglMakeCurrent(hDisplay, hSurface, hSurface, hContext))
         return K_FAIL;
+    if (bShaders && !FixedGLES2Start())
+        return K_FAIL;
+    if (bShaders)
+        LogMessage(pContext->m_szLogFile, 1, L"# C3DEngineGLES::Load... OpenGL ES 2.0, fixed functions by shaders\n");
     // Presents wait for the display's refresh where the display can say when that is.
     eglSwapInterval(hDisplay, 1);
-    // A desktop's window may rest while its picture stands still; headless frames all count.
-    m_bSignsFrames = !PlatformIsHeadless();
     GLStateForget();
     m_bSceneSent = false;
 
@@ -157,6 +170,11 @@ KRESULT C3DEngineGLES::Unload()
     EGLDisplay hDisplay = m_EglHandles.hDisplay;
     if (hDisplay != EGL_NO_DISPLAY)
     {
+        // The layer's programs and buffers go with their context.
+        if (FixedGLES2Active() && m_EglHandles.hContext != EGL_NO_CONTEXT &&
+            (eglGetCurrentContext() == m_EglHandles.hContext ||
+             eglMakeCurrent(hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext)))
+            FixedGLES2Stop();
         eglMakeCurrent(hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(hDisplay, m_EglHandles.hContext);
         eglDestroySurface(hDisplay, m_EglHandles.hSurface);
@@ -326,36 +344,9 @@ void C3DEngineGLES::SetPictureViewport()
     glViewport(r.nX, nBottom, r.nWidth, r.nHeight);
 }
 
-KRESULT C3DEngineGLES::RestScene()
-{
-    // Without a current context the frame's GL calls draw nothing; BeginScene takes it back.
-    GLStateForget();
-    if (eglGetCurrentContext() == m_EglHandles.hContext)
-        eglMakeCurrent(m_EglHandles.hDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    return K_OK;
-}
-
-uint64_t C3DEngineGLES::SignFrame()
-{
-    // The surface's size as this frame's viewport found it.
-    const int nWidth = m_nSurfaceWidth, nHeight = m_nSurfaceHeight;
-    if (nWidth <= 0 || nHeight <= 0)
-        return 0;
-    // Sized again only when the window's size changes.
-    m_aFramePixels.resize((size_t)nWidth * (size_t)nHeight);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_aFramePixels.data());
-    uint64_t qwHash = 0xCBF29CE484222325ull ^ ((uint64_t)nWidth << 32 | (uint32_t)nHeight);
-    for (uint32_t dwPixel : m_aFramePixels)
-        qwHash = (qwHash ^ dwPixel) * 0x100000001B3ull;
-    return qwHash;
-}
-
 KRESULT C3DEngineGLES::EndScene()
 {
     GLStateApply();
-    if (m_bSignsFrames)
-        m_qwFrameSignature = SignFrame();
     glFlush();
     if (!eglSwapBuffers(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW)))
         return K_FAIL;

@@ -34,7 +34,6 @@ public:
     KRESULT SetFog() override;
     KRESULT BeginScene() override;
     KRESULT EndScene() override;
-    KRESULT RestScene() override;
     C3DObject *CreateObject(uint32_t dwTypeFlags, uint32_t dwRenderFlags) override;
     KRESULT DeleteObject(C3DObject *pObject) override;
     C3DIndexBuffer *CreateIndexBuffer(uint32_t dwFirst, uint32_t dwSecond, uint32_t dwIndexType) override;
@@ -58,14 +57,10 @@ public:
     bool m_bBars = false;
     // The surface's size at the last BeginScene.
     int m_nSurfaceWidth = 0, m_nSurfaceHeight = 0;
-    // The frame read back for its signature (windowed only).
-    std::vector<uint32_t> m_aFramePixels;
 
 protected:
     // The viewport of the picture in the window's drawable as it is now, the bars beside it cleared.
     void SetPictureViewport();
-    // The hash of the frame's pixels, read back before it is presented.
-    uint64_t SignFrame();
     // Fog, lights and camera as BeginScene last sent them.
     bool m_bSceneSent = false;
     SFogBlock m_SentFog = {};

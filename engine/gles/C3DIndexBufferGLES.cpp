@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 
-#include <GLES/gl.h>
-#include <GLES/glext.h>
 
 #include "engine/C3DEngine.h"
 #include "engine/gles/C3DStateGLES.h"
+#include "engine/gles/C3DGL.h"
 
 #ifndef GL_UNSIGNED_INT
 #define GL_UNSIGNED_INT 0x1405

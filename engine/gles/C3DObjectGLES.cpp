@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include <GLES/gl.h>
 
 #include "engine/C3DEngine.h"
 #include "engine/C3DView.h"
@@ -10,6 +9,7 @@
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/gles/C3DTexture.h"
 #include "core/CWorldContext.h"
+#include "engine/gles/C3DGL.h"
 
 C3DObjectGLES::~C3DObjectGLES() = default;
 

@@ -4,6 +4,7 @@
 #include "engine/C3DView.h"
 #include "engine/gles/C3DIndexBuffer.h"
 #include "engine/gles/C3DStateGLES.h"
+#include "engine/gles/C3DGL.h"
 
 C3DObjectGLESScreen::~C3DObjectGLESScreen() = default;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gles/C3DIndexBuffer.h"
+#include "engine/gles/C3DGL.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include <EGL/egl.h>
-#include <GLES/gl.h>
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "core/CWorldContext.h"
+#include "engine/gles/C3DGL.h"
 
 C3DTextureGLES::C3DTextureGLES() : m_dwGLName(0) {}
 
@@ -113,8 +113,8 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     // would land in GL's default texture.
     if (!m_pContext || !m_pContext->m_pEglHandles || !m_dwGLName)
         return K_FAIL;
-    // The context stays current through a drawn frame; a resting frame has none, and nothing to
-    // copy (what the last swap left is undefined).
+    // Only within a drawn frame: outside one there is nothing to copy (what the last swap left
+    // is undefined).
     const SEglHandles *h = static_cast<const SEglHandles *>(m_pContext->m_pEglHandles);
     if (eglGetCurrentContext() != h->hContext)
         return K_FAIL;

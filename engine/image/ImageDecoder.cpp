@@ -8,6 +8,7 @@
 #include "engine/image/ImageSource.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "platform/PlatformFiles.h"
 
 namespace
 {
@@ -180,10 +181,17 @@ KRESULT DecodeImageFromFile(const wchar_t *szPath, int32_t nReserved, PFN_PIXEL_
         SetFailureReason("no file name");
         return K_FAIL;
     }
-    FILE *pFile = WideFopen(szPath, "rb");
-    if (!pFile)
+    // A regular file only: a FIFO or a device at the path would hold the caller up.
+    FILE *pFile = nullptr;
+    switch (PlatformOpenRegular(szPath, &pFile, nullptr, nullptr))
     {
+    case PLATFORM_OPENED:
+        break;
+    case PLATFORM_MISSING:
         SetFailureReason("the file does not open");
+        return K_FAIL;
+    case PLATFORM_UNREADABLE:
+        SetFailureReason("the file is not a regular file or cannot be read");
         return K_FAIL;
     }
     KRESULT r = K_FAIL;

@@ -1,6 +1,5 @@
 // Drawing a shadow volume on OpenGL ES 1.1: two stencil passes over the volume and its caps (one
 // for each winding), then a full-screen quad darkens the pixels whose count is not zero.
-#include <GLES/gl.h>
 
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "engine/gles/C3DStateGLES.h"
 #include "engine/shadow/C3DStencilShadow.h"
 #include "core/CWorldContext.h"
+#include "engine/gles/C3DGL.h"
 
 namespace
 {

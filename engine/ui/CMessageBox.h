@@ -97,6 +97,8 @@ public:
     float GetBoxHeight() const { return m_fBoxHeight; }
     float GetCorner() const { return m_fCorner; }
     float GetProgress() const { return m_fProgress; }
+    // Whether the box fades or bounces (opening or closing); a box that does not stands still.
+    bool IsAnimating() const { return m_bAnimating != 0; }
     C3DObject *GetFrame() const { return m_pFrame; }
     C3DObject *GetButtonStrip() const { return m_pButtons; }
     C3DObject *GetBackground() const { return m_pBackground; }

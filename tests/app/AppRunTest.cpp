@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,14 @@ TEST_F(AppRun, HeadlessRunLogsAndShowsTheMenu)
         << log;
     EXPECT_EQ(std::string::npos, log.find("failed")) << log;
     EXPECT_EQ(std::string::npos, log.find("leaks")) << log;
-    // Every log line also went to the error stream.
-    EXPECT_NE(std::string::npos, run.strErr.find(log)) << run.strErr;
+    // Every log line also went to the error stream (between the sounds a player hears).
+    std::string strErr;
+    std::istringstream err(run.strErr);
+    for (std::string strLine; std::getline(err, strLine);)
+        if (strLine.rfind("[sound] ", 0) != 0)
+            strErr += strLine + "\n";
+    EXPECT_NE(std::string::npos, strErr.find(log)) << run.strErr;
+    EXPECT_NE(std::string::npos, run.strErr.find("[sound] AfricanFields.light.wav loop\n")) << run.strErr;
 
     CParameterText world(g_szWorldParams, g_dwWorldParamsSize);
     uint8_t abyClear[3] = {(uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_R", 150),
@@ -204,12 +211,26 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
 
 // One picture of every screen the menus reach and of the two questions, against references
 // drawn by this program: a failing comparison leaves the picture it drew beside the reference.
-TEST_F(AppRun, ScreensMatchTheirReferencePictures)
+// The shader path (the browser's) draws the same pictures as GLES 1.1.
+class AppScreens : public AppRun, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(AppScreens, ScreensMatchTheirReferencePictures)
 {
     const fs::path refs = fs::path(KALTO_SOURCE_DIR) / "tests/app/pictures";
-    SRun run = Run("--headless --size 480x320 --script '" + (refs / "screens.script").string() + "'");
+    SRun run = Run("--headless --size 480x320 --script '" + (refs / "screens.script").string() + "'", GetParam());
     ASSERT_EQ(0, run.nStatus) << run.strErr;
-    for (const char *szName : {"menu", "difficulty", "place", "rules", "highscore", "quit", "board", "endgame"})
+    // The volume dialog from a fresh start; without its music the menu has no "Music volume".
+    fs::remove(m_dir / "Data" / "Kalto.savegame");
+    std::ofstream(m_dir / "volume.script") << "wait 5\ntap 285 240\nwait 60\nshot volume.png\n";
+    run = Run("--headless --size 480x320 --script volume.script");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    fs::remove(m_dir / "Data" / "AfricanFields.light.wav");
+    run = Run("--headless --size 480x320 --frames 5 --screenshot menu.nomusic.png");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    for (const char *szName :
+         {"menu", "volume", "difficulty", "place", "rules", "highscore", "quit", "board", "endgame", "menu.nomusic"})
     {
         SCOPED_TRACE(szName);
         uint32_t w = 0, h = 0, rw = 0, rh = 0;
@@ -230,6 +251,11 @@ TEST_F(AppRun, ScreensMatchTheirReferencePictures)
         EXPECT_TRUE(bSame) << nOff << " channel values differ by more than 8";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GLPaths, AppScreens, ::testing::Values("", "KALTO_GL=es2"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(*info.param ? "Shaders" : "GLES1");
+                         });
 
 // At sizes whose scale does not divide evenly the full-screen picture still covers every pixel,
 // the outermost rows and columns included.

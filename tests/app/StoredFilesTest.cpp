@@ -172,6 +172,41 @@ TEST_F(StoredFiles, OneThatCannotBeReadIsLeftAsItIsAndSaidOnce)
     }
 }
 
+// A log that is no file (a FIFO with or without a reader, a folder) neither holds the start up
+// nor is written: the log goes to the error stream, and one line there says why.
+TEST_F(StoredFiles, ALogThatIsNoFileLeavesTheLogOnTheErrorStream)
+{
+    const std::string strLog = m_strDir + "/Kalto.log";
+    struct SCase
+    {
+        const char *szWhat;
+        bool bFifo, bReader;
+    } aCases[] = {{"a FIFO", true, false}, {"a FIFO with a reader", true, true}, {"a folder", false, false}};
+    for (const SCase &c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        RemoveTree(strLog);
+        ASSERT_EQ(0, c.bFifo ? mkfifo(strLog.c_str(), 0644) : mkdir(strLog.c_str(), 0755));
+        GiveAway();
+        const int fdReader = c.bReader ? open(strLog.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        bool bHung = false;
+        SProgramRun run = Game("wait 5\nclose\n", &bHung);
+        if (fdReader >= 0)
+        {
+            char buf[256];
+            EXPECT_LE(read(fdReader, buf, sizeof(buf)), 0) << "the log was written into the FIFO";
+            close(fdReader);
+        }
+        ASSERT_FALSE(bHung) << "the start waited on the log";
+        EXPECT_EQ(0, run.nStatus) << run.strErr;
+        EXPECT_EQ(1u, CountOf(run.strErr, "# LogCreate \"" + strLog +
+                                              "\" is not a regular file (a FIFO, a device or a folder): the log goes "
+                                              "to the error stream only\n"))
+            << run.strErr;
+        EXPECT_TRUE(EndsWith(run.strErr, "# ENDED.\n")) << run.strErr;
+    }
+}
+
 TEST_F(StoredFiles, ReadOnlyFilesAreReadAndLeftAsTheyAre)
 {
     const std::string strOptions = m_strData + "Kalto.options";

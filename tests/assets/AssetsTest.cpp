@@ -20,6 +20,7 @@
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
+#include "tools/assetgen/Loudness.h"
 
 namespace
 {
@@ -432,4 +433,105 @@ TEST(AssetSounds, EverySoundOfTheGameTextIsMonoPcmAtMinusThreeDecibels)
         EXPECT_LE(std::abs(int(wave.anSamples.front())), 64);
         EXPECT_LE(std::abs(int(wave.anSamples.back())), 64);
     }
+}
+
+TEST(AssetSounds, TheLoudnessMeterReadsTheKnownCases)
+{
+    // At 48 kHz the K weighting has the coefficients published with it.
+    SBiquad shelf, highPass;
+    KWeighting(48000.0, &shelf, &highPass);
+    EXPECT_NEAR(shelf.b0, 1.53512485958697, 1e-9);
+    EXPECT_NEAR(shelf.b1, -2.69169618940638, 1e-9);
+    EXPECT_NEAR(shelf.b2, 1.19839281085285, 1e-9);
+    EXPECT_NEAR(shelf.a1, -1.69065929318241, 1e-9);
+    EXPECT_NEAR(shelf.a2, 0.73248077421585, 1e-9);
+    EXPECT_NEAR(highPass.a1, -1.99004745483398, 1e-9);
+    EXPECT_NEAR(highPass.a2, 0.99007225036621, 1e-9);
+    // A full-scale 1 kHz tone in one channel of two reads -3.01 LUFS, at either rate; silence
+    // is gated away; a tone 20 dB lower reads 20 LU lower.
+    for (double dRate : { 22050.0, 44100.0 })
+    {
+        const size_t nFrames = size_t(dRate * 5);
+        std::vector<float> af(nFrames * 2, 0.0f);
+        for (size_t i = 0; i < nFrames; ++i)
+            af[2 * i] = float(std::sin(2.0 * 3.14159265358979 * 1000.0 * double(i) / dRate));
+        EXPECT_NEAR(IntegratedLoudness(af.data(), nFrames, 2, dRate), -3.01, 0.05) << dRate;
+        for (float& f : af)
+            f *= 0.1f;
+        EXPECT_NEAR(IntegratedLoudness(af.data(), nFrames, 2, dRate), -23.01, 0.05) << dRate;
+        std::vector<float> afSilence(nFrames * 2, 0.0f);
+        EXPECT_LT(IntegratedLoudness(afSilence.data(), nFrames, 2, dRate), -70.0);
+    }
+}
+
+TEST(AssetSounds, TheMusicIsASeamlessLoopUnderTheEffects)
+{
+    const std::string szName = GameName(L"SOUNDS", L"avoid");
+    EXPECT_TRUE(szName.empty()); // the game's default name then
+    SWave wave;
+    ASSERT_TRUE(ReadWave(std::string(KALTO_TEST_DATA) + "/AfricanFields.light.wav", wave));
+    EXPECT_EQ(wave.wFormat, 1);
+    ASSERT_EQ(wave.wChannels, 2);
+    EXPECT_TRUE(wave.dwRate == 22050u || wave.dwRate == 44100u);
+    EXPECT_EQ(wave.wBits, 16);
+    const size_t nFrames = wave.anSamples.size() / 2;
+    const double dSeconds = double(nFrames) / wave.dwRate;
+    EXPECT_GE(dSeconds, 60.0);
+    EXPECT_LE(dSeconds, 120.0);
+
+    std::vector<float> af(wave.anSamples.size());
+    int nPeak = 0;
+    for (size_t i = 0; i < af.size(); ++i)
+    {
+        af[i] = wave.anSamples[i] / 32768.0f;
+        nPeak = std::max(nPeak, std::abs(int(wave.anSamples[i])));
+    }
+    const double dPeakDb = 20.0 * std::log10(nPeak / 32768.0);
+    const double dLoudness = IntegratedLoudness(af.data(), nFrames, 2, wave.dwRate);
+    EXPECT_LE(dPeakDb, -1.0);
+    EXPECT_NEAR(dLoudness, -20.0, 1.5);
+    // The end joins the start: over the last 10 ms, the seam and the first 10 ms, no step from
+    // one frame to the next is larger than the largest anywhere else in the piece.
+    const size_t nTen = wave.dwRate / 100;
+    auto step = [&](size_t i, size_t j) {
+        return std::max(std::abs(int(wave.anSamples[2 * i]) - int(wave.anSamples[2 * j])),
+                        std::abs(int(wave.anSamples[2 * i + 1]) - int(wave.anSamples[2 * j + 1])));
+    };
+    int nInside = 0, nSeam = 0;
+    for (size_t i = nTen; i + 1 < nFrames - nTen; ++i)
+        nInside = std::max(nInside, step(i, i + 1));
+    for (size_t k = 0; k < 2 * nTen; ++k)
+    {
+        const size_t i = (nFrames - nTen + k) % nFrames;
+        nSeam = std::max(nSeam, step(i, (i + 1) % nFrames));
+    }
+    EXPECT_LE(nSeam, nInside);
+
+    // The effects at their loudest 400 ms: even the shortest drop is louder than the music at
+    // the game's first volume (0.5, a quarter of the amplitude: 12 dB down), and the longer
+    // sounds than the music at full volume.
+    const double dDefaultVolume = dLoudness + 20.0 * std::log10(0.25);
+    double dQuietestEffect = 0.0;
+    struct SEffect { const wchar_t* szKey; bool bSustained; };
+    for (const SEffect& e : { SEffect{ L"DROP_GRAIN_1_SOUND_FILE_NAME", false }, SEffect{ L"DROP_GRAINS_1_SOUND_FILE_NAME", false },
+                              SEffect{ L"TAKE_GRAINS_1_SOUND_FILE_NAME", true }, SEffect{ L"WIN_SOUND_FILE_NAME", true },
+                              SEffect{ L"LOSE_SOUND_FILE_NAME", true } })
+    {
+        SWave effect;
+        ASSERT_TRUE(ReadWave(std::string(KALTO_TEST_DATA) + "/" + GameName(L"SOUNDS", e.szKey), effect));
+        std::vector<float> afEffect(size_t(effect.dwRate * 0.4), 0.0f);
+        double dLoudest = -200.0;
+        for (size_t nAt = 0; nAt < effect.anSamples.size(); nAt += effect.dwRate / 10)
+        {
+            std::fill(afEffect.begin(), afEffect.end(), 0.0f);
+            for (size_t i = 0; i < afEffect.size() && nAt + i < effect.anSamples.size(); ++i)
+                afEffect[i] = effect.anSamples[nAt + i] / 32768.0f;
+            dLoudest = std::max(dLoudest, IntegratedLoudness(afEffect.data(), afEffect.size(), 1, effect.dwRate));
+        }
+        EXPECT_GT(dLoudest, e.bSustained ? dLoudness : dDefaultVolume) << Narrow(e.szKey);
+        dQuietestEffect = std::min(dQuietestEffect, dLoudest);
+    }
+    printf("music: %.1f s, peak %.2f dBFS, %.2f LUFS, largest step %d inside and %d at the seam; "
+           "quietest effect at its loudest %.1f LUFS\n",
+           dSeconds, dPeakDb, dLoudness, nInside, nSeam, dQuietestEffect);
 }

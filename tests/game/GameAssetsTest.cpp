@@ -66,7 +66,8 @@ TEST_F(CGameFixture, KeysWithDefaultsMayBeMissing)
     std::string strText = GameTextWithout("DLG_BODY_TEXTURE_FILE_NAME");
     strText = strText.substr(0, strText.find("ARROW_STOP")) + strText.substr(strText.find("ARROW_LEFT"));
     ASSERT_EQ(K_OK, StartWorld(strText));
-    EXPECT_FALSE(m_pWorld->IsMusicAvailable());
+    // Nor does the game text name the music: its default is the generated piece.
+    EXPECT_TRUE(m_pWorld->IsMusicAvailable());
 }
 
 TEST_F(CGameFixture, ANormalGameLeavesNothingForTheEngineToRelease)

@@ -332,7 +332,7 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
 
 TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
 {
-    ASSERT_EQ(K_OK, StartWorld());
+    ASSERT_EQ(K_OK, StartWorld(GameTextWithout("avoid") + "[SOUNDS]\navoid = none.wav\n"));
     EXPECT_FALSE(m_pWorld->IsMusicAvailable());
     Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
     EXPECT_FALSE(m_pWorld->IsVolumeDialogOpen());

@@ -470,6 +470,21 @@ TEST(ImageJpeg, StreamsBottomFirstMemoryTopFirst)
     }
 }
 
+namespace
+{
+// The next entry of a pack: its header, its name, its data (sized at once: growing a vector
+// made from a short list trips GCC 12's bounds warning at -O3).
+Bytes NextPackEntry(const Bytes &vData)
+{
+    const uint8_t aHeader[] = {(uint8_t)vData.size(), (uint8_t)(vData.size() >> 8), 0, 0, 5, 0, 0, 0,
+                               'b', '.', 'j', 'p', 'g'};
+    Bytes vEntry(sizeof(aHeader) + vData.size());
+    std::copy(aHeader, aHeader + sizeof(aHeader), vEntry.begin());
+    std::copy(vData.begin(), vData.end(), vEntry.begin() + sizeof(aHeader));
+    return vEntry;
+}
+} // namespace
+
 TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
 {
     Bytes vFirst = MakeJpeg(64, 48, 3, Pattern(64, 48, 3, 1));
@@ -478,12 +493,7 @@ TEST(ImageJpeg, PackEntryFollowedByAnotherEntryDecodesOnlyItsOwnImage)
     int n;
     Bytes vTopFirst = ReferenceJpeg(vFirst, &w, &h, &n);
     Bytes vExpected = FlipRows(vTopFirst, w * n);
-    // The next entry of the pack: its header, its name, its data.
-    const uint8_t aNextHeader[] = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0,
-                                   'b', '.', 'j', 'p', 'g'};
-    Bytes vNext(sizeof(aNextHeader) + vSecond.size());
-    std::copy(aNextHeader, aNextHeader + sizeof(aNextHeader), vNext.begin());
-    std::copy(vSecond.begin(), vSecond.end(), vNext.begin() + sizeof(aNextHeader));
+    const Bytes vNext = NextPackEntry(vSecond);
     long nEnd = -1;
     SDecoded d = Decode(SOURCE_PACK, vFirst, L"a.jpg", 0, &vNext, &nEnd);
     ASSERT_EQ(d.nResult, K_OK);
@@ -501,8 +511,7 @@ TEST(ImageJpeg, CutShortDecodesAsLibjpegDecodesTheFile)
     Bytes vColour = MakeJpeg(64, 48, 3, Pattern(64, 48, 3, 1));
     Bytes vProgressive = MakeJpeg(40, 40, 3, Pattern(40, 40, 3, 3), 90, true);
     Bytes vSecond = MakeJpeg(80, 8, 1, Pattern(80, 8, 1, 2));
-    Bytes vNext = {(uint8_t)vSecond.size(), (uint8_t)(vSecond.size() >> 8), 0, 0, 5, 0, 0, 0, 'b', '.', 'j', 'p', 'g'};
-    vNext.insert(vNext.end(), vSecond.begin(), vSecond.end());
+    const Bytes vNext = NextPackEntry(vSecond);
     const struct
     {
         const char *szWhat;

@@ -1,5 +1,6 @@
 // The headless backend as the program uses it: clock, script, frame limit, message boxes, sound
 // player, windows, and real surfaceless EGL for screenshots.
+#include <csignal>
 #include <cstring>
 
 #include <EGL/egl.h>
@@ -426,4 +427,23 @@ TEST_F(HeadlessEgl, MessagesAndFramesAllocateNothing)
             DrawFrame(PlatformFramesPresented() + 1);
     }
     EXPECT_EQ(ProcessAllocations() - nBefore, 0);
+}
+
+// An end signal during the start (before the message queue is first asked) ends the program at
+// once, as if it were not caught: a start held up in a call would otherwise begin it again. Once
+// the queue runs, the signal becomes the window's close.
+TEST_F(Headless, AnEndSignalDuringTheStartEndsTheProgram)
+{
+    Start({"--frames", "100000"});
+    EXPECT_EXIT(raise(SIGTERM), testing::KilledBySignal(SIGTERM), "");
+    SPlatformMessage msg;
+    while (PlatformPeekMessage(&msg))
+    {
+    }
+    raise(SIGTERM);
+    EXPECT_EQ(SIGTERM, PlatformEndSignalReceived());
+    bool bClose = false;
+    while (!bClose && PlatformPeekMessage(&msg))
+        bClose = msg.message == WM_CLOSE;
+    EXPECT_TRUE(bClose);
 }

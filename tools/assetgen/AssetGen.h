@@ -89,7 +89,9 @@ void CompositeOver(SImage& dst, const SImage& src, int nX, int nY);
 // Writers; each returns false on failure.
 bool WritePng(const SImage& img, const std::string& szPath);
 bool WriteJpeg(const SImage& img, const std::string& szPath, int nQuality);
-bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath);
+// 16-bit PCM; afSamples holds nChannels interleaved samples a frame.
+bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath, int nChannels = 1,
+              uint32_t dwRate = 44100);
 
 // The pictures and sounds, by group. Each writes its files into szDir and
 // returns false when a file could not be written.
@@ -104,5 +106,7 @@ bool MakePhotos(const std::string& szDir, const std::vector<SImage>& aBackground
 bool MakeMarks(const std::string& szDir);
 bool MakeDialogPieces(const std::string& szDir);
 bool MakeSounds(const std::string& szDir);
+// The music, one seamless loop: AfricanFields.light.wav.
+bool MakeMusic(const std::string& szDir);
 // The application icon, kalto.N.png for N = 16, 32, 48, 64, 128 and 256.
 bool MakeIcons(const std::string& szDir);

@@ -534,9 +534,8 @@ static void PutLe(std::vector<uint8_t>& a, uint32_t v, int nBytes)
         a.push_back(uint8_t(v >> (8 * i)));
 }
 
-bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath)
+bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath, int nChannels, uint32_t dwRate)
 {
-    const uint32_t dwRate = 44100;
     std::vector<uint8_t> a;
     uint32_t dwData = uint32_t(afSamples.size() * 2);
     a.insert(a.end(), { 'R', 'I', 'F', 'F' });
@@ -544,10 +543,10 @@ bool WriteWav(const std::vector<float>& afSamples, const std::string& szPath)
     a.insert(a.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
     PutLe(a, 16, 4);
     PutLe(a, 1, 2);             // PCM
-    PutLe(a, 1, 2);             // mono
+    PutLe(a, uint32_t(nChannels), 2);
     PutLe(a, dwRate, 4);
-    PutLe(a, dwRate * 2, 4);
-    PutLe(a, 2, 2);
+    PutLe(a, dwRate * 2 * uint32_t(nChannels), 4);
+    PutLe(a, 2 * uint32_t(nChannels), 2);
     PutLe(a, 16, 2);
     a.insert(a.end(), { 'd', 'a', 't', 'a' });
     PutLe(a, dwData, 4);

@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     aTasks.push_back(timed("marks", [&]() { return MakeMarks(szPictures); }));
     aTasks.push_back(timed("dialog pieces", [&]() { return MakeDialogPieces(szPictures); }));
     aTasks.push_back(timed("sounds", [&]() { return MakeSounds(szSounds); }));
+    aTasks.push_back(timed("music", [&]() { return MakeMusic(szSounds); }));
     bool bOk = ParallelTasks(aTasks) && timed("photographs", [&]() { return MakePhotos(szPictures, aBackgrounds); })();
     std::string szPositions = "# kind place index x y radius (logical portrait points)\n";
     for (const std::string& sz : aszPositions)

@@ -13,6 +13,7 @@
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
+#include "game/KaltoRecord.h"
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
@@ -75,10 +76,11 @@ const char *const g_szUsage =
     "analyse: values are what the player to move can still secure over the opponent (seeds\n"
     "still to capture, scores aside); exact when proven, else an estimate; then the depth, the\n"
     "nodes and their rate a second.\n"
-    "review FILE: one hole a line from the start position (# starts a comment); the first hole\n"
-    "tells who began. Each move is shown with the mover's value before it and what the move\n"
-    "secures (its capture less the value of what it leaves), the best move when one was better,\n"
-    "and \"mistake\" when it gives away 4 seeds or more. Default --nodes 200000 a position.\n"
+    "review FILE: a game record as the game keeps them (docs/game-records.md), or one hole a\n"
+    "line from the start position (# starts a comment; the first hole tells who began). Each\n"
+    "move is shown with the mover's value before it and what the move secures (its capture less\n"
+    "the value of what it leaves), the best move when one was better, and \"mistake\" when it\n"
+    "gives away 4 seeds or more. Default --nodes 200000 a position.\n"
     "uci: the expert as an engine of the Oware programs' protocol (an adapted UCI) on the\n"
     "standard streams; docs/engine-protocol.md gives its commands and its notation.\n"
     "match: the expert against another engine of that protocol, started as COMMAND (the program\n"
@@ -720,8 +722,10 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
     return 0;
 }
 
-// The holes of a game record: one a line, # to the end of the line is a comment.
-std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
+// The holes of a game: a game record (tags and hole letters, as the game keeps them), or one
+// hole number a line from the deal (# to the end of the line is a comment). *pStart gets where
+// the first move is played.
+std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath, SKaltoPosition *pStart)
 {
     // A regular file only: a FIFO in its place must not hold the review up.
     FILE *pFile = nullptr;
@@ -736,19 +740,34 @@ std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
     default:
         Fail("cannot open " + strPath + ": " + strWhy);
     }
+    std::string strText;
+    char aBuffer[4096];
+    size_t nRead;
+    while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
+        strText.append(aBuffer, nRead);
+    bool bError = ferror(pFile) != 0;
+    fclose(pFile);
+    if (bError)
+        Fail("cannot read " + strPath);
+
     std::vector<std::pair<int, int>> moves;
-    std::string strLine;
-    int nLine = 0;
-    bool bEnd = false;
-    while (!bEnd)
+    if (KaltoLooksLikeRecord(strText))
     {
-        strLine.clear();
-        int c;
-        while ((c = fgetc(pFile)) != EOF && c != '\n')
-            strLine += (char)c;
-        bEnd = c == EOF;
-        if (bEnd && strLine.empty())
-            break;
+        SKaltoRecord record;
+        if (!KaltoParseRecord(strText, &record, &strWhy))
+            Fail(strPath + ": " + strWhy);
+        for (size_t k = 0; k < record.aMoves.size(); ++k)
+            moves.emplace_back((int)k + 1, record.aMoves[k]);
+        *pStart = record.start;
+        return moves;
+    }
+
+    int nLine = 0;
+    for (size_t nAt = 0; nAt < strText.size();)
+    {
+        size_t nEnd = strText.find('\n', nAt);
+        std::string strLine = strText.substr(nAt, nEnd == std::string::npos ? std::string::npos : nEnd - nAt);
+        nAt = nEnd == std::string::npos ? strText.size() : nEnd + 1;
         ++nLine;
         size_t nHash = strLine.find('#');
         if (nHash != std::string::npos)
@@ -769,24 +788,14 @@ std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath)
             continue;
         std::string strWhere = strPath + " line " + std::to_string(nLine);
         if (words.size() > 1)
-        {
-            fclose(pFile);
             Fail(strWhere + ": one hole a line, got \"" + strLine + "\"");
-        }
-        try
-        {
-            moves.emplace_back(nLine, (int)ParseNumber(words[0], KALTO_HOLES - 1, strWhere + ": the hole"));
-        }
-        catch (...)
-        {
-            fclose(pFile);
-            throw;
-        }
+        moves.emplace_back(nLine, (int)ParseNumber(words[0], KALTO_HOLES - 1, strWhere + ": the hole"));
     }
-    bool bError = ferror(pFile) != 0;
-    fclose(pFile);
-    if (bError)
-        Fail("cannot read " + strPath);
+    *pStart = SKaltoPosition{};
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        pStart->aSeeds[i] = 4;
+    pStart->bTurnPlayerOne = !moves.empty() && moves[0].second >= KALTO_SIDE_HOLES;
+    KaltoPreparePosition(*pStart);
     return moves;
 }
 
@@ -799,16 +808,11 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     SKaltoSearchLimits defaults;
     defaults.nMaxNodes = REVIEW_NODES;
     SSearchOptions analysis = ParseSearchOptions(options, defaults);
-    std::vector<std::pair<int, int>> moves = ReadMoves(strPath);
+    SKaltoPosition start;
+    std::vector<std::pair<int, int>> moves = ReadMoves(strPath, &start);
     if (moves.empty())
         Fail(strPath + " holds no moves");
-
-    SKaltoPosition start = {};
-    for (int i = 0; i < KALTO_HOLES; ++i)
-        start.aSeeds[i] = 4;
-    start.bTurnPlayerOne = moves[0].second >= KALTO_SIDE_HOLES;
     start.nRules = (uint8_t)analysis.nRules;
-    KaltoPreparePosition(start);
     // The whole record is checked before any analysis, so a bad line costs nothing.
     CKaltoHistory history;
     history.Start(start);

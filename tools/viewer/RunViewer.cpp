@@ -70,20 +70,7 @@ int RunViewer(const SViewerOptions &options)
     {
         PlatformShowWindow(hWnd);
         PlatformSetProp(hWnd, L"pWorld", pWorld.get());
-        SPlatformMessage msg;
-        for (;;)
-        {
-            if (PlatformPeekMessage(&msg))
-            {
-                if (msg.message == WM_QUIT)
-                    break;
-                PlatformTranslateMessage(&msg);
-                PlatformDispatchMessage(&msg);
-                continue;
-            }
-            if (KFailed(pWorld->FrameStep()))
-                break;
-        }
+        pWorld->Run();
         PlatformRemoveProp(hWnd, L"pWorld");
     }
     PlatformDestroyWindow(hWnd);

@@ -1,0 +1,143 @@
+// The records of ended games, kept as text in games/ beside the stored files: each game that
+// ends writes one (in the first frame after its end, which may allocate as a screen's first
+// frames do), and the oldest go when more are kept than --keep-games allows. A record that
+// cannot be written costs the game nothing: the log says so.
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/Log.h"
+#include "game/CKaltoWorld.h"
+#include "game/KaltoPlaces.h"
+#include "game/KaltoRecord.h"
+#include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
+
+namespace
+{
+const char *const LEVEL_NAMES[] = {"easy", "medium", "hard"};
+
+// A record's file name: the time it was kept (YYYYMMDD-HHMMSS), then "-N" when that time was
+// taken already, then ".txt". Its order among the records, or -1 for a name of someone else's.
+long long RecordOrder(const std::string &strName)
+{
+    if (strName.size() < 19 || strName.compare(strName.size() - 4, 4, ".txt") != 0 || strName[8] != '-' ||
+        (strName.size() > 19 && (strName[15] != '-' || strName.size() > 22)))
+        return -1;
+    long long nOrder = 0;
+    for (size_t i = 0; i + 4 < strName.size(); ++i)
+    {
+        if (i == 8 || i == 15)
+            continue;
+        if (!isdigit((unsigned char)strName[i]))
+            return -1;
+        nOrder = nOrder * 10 + (strName[i] - '0');
+    }
+    // Without a count the name is the first of its second.
+    return strName.size() == 19 ? nOrder * 100 : nOrder;
+}
+
+// How the game ended, from its last move: a board emptied by captures, or seeds collected
+// because the player to move could not be fed.
+const char *Ending(const SKaltoPosition &start, const std::vector<uint8_t> &aMoves)
+{
+    if (aMoves.empty())
+        return "captures";
+    SKaltoPosition pos = start;
+    for (size_t k = 0; k + 1 < aMoves.size(); ++k)
+        KaltoPlayMove(pos, aMoves[k]);
+    const bool bMoverOne = pos.bTurnPlayerOne != 0;
+    bool bVoid = false;
+    KaltoSowAndTake(pos.aSeeds, aMoves.back(), !bMoverOne, bVoid);
+    SKaltoEval eval;
+    int nOutcome = KaltoEvaluateFeeding(pos.aSeeds, bMoverOne, eval);
+    return (nOutcome == KALTO_EVAL_STARVE_ONE || nOutcome == KALTO_EVAL_STARVE_TWO) ? "starvation" : "captures";
+}
+} // namespace
+
+void CKaltoWorld::NoteGameRecord(const char *szEnding)
+{
+    const CKaltoHistory &history = m_Rules.m_History;
+    m_bRecordPending = 0;
+    if (PlatformGetOptions().nKeepGames <= 0 || history.IsEmpty() || !m_szStoredFolder[0])
+        return;
+    // Kept in room reserved at the start: the frame in which a game ends allocates nothing.
+    m_RecordStart = history.First();
+    m_aRecordMoves.assign(history.Played().begin(), history.Played().end());
+    // A game ended by a question's answer while a move was being sown ends before that move:
+    // its seeds never reached their holes.
+    if (szEnding && m_szEndingAnswered && m_aRecordMoves.size() > (size_t)history.Moves())
+        m_aRecordMoves.resize((size_t)history.Moves());
+    m_szRecordEnding = szEnding;
+    m_bRecordPending = 1;
+}
+
+void CKaltoWorld::WriteGameRecord()
+{
+    if (!m_bRecordPending)
+        return;
+    m_bRecordPending = 0;
+    const long nKeep = PlatformGetOptions().nKeepGames;
+    const char *szEnding = m_szRecordEnding;
+    SKaltoRecord rec;
+    rec.start = m_RecordStart;
+    rec.aMoves = m_aRecordMoves;
+    // A game from the deal needs no position: its first move says who began.
+    rec.bDeal = rec.start.aScores[0] == 0 && rec.start.aScores[1] == 0 &&
+                std::all_of(rec.start.aSeeds, rec.start.aSeeds + KALTO_HOLES,
+                            [](uint8_t n) { return n == KALTO_SEEDS / KALTO_HOLES; });
+    const time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    char szDate[16], szStamp[32];
+    strftime(szDate, sizeof(szDate), "%Y.%m.%d", &local);
+    strftime(szStamp, sizeof(szStamp), "%Y%m%d-%H%M%S", &local);
+    const int nLevel = m_Flow.m_nDifficulty;
+    const int nPlace = m_Flow.m_nPlace;
+    rec.SetTag("Event", "Kalto");
+    rec.SetTag("Date", szDate);
+    rec.SetTag("Player1", "person");
+    rec.SetTag("Player2", !m_Flow.m_bOnePlayer ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
+    rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
+    rec.SetTag("Rules", "kalto");
+    rec.SetTag("Result", std::to_string(m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds) + "-" +
+                             std::to_string(m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds));
+    rec.SetTag("Ending", szEnding ? szEnding : Ending(rec.start, rec.aMoves));
+
+    char szFolder[K_MAX_PATH * 4];
+    if (!PlatformToUtf8(m_szStoredFolder, szFolder, sizeof(szFolder)))
+        return;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(szFolder) / "games";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::string strName = std::string(szStamp) + ".txt";
+    for (int n = 2; fs::exists(folder / strName, ec) && n < 100; ++n)
+        strName = std::string(szStamp) + "-" + std::to_string(n) + ".txt";
+    const std::string strPath = (folder / strName).string();
+    const std::string strText = KaltoRecordText(rec);
+    std::string strWhy;
+    if (!PlatformWriteFile(strPath.c_str(), strText.data(), strText.size(), &strWhy))
+    {
+        LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld the game's record is not kept! (%hs)\n",
+                   strWhy.c_str());
+        return;
+    }
+
+    // The oldest records go first: their names sort by the time they were kept.
+    std::vector<std::pair<long long, std::string>> aRecords;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string strFile = it->path().filename().string();
+        const long long nOrder = RecordOrder(strFile);
+        if (nOrder >= 0 && it->is_regular_file(ec) && !it->is_symlink(ec))
+            aRecords.emplace_back(nOrder, strFile);
+    }
+    std::sort(aRecords.begin(), aRecords.end());
+    for (size_t i = 0; i + (size_t)nKeep < aRecords.size(); ++i)
+        fs::remove(folder / aRecords[i].second, ec);
+}
