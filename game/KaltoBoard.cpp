@@ -228,9 +228,9 @@ void KaltoMirror(SKaltoPosition &pos)
 void KaltoEndByRepetition(SKaltoPosition &pos)
 {
     pos.bOver = 1;
-    memset(pos.aPlayable, 0, sizeof(pos.aPlayable));
     if (pos.nRules != KALTO_RULES_ABAPA)
         return;
+    memset(pos.aPlayable, 0, sizeof(pos.aPlayable));
     pos.aScores[0] = (uint8_t)(pos.aScores[0] + KaltoSideTotal(pos.aSeeds, true));
     pos.aScores[1] = (uint8_t)(pos.aScores[1] + KaltoSideTotal(pos.aSeeds, false));
     memset(pos.aSeeds, 0, sizeof(pos.aSeeds));
