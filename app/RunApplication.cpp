@@ -30,8 +30,6 @@ bool g_bInstalledCopy = false;
 namespace
 {
 const wchar_t *const APP_NAME = L"Kalto";
-const int APP_VERSION_MAJOR = 1;
-const int APP_VERSION_MINOR = 4;
 const uint32_t DEVICE_RECORDS = 10;
 // Caption, system menu and clipping: the frame of a window that does not cover the screen.
 const uint32_t WINDOWED_STYLE = 0x06C80000;
@@ -303,7 +301,9 @@ KRESULT RunApplication(void *hInstance)
     }
 
     wchar_t szTitle[K_MAX_PATH];
-    swprintf(szTitle, K_MAX_PATH, L"%ls (v%d,%03d)", APP_NAME, APP_VERSION_MAJOR, APP_VERSION_MINOR);
+    int nMajor, nMinor;
+    PlatformVersion(&nMajor, &nMinor);
+    swprintf(szTitle, K_MAX_PATH, L"%ls (v%d,%03d)", APP_NAME, nMajor, nMinor);
     LogMessage(g_szLogFile, 1, L"# \"%ls\"\n", szTitle);
 
     uint8_t bFullscreen = platform.bFullscreen;

@@ -242,8 +242,12 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     switch (item.byText)
     {
     case KALTO_TEXT_VERSION:
-        swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", 1, 4);
+    {
+        int nMajor, nMinor;
+        PlatformVersion(&nMajor, &nMinor);
+        swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", nMajor, nMinor);
         return m_szLine;
+    }
     case KALTO_TEXT_RULES_PAGE:
         // The rules of the game in progress, else of the next game.
         if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&

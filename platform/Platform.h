@@ -111,6 +111,8 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
 const char *PlatformUsage();
 // "kalto v1,004 (built YYYY-MM-DD)": the version as the menu shows it, and the build date.
 std::string PlatformVersionText();
+// The version, from the build (the project's version): the menu shows it as v1,004.
+void PlatformVersion(int *pMajor, int *pMinor);
 
 // Starts the chosen backend; false with *pError when it cannot (for example no display).
 bool PlatformInit(const SPlatformOptions &options, std::string *pError);

@@ -155,6 +155,12 @@ const SCommandName g_aCommands[] = {
 
 const char *PlatformUsage() { return g_szUsage; }
 
+void PlatformVersion(int *pMajor, int *pMinor)
+{
+    *pMajor = KALTO_VERSION_MAJOR;
+    *pMinor = KALTO_VERSION_MINOR;
+}
+
 std::string PlatformVersionText()
 {
     // __DATE__ is "Mmm dd yyyy" (the day padded with a space); the compiler takes it from
