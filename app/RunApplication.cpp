@@ -13,6 +13,7 @@
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformLock.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
@@ -187,6 +188,23 @@ bool TakeStoredFilesLock(std::string *pstrWhy)
 }
 } // namespace
 
+namespace
+{
+// A copy killed while it saved left its temporary file beside the stored one; one older than a
+// minute is no save in progress.
+void RemoveLeftovers()
+{
+    static const char *const s_aszStored[] = {"Kalto.options", "Kalto.savegame", "Kalto.high.score",
+                                              "Kalto.high.score.damaged", "Kalto.window"};
+    char szFolder[K_MAX_PATH * 4];
+    if (!PlatformToUtf8(g_szStoredFolder, szFolder, sizeof(szFolder)))
+        return;
+    if (int n = PlatformRemoveLeftovers(szFolder, s_aszStored, sizeof(s_aszStored) / sizeof(s_aszStored[0]), 60))
+        LogMessage(g_szLogFile, 1, L"# RunApplication removed %d temporary file(s) an earlier run left in \"%ls\"\n", n,
+                   g_szStoredFolder);
+}
+} // namespace
+
 KRESULT RunApplication(void *hInstance)
 {
     PlatformBeginWaitCursor();
@@ -219,6 +237,7 @@ KRESULT RunApplication(void *hInstance)
                    L"# RunApplication the stored files cannot be locked (%ls): a second copy of the game would "
                    L"not be stopped\n",
                    PlatformFromUtf8(strUnlocked.c_str()).c_str());
+    RemoveLeftovers();
 
     g_pWorldParams = new (std::nothrow) CParameterText(g_szWorldParams, g_dwWorldParamsSize);
     g_pGameParams = new (std::nothrow) CParameterText(g_szGameParams, g_dwGameParamsSize);

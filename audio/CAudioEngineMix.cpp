@@ -85,7 +85,7 @@ KRESULT CAudioEngineMix::DeleteSound(CSound *pSound)
     return r;
 }
 
-CSoundMix::CSoundMix(CAudioEngineMix *pEngine) : m_pEngine(pEngine), m_fVolume(1.0f) {}
+CSoundMix::CSoundMix(CAudioEngineMix *pEngine) : m_pEngine(pEngine), m_nRate(0), m_fVolume(1.0f) {}
 
 CSoundMix::~CSoundMix() { Unload(); }
 
@@ -112,7 +112,7 @@ int32_t CSoundMix::Play()
     if (bPlayed)
     {
         CDeviceLock lock;
-        pMixer->Start(Channel(), m_aFrames.data(), GetFrameCount(), bLoop, Gain());
+        pMixer->Start(Channel(), m_aFrames.data(), GetFrameCount(), m_nRate, bLoop, Gain());
     }
     PlatformNoteSound(m_szName, bLoop, bPlayed);
     return bPlayed ? 1 : 0;
@@ -152,13 +152,15 @@ KRESULT CSoundMix::LoadAudioFromFile(const wchar_t *szPath)
     if (!szPath || wcslen(szPath) >= (size_t)K_MAX_PATH)
         return K_FAIL;
     std::vector<int16_t> aFrames;
-    const bool bRead = m_pEngine->GetRate() > 0 && PlatformDecodeWav(szPath, m_pEngine->GetRate(), &aFrames);
+    int nRate = 0;
+    const bool bRead = m_pEngine->GetRate() > 0 && PlatformDecodeWav(szPath, m_pEngine->GetRate(), &aFrames, &nRate);
     // Without its music the game goes on silent in the background; an effect that cannot be
     // read is only not heard.
     if (!bRead && IsMusic())
         return K_FAIL;
     Unload();
     m_aFrames.swap(aFrames);
+    m_nRate = nRate;
     return SetName(szPath);
 }
 

@@ -1,5 +1,6 @@
 // The mixing audio engine: music and effects at once through the platform's mixing device.
-// Implements: sounds decoded from their WAV files at load into the device's format; the music
+// Implements: sounds decoded from their WAV files at load into stereo 16-bit frames at their own
+//   rate (the mixer follows it; only a rate above the device's is converted); the music
 //   kind loops on a channel of its own and follows SetVolume (through MusicGainForVolume), Play
 //   and Stop; effects play one at a time as with the system sound player (a new one replaces
 //   the one playing, Stop on an effect silences the effect) at their own volume (1 unless set);
@@ -51,7 +52,7 @@ public:
     void SetVolume(float fVolume) override;
     KRESULT LoadAudioFromFile(const wchar_t *szPath) override;
 
-    // Frames decoded (stereo frames at the engine's rate).
+    // Frames decoded (stereo frames at their own rate).
     uint32_t GetFrameCount() const { return (uint32_t)(m_aFrames.size() / 2); }
 
 private:
@@ -61,6 +62,7 @@ private:
 
     CAudioEngineMix *m_pEngine;
     std::vector<int16_t> m_aFrames;
+    int m_nRate; // of the frames
     float m_fVolume;
 };
 

@@ -9,6 +9,7 @@ constexpr float STOP_SECONDS = 0.01f;
 constexpr float REPLACE_SECONDS = 0.004f;
 constexpr float GAIN_SECONDS = 0.02f;
 constexpr float LIMITER_RELEASE_SECONDS = 0.1f;
+constexpr uint64_t ONE = (uint64_t)1 << 32;
 
 float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 } // namespace
@@ -26,7 +27,8 @@ CAudioMixer::CAudioMixer(int nRate) : m_nRate(nRate > 0 ? nRate : 44100), m_fLim
 
 float CAudioMixer::Step(float fSeconds) const { return 1.0f / (fSeconds * (float)m_nRate); }
 
-void CAudioMixer::Start(EMixChannel eChannel, const int16_t *pFrames, uint32_t nFrames, bool bLoop, float fGain)
+void CAudioMixer::Start(EMixChannel eChannel, const int16_t *pFrames, uint32_t nFrames, int nRate, bool bLoop,
+                        float fGain)
 {
     const int nVoice = eChannel == MIX_MUSIC ? VOICE_MUSIC : VOICE_EFFECT;
     SVoice &voice = m_aVoices[nVoice];
@@ -44,6 +46,7 @@ void CAudioMixer::Start(EMixChannel eChannel, const int16_t *pFrames, uint32_t n
         return;
     voice.pFrames = pFrames;
     voice.nFrames = nFrames;
+    voice.nStep = ((uint64_t)(nRate > 0 ? nRate : m_nRate) << 32) / (uint64_t)m_nRate;
     voice.bLoop = bLoop;
     voice.fTarget = Clamp01(fGain);
     voice.fGain = nVoice == VOICE_MUSIC ? 0.0f : voice.fTarget;
@@ -101,15 +104,45 @@ bool CAudioMixer::Advance(SVoice &voice, float *pLeft, float *pRight)
     }
     if (voice.bStopping && voice.fGain <= 0.0f)
         return false;
-    const int16_t *p = voice.pFrames + 2 * (size_t)voice.nPosition;
     const float fScale = voice.fGain * (1.0f / 32768.0f);
-    *pLeft += (float)p[0] * fScale;
-    *pRight += (float)p[1] * fScale;
-    if (++voice.nPosition >= voice.nFrames)
+    const uint32_t n = (uint32_t)(voice.nPosition >> 32);
+    if (voice.nStep == ONE)
+    {
+        const int16_t *p = voice.pFrames + 2 * (size_t)n;
+        *pLeft += (float)p[0] * fScale;
+        *pRight += (float)p[1] * fScale;
+    }
+    else
+    {
+        // Catmull-Rom through the frames before, at and after the position; outside a sound that
+        // does not loop there is silence.
+        const float t = (float)(uint32_t)voice.nPosition * (1.0f / 4294967296.0f);
+        float a[4][2];
+        for (int k = 0; k < 4; ++k)
+        {
+            int64_t i = (int64_t)n + k - 1;
+            if (voice.bLoop)
+                i = (i + (int64_t)voice.nFrames) % (int64_t)voice.nFrames;
+            const bool bInside = i >= 0 && i < (int64_t)voice.nFrames;
+            a[k][0] = bInside ? (float)voice.pFrames[2 * i] : 0.0f;
+            a[k][1] = bInside ? (float)voice.pFrames[2 * i + 1] : 0.0f;
+        }
+        float afOut[2];
+        for (int c = 0; c < 2; ++c)
+            afOut[c] = a[1][c] + 0.5f * t *
+                                     (a[2][c] - a[0][c] +
+                                      t * (2.0f * a[0][c] - 5.0f * a[1][c] + 4.0f * a[2][c] - a[3][c] +
+                                           t * (3.0f * (a[1][c] - a[2][c]) + a[3][c] - a[0][c])));
+        *pLeft += afOut[0] * fScale;
+        *pRight += afOut[1] * fScale;
+    }
+    voice.nPosition += voice.nStep;
+    const uint64_t nEnd = (uint64_t)voice.nFrames << 32;
+    if (voice.nPosition >= nEnd)
     {
         if (!voice.bLoop)
             return false;
-        voice.nPosition = 0;
+        voice.nPosition -= nEnd;
     }
     return true;
 }

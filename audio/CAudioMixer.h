@@ -22,10 +22,12 @@ public:
 
     explicit CAudioMixer(int nRate);
 
-    // pFrames: nFrames interleaved stereo frames, kept by the caller until the channel lets
-    // them go (Release, or Mix having ended them). A channel that plays them already starts
-    // again from the start. The music rises from silence over 20 ms; an effect starts at once.
-    void Start(EMixChannel eChannel, const int16_t *pFrames, uint32_t nFrames, bool bLoop, float fGain);
+    // pFrames: nFrames interleaved stereo frames at nRate a second (played at the mixer's rate,
+    // read between the frames by a cubic through the four nearest where the rates differ; a
+    // loop reads round its join), kept by the caller until the channel lets them go (Release,
+    // or Mix having ended them). A channel that plays them already starts again from the start.
+    // The music rises from silence over 20 ms; an effect starts at once.
+    void Start(EMixChannel eChannel, const int16_t *pFrames, uint32_t nFrames, int nRate, bool bLoop, float fGain);
     // Fades the channel out over 10 ms.
     void Stop(EMixChannel eChannel);
     // The gain is reached over 20 ms.
@@ -44,7 +46,8 @@ private:
     {
         const int16_t *pFrames = nullptr;
         uint32_t nFrames = 0;
-        uint32_t nPosition = 0;
+        uint64_t nPosition = 0; // in frames, 32.32 fixed point
+        uint64_t nStep = 0;     // a frame of the mixer, in frames of the voice's, the same way
         bool bLoop = false;
         bool bStopping = false;
         float fGain = 0.0f;

@@ -23,6 +23,22 @@ inline void FuzzCheck(bool bCondition, const char *szWhat)
     __builtin_trap();
 }
 
+// Marks the input as one the reader took. With KALTO_FUZZ_ACCEPTED naming a file, each mark adds
+// a byte to it: the test command runs every harness once over its seeds this way, to show that
+// its corpus holds inputs the reader accepts (a corpus of refused files never reaches the code
+// behind the checks).
+inline void FuzzAccepted()
+{
+    static const char *const s_szPath = getenv("KALTO_FUZZ_ACCEPTED");
+    if (!s_szPath || !*s_szPath)
+        return;
+    if (FILE *f = fopen(s_szPath, "ab"))
+    {
+        fputc('+', f);
+        fclose(f);
+    }
+}
+
 // Puts flags in front of the command line's own, from LLVMFuzzerInitialize (libFuzzer reads its
 // flags after that call). A flag given on the command line comes later and wins.
 inline void FuzzDefaultFlags(int *pArgc, char ***pArgv, std::initializer_list<const char *> flags)

@@ -271,9 +271,12 @@ bool IsResumable(SGameRecord &rec)
 
 void CKaltoRules::LoadOptionsFrom(FILE *pFile)
 {
-    uint8_t aData[OPTIONS_SIZE];
-    if (ReadUpTo(pFile, aData, sizeof(aData)) < OPTIONS_SIZE || aData[0] != OPTIONS_VERSION)
+    // A sixth byte 1 keeps the game silent; a file without it is one that never was.
+    uint8_t aData[OPTIONS_SIZE + 1];
+    const size_t nRead = ReadUpTo(pFile, aData, sizeof(aData));
+    if (nRead < OPTIONS_SIZE || aData[0] != OPTIONS_VERSION)
         return;
+    m_bMute = nRead > OPTIONS_SIZE && aData[OPTIONS_SIZE] == 1;
     // A damaged volume must not reach the music: a non-finite one is ignored, one outside
     // 0-1 is brought back into range.
     float fVolume = GetF32(aData + 1);
@@ -289,19 +292,22 @@ EKaltoFileRead CKaltoRules::LoadOptions(const wchar_t *szPath, std::string *pstr
     if (eRead != KALTO_FILE_READ)
         return eRead;
     const float fVolume = m_fMusicVolume;
+    const uint8_t bMute = m_bMute;
     LoadOptionsFrom(pFile);
     if (CloseRead(pFile, pstrWhy) == KALTO_FILE_READ)
         return KALTO_FILE_READ;
     m_fMusicVolume = fVolume;
+    m_bMute = bMute;
     return KALTO_FILE_UNREADABLE;
 }
 
 bool CKaltoRules::SaveOptions(const wchar_t *szPath, std::string *pstrWhy) const
 {
-    uint8_t aData[OPTIONS_SIZE];
+    uint8_t aData[OPTIONS_SIZE + 1];
     aData[0] = OPTIONS_VERSION;
     PutF32(aData + 1, m_fMusicVolume);
-    return WriteReplacing(szPath, aData, sizeof(aData), pstrWhy);
+    aData[OPTIONS_SIZE] = 1;
+    return WriteReplacing(szPath, aData, m_bMute ? OPTIONS_SIZE + 1 : OPTIONS_SIZE, pstrWhy);
 }
 
 bool CKaltoRules::LoadHighScoresFrom(FILE *pFile)

@@ -29,6 +29,7 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_nRules = KALTO_RULES_KALTO;
     m_nNewGameRules = KALTO_RULES_KALTO;
     m_fMusicVolume = 0.5f;
+    m_bMute = 0;
     m_fHighlightAngle = 0.0f;
     ResetHighScores();
 }
@@ -315,6 +316,23 @@ bool CKaltoRules::TakeBack()
     const SKaltoHistoryEntry &entry = m_History.Last();
     SetPosition(entry.pos, entry.bRemainingAsked != 0);
     m_bNoRecord |= KALTO_NO_RECORD_TAKEN_BACK;
+    return true;
+}
+
+bool CKaltoRules::CanRedo() const
+{
+    return m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
+}
+
+bool CKaltoRules::Redo()
+{
+    if (!CanRedo())
+        return false;
+    do
+        m_History.Redo();
+    while (m_pFlow->m_bOnePlayer && !m_History.Last().pos.bTurnPlayerOne && m_History.CanRedo());
+    const SKaltoHistoryEntry &entry = m_History.Last();
+    SetPosition(entry.pos, entry.bRemainingAsked != 0);
     return true;
 }
 

@@ -82,6 +82,10 @@ public:
     // its restore; false when nothing was taken back. The game then enters no high score.
     bool TakeBack();
     bool CanTakeBack() const;
+    // Plays again what was taken back, as it stood: against the computer its reply too, on to
+    // the person's next turn. Only on the person's turn; a new move forgets what could be redone.
+    bool Redo();
+    bool CanRedo() const;
 
     // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
@@ -159,6 +163,7 @@ public:
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file
+    uint8_t m_bMute;                 // the game is silent; kept in the options file
     float m_fHighlightAngle;         // pulse of the playable holes, kept with the game
     // The move being sown, step by step: the sowing phase replays its seeds, the collect phase
     // its captures.

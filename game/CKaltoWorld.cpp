@@ -29,7 +29,7 @@ const float TWO_PI = 6.283185307179586f;
 
 CKaltoWorld::CKaltoWorld()
     : m_Rules(this, &GetContext()->m_Random, &m_Flow), m_fSpeedFactor(1.0f), m_nDialog(KALTO_DIALOG_NONE), m_bVolumeDialog(0),
-      m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
+      m_bAskRestore(0), m_nRulesPage(0), m_bMusicAvailable(1), m_bSilent(0), m_bBackgroundPending(1), m_fTouchAlpha(0.0f),
       m_szDialogFirst{}, m_szDialogSecond{}, m_szLine{}, m_szAddress{}, m_szStoredFolder{},
       m_szOptionsFile{}, m_szSaveGameFile{}, m_szHighScoreFile{}, m_pFont(nullptr), m_pMessageBox(nullptr),
       m_pVolumeDialog(nullptr), m_pFullScreen(nullptr), m_pTouch(nullptr), m_pSprite(nullptr),
@@ -147,7 +147,7 @@ void CKaltoWorld::PlaySound(int nGroup, int nIndex)
 {
     int nCount = 0;
     CSound **apSounds = EffectGroup(nGroup, &nCount);
-    if (nIndex >= 0 && nIndex < nCount && apSounds[nIndex])
+    if (nIndex >= 0 && nIndex < nCount && apSounds[nIndex] && !m_bSilent)
         apSounds[nIndex]->Play();
 }
 
@@ -508,8 +508,20 @@ void CKaltoWorld::ApplyMusicVolume(float fOld, float fNew)
     if (!m_pMusic)
         return;
     m_pMusic->SetVolume(fNew);
-    if (fOld == 0.0f && fNew > 0.0f)
+    if (fOld == 0.0f && fNew > 0.0f && !m_bSilent)
         m_pMusic->Play();
     else if (fNew == 0.0f)
         m_pMusic->Stop();
+}
+
+void CKaltoWorld::ToggleMute()
+{
+    m_bSilent = !m_bSilent;
+    m_Rules.m_bMute = m_bSilent;
+    if (!m_bMusicAvailable || !m_pMusic)
+        return;
+    if (m_bSilent)
+        m_pMusic->Stop();
+    else if (m_Rules.m_fMusicVolume > 0.0f)
+        m_pMusic->Play();
 }

@@ -87,6 +87,7 @@ public:
     const wchar_t *GetDialogText() const { return m_szDialogFirst; }
     bool IsVolumeDialogOpen() const { return m_bVolumeDialog != 0; }
     bool IsMusicAvailable() const { return m_bMusicAvailable != 0; }
+    bool IsSilent() const { return m_bSilent != 0; }
     float GetTouchAlpha() const { return m_fTouchAlpha; }
     const CKaltoFocus &GetFocus() const { return m_Focus; }
     // Whether the keyboard focus is drawn (a key was used after the mouse).
@@ -183,8 +184,11 @@ protected:
     void PressAt(float x, float y);
     void ReleaseKeyPress();
     void MoveHoleFocus(int nStep);
-    // Backspace or Ctrl+Z: the last move back; H: the hint.
+    // Backspace or Ctrl+Z: the last move back; Ctrl+Y or Shift+Ctrl+Z: a move taken back played
+    // again; H: the hint.
     void TakeBack();
+    void Redo();
+    void ForgetBoardMarks();
     void AskHint();
     // Takes the hint's hole once found; drops it when the board has moved on.
     void UpdateHint();
@@ -203,6 +207,8 @@ protected:
     void OpenVolumeDialog();
     void CloseVolumeDialog();
     void ApplyMusicVolume(float fOld, float fNew);
+    // M: the game falls silent or plays again; kept in the options file.
+    void ToggleMute();
 
     // Board and sprites (CKaltoWorldBoard.cpp).
     void DrawFullScreen(C3DTexture *pTexture, bool bBlend);
@@ -227,6 +233,7 @@ protected:
     uint8_t m_bAskRestore;
     uint8_t m_nRulesPage;
     uint8_t m_bMusicAvailable;
+    uint8_t m_bSilent; // --mute or the options file's mute: no music and no effects
     uint8_t m_bBackgroundPending;
     float m_fTouchAlpha;
     // The dialogs to open at the next draws, over the screen drawn then, one after the other;

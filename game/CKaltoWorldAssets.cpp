@@ -17,6 +17,7 @@
 #include "engine/ui/CMessageBox.h"
 #include "game/CKaltoWorld.h"
 #include "params/CParameterText.h"
+#include "platform/Platform.h"
 #include "core/Log.h"
 
 namespace
@@ -327,10 +328,11 @@ void CKaltoWorld::LoadStoredFiles()
     m_bKeepOptions = NoteStoredRead(szLog, m_szOptionsFile, m_Rules.LoadOptions(m_szOptionsFile, &strWhy), strWhy);
     m_bKeepHighScores =
         NoteStoredRead(szLog, m_szHighScoreFile, m_Rules.LoadHighScores(m_szHighScoreFile, &strWhy), strWhy);
+    m_bSilent = m_Rules.m_bMute || PlatformGetOptions().bMute;
     if (m_bMusicAvailable && m_pMusic)
     {
         m_pMusic->SetVolume(m_Rules.m_fMusicVolume);
-        if (m_Rules.m_fMusicVolume > 0.0f)
+        if (m_Rules.m_fMusicVolume > 0.0f && !m_bSilent)
             m_pMusic->Play();
     }
     EKaltoFileRead eGame = KALTO_FILE_MISSING;

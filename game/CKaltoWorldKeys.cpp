@@ -55,6 +55,13 @@ void CKaltoWorld::OnKeyDown(const SMessage &msg)
             PlatformToggleFullScreen(msg.hWnd);
         return;
     }
+    // M mutes and unmutes anywhere but in a name, which it types.
+    if (dwKey == 'M' && !IsNameEntry() && !m_bControlDown)
+    {
+        if (!bRepeat)
+            ToggleMute();
+        return;
+    }
     // From now on the keyboard leads: the focus shows and the fading touch marker goes.
     m_bShowFocus = 1;
     m_fTouchAlpha = 0.0f;
@@ -125,6 +132,11 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     }
     if (bRepeat)
         return;
+    if (m_bControlDown && ((dwKey == 'Z' && m_bShiftDown) || dwKey == 'Y'))
+    {
+        Redo();
+        return;
+    }
     if (dwKey == VK_BACK || (dwKey == 'Z' && m_bControlDown))
     {
         TakeBack();
@@ -149,8 +161,19 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
 
 void CKaltoWorld::TakeBack()
 {
-    if (!m_Rules.TakeBack())
-        return;
+    if (m_Rules.TakeBack())
+        ForgetBoardMarks();
+}
+
+void CKaltoWorld::Redo()
+{
+    if (m_Rules.Redo())
+        ForgetBoardMarks();
+}
+
+void CKaltoWorld::ForgetBoardMarks()
+{
+    // The hint and the focus spoke of the board that was.
     m_Hint.Cancel();
     m_nHintHole = -1;
     m_nFocusHole = -1;

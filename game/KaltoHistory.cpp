@@ -20,12 +20,13 @@ CKaltoHistory::CKaltoHistory()
 {
     m_aEntries.reserve(KALTO_RECORD_MOVES);
     m_aPlayed.reserve(KALTO_RECORD_MOVES);
+    m_aRedo.reserve(KALTO_RECORD_MOVES);
+    m_aRedoPlayed.reserve(KALTO_RECORD_MOVES);
 }
 
 void CKaltoHistory::Start(const SKaltoPosition &pos, bool bRemainingAsked)
 {
-    m_aEntries.clear();
-    m_aPlayed.clear();
+    Clear();
     m_aEntries.push_back({ pos, 1, (uint8_t)bRemainingAsked });
 }
 
@@ -54,17 +55,34 @@ bool CKaltoHistory::TakeBack()
 {
     if (m_aEntries.size() < 2)
         return false;
+    m_aRedo.push_back(m_aEntries.back());
     m_aEntries.pop_back();
-    // The moves that led past the position now last go with it.
+    // The move that led past the position now last goes with it.
+    m_aRedoPlayed.push_back(m_aPlayed.size() >= m_aEntries.size() ? m_aPlayed[m_aEntries.size() - 1] : (uint8_t)KALTO_NO_HOLE);
     if (m_aPlayed.size() >= m_aEntries.size())
         m_aPlayed.resize(m_aEntries.size() - 1);
     return true;
 }
 
+bool CKaltoHistory::Redo()
+{
+    if (m_aRedo.empty() || m_aEntries.empty())
+        return false;
+    m_aEntries.push_back(m_aRedo.back());
+    m_aRedo.pop_back();
+    if (m_aRedoPlayed.back() != KALTO_NO_HOLE && m_aPlayed.size() + 2 == m_aEntries.size())
+        m_aPlayed.push_back(m_aRedoPlayed.back());
+    m_aRedoPlayed.pop_back();
+    return true;
+}
+
 void CKaltoHistory::NoteMove(int nHole)
 {
-    if (!m_aEntries.empty() && nHole >= 0 && nHole < KALTO_HOLES)
-        m_aPlayed.push_back((uint8_t)nHole);
+    if (m_aEntries.empty() || nHole < 0 || nHole >= KALTO_HOLES)
+        return;
+    m_aPlayed.push_back((uint8_t)nHole);
+    m_aRedo.clear();
+    m_aRedoPlayed.clear();
 }
 
 bool CKaltoHistory::Play(int nHole)

@@ -47,6 +47,8 @@ public:
     {
         m_aEntries.clear();
         m_aPlayed.clear();
+        m_aRedo.clear();
+        m_aRedoPlayed.clear();
     }
     // The position a move has left; returns how often it has now stood since the last capture.
     // An empty history starts with it.
@@ -54,8 +56,12 @@ public:
     // Forgets the last move; false (and nothing changes) when none is left.
     bool TakeBack();
     // A move chosen on the last position; the position it leaves is added when it ends (a move
-    // that ends the game adds none). Ignored while the history is empty.
+    // that ends the game adds none). Ignored while the history is empty. It forgets the moves
+    // that could be redone.
     void NoteMove(int nHole);
+    // Puts back the move taken back last, as it stood; false when there is none to redo.
+    bool Redo();
+    bool CanRedo() const { return !m_aRedo.empty(); }
 
     // Plays nHole on the last position through KaltoPlayMove and adds the result; the
     // occurrence that ends the game under the position's rules ends it (KaltoEndByRepetition). False when the hole
@@ -81,4 +87,7 @@ public:
 private:
     std::vector<SKaltoHistoryEntry> m_aEntries;
     std::vector<uint8_t> m_aPlayed;
+    // What was taken back, the latest last, with the holes that led there.
+    std::vector<SKaltoHistoryEntry> m_aRedo;
+    std::vector<uint8_t> m_aRedoPlayed;
 };

@@ -504,12 +504,11 @@ std::string CKaltoTables::DefaultName(int nSeeds, int nRules)
                                        : std::string("endgame-") + KaltoRulesName(nRules) + "-" + std::to_string(nSeeds) + ".tbl";
 }
 
-std::string CKaltoTables::FindLargest(const std::string &strFolder, int nRules)
+std::vector<std::string> CKaltoTables::FindAll(const std::string &strFolder, int nRules)
 {
     std::error_code error;
     std::filesystem::directory_iterator it(strFolder, error), end;
-    std::string strBest;
-    uint64_t nBestSeeds = 0;
+    std::vector<std::pair<uint64_t, std::string>> aFound;
     for (; !error && it != end; it.increment(error))
     {
         if (!it->is_regular_file(error))
@@ -535,13 +534,33 @@ std::string CKaltoTables::FindLargest(const std::string &strFolder, int nRules)
             error.clear();
             continue;
         }
-        // Equal files: the first name in order, so the choice does not hang on the folder's order.
-        if (
-            (strBest.empty() || nSeeds > nBestSeeds || (nSeeds == nBestSeeds && strPath < strBest)))
-        {
-            strBest = strPath;
-            nBestSeeds = nSeeds;
-        }
+        aFound.emplace_back(nSeeds, strPath);
     }
-    return strBest;
+    // The most seeds first; equal files by name, so the choice does not hang on the folder's order.
+    std::sort(aFound.begin(), aFound.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> aPaths;
+    for (auto &found : aFound)
+        aPaths.push_back(std::move(found.second));
+    return aPaths;
+}
+
+std::string CKaltoTables::FindLargest(const std::string &strFolder, int nRules)
+{
+    const std::vector<std::string> aPaths = FindAll(strFolder, nRules);
+    return aPaths.empty() ? std::string() : aPaths.front();
+}
+
+bool CKaltoTables::ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver, int nRules)
+{
+    for (const std::string &strPath : FindAll(strFolder, nRules))
+    {
+        std::string strError;
+        if (Read(strPath, strError))
+            return true;
+        if (paPassedOver)
+            paPassedOver->push_back(strError);
+    }
+    return false;
 }

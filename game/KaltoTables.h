@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKaltoTables
 {
@@ -36,7 +37,13 @@ public:
 
     // The tables file of the most seeds among the regular files of a folder, judged by their
     // headers alone; empty when there is none. The name a build gives its file by default.
+    // nRules: only tables of those rules (KALTO_RULES_*).
     static std::string FindLargest(const std::string &strFolder, int nRules = 0);
+    // The same files, the most seeds first.
+    static std::vector<std::string> FindAll(const std::string &strFolder, int nRules = 0);
+    // Reads the sound file of the most seeds in a folder: one that is damaged is passed over
+    // (its message added to *paPassedOver) for the next. False when none is sound.
+    bool ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver, int nRules = 0);
     static std::string DefaultName(int nSeeds, int nRules = 0);
 
     int Seeds() const { return m_nSeeds; }

@@ -95,6 +95,7 @@ struct SPlatformOptions
     int nHeight = 480;
     bool bSizeGiven = false;  // --size was given: it wins over the size the window had last time
     bool bFullscreen = false; // --fullscreen: the desktop's size, set when the backend starts
+    bool bMute = false;       // --mute: the game starts silent
     long nFrames = -1; // -1: no limit
     double dStepMs = 1000.0 / 60.0;
     std::string strScript;     // --script FILE
@@ -249,9 +250,10 @@ void PlatformSetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser);
 // The device's lock, for changes that the mix function must see whole.
 void PlatformLockAudioDevice();
 void PlatformUnlockAudioDevice();
-// Reads a WAV file (any format SDL2 reads) as interleaved stereo 16-bit frames at nRate; false
-// when it cannot be read. Allocates the frames.
-bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames);
+// Reads a WAV file (any format SDL2 reads) as interleaved stereo 16-bit frames at its own rate,
+// or at nMaxRate when its own is higher; *pnRate is the rate of the frames. False when it cannot
+// be read. Allocates the frames.
+bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t> *pFrames, int *pnRate);
 // What a mixing engine was asked to play, for the headless record: the same "[sound] FILE"
 // line and request as PlatformPlaySound gives (szPath null for a stop). Windowed: nothing.
 void PlatformNoteSound(const wchar_t *szPath, bool bLoop, bool bPlayed);

@@ -553,8 +553,14 @@ bool PlatformGetModulePath(wchar_t *szOut, size_t nChars)
 {
     if (!szOut || nChars == 0)
         return false;
+#ifdef __EMSCRIPTEN__
+    // The page's files are laid out under this folder, as an installed copy's.
+    char szPath[] = "/kalto/kalto";
+    ssize_t n = (ssize_t)strlen(szPath);
+#else
     char szPath[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", szPath, PATH_MAX);
+#endif
     if (n <= 0)
         return false;
     szPath[n] = 0;
@@ -813,6 +819,11 @@ bool PlatformWaitForFrame(uint32_t dwStillMs)
     // A script counts its waits in frames, and --frames its run.
     if ((g.bHasScript && (g.nScriptNext < g.aScript.size() || g.nScriptWait > 0)) || g.options.nFrames >= 0)
         dwStillMs = 0;
+#ifdef __EMSCRIPTEN__
+    // A direct call: the page's loop sleeps here, and only direct calls may lead to the sleep.
+    if (!Backend()->IsHeadless())
+        return PlatformWebWaitForFrame(dwStillMs);
+#endif
     return Backend()->WaitForFrame(dwStillMs);
 }
 

@@ -1,7 +1,10 @@
 #include "platform/PlatformFiles.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -61,6 +64,11 @@ bool FollowLinks(const std::string &strPath, std::string *pstrTarget)
 // setting the umask to learn it would race with files other threads create meanwhile.
 unsigned NewFileMode()
 {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no process mask (its umask answers 0777 at first), and
+    // a file saved with no permissions could not be read back.
+    return 0644u;
+#endif
     unsigned nMask = 0;
     bool bFound = false;
     if (FILE *pStatus = fopen("/proc/self/status", "r"))
@@ -155,6 +163,35 @@ FILE *PlatformOpenAppend(const char *szPath, bool bEmpty, std::string *pstrWhy)
     if (!pFile)
         close(fd);
     return pFile;
+}
+
+int PlatformRemoveLeftovers(const char *szFolder, const char *const *aszTargets, size_t nTargets,
+                            int nMinAgeSeconds)
+{
+    DIR *pDir = szFolder ? opendir(szFolder) : nullptr;
+    if (!pDir)
+        return 0;
+    const time_t nBefore = time(nullptr) - nMinAgeSeconds;
+    int nRemoved = 0;
+    while (const dirent *e = readdir(pDir))
+    {
+        const size_t nLen = strlen(e->d_name);
+        bool bOurs = false;
+        for (size_t i = 0; i < nTargets && !bOurs; ++i)
+        {
+            const size_t n = strlen(aszTargets[i]);
+            bOurs = nLen == n + 7 && memcmp(e->d_name, aszTargets[i], n) == 0 && e->d_name[n] == '.';
+            for (size_t k = n + 1; bOurs && k < nLen; ++k)
+                bOurs = isalnum((unsigned char)e->d_name[k]) != 0;
+        }
+        struct stat st;
+        // Not followed: a link or anything else of that name is no file of ours.
+        if (bOurs && fstatat(dirfd(pDir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_mtime < nBefore && unlinkat(dirfd(pDir), e->d_name, 0) == 0)
+            ++nRemoved;
+    }
+    closedir(pDir);
+    return nRemoved;
 }
 
 bool PlatformIsStream(const char *szPath)

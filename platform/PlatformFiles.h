@@ -70,6 +70,12 @@ private:
 // may call it): true when it is empty now or nothing is there; a read-only file is left as it is.
 bool PlatformEmptyInPlace(const char *szPath, std::string *pstrWhy);
 
+// Removes from szFolder what writes of the named targets left behind when the program was
+// killed while writing: regular files named TARGET.XXXXXX (six letters or digits, as Begin makes
+// them) older than nMinAgeSeconds. Returns how many were removed.
+int PlatformRemoveLeftovers(const char *szFolder, const char *const *aszTargets, size_t nTargets,
+                            int nMinAgeSeconds);
+
 // The whole of a buffer as one output.
 bool PlatformWriteFile(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy,
                        bool bStreams = false);

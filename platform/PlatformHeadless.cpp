@@ -92,6 +92,10 @@ public:
     EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, SWindowRecord *pWindow,
                                       const EGLint *pAttribs) override
     {
+#ifdef __EMSCRIPTEN__
+        // The browser's EGL has no pbuffers: there the page's canvas is the only surface.
+        return EGL_NO_SURFACE;
+#endif
         // Keep the renderer's attributes that a pbuffer takes; the size is the window's.
         EGLint aAttribs[32];
         int n = 0;

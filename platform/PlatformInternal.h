@@ -114,7 +114,11 @@ public:
 };
 
 CPlatformBackend *PlatformCreateHeadlessBackend();
+// The windowed backend: SDL2 on a desktop, the page in the browser build.
 CPlatformBackend *PlatformCreateWindowedBackend();
+// The browser build's frame wait (PlatformWeb.cpp), as PlatformWaitForFrame: sleeps until the
+// next animation frame once the picture changes (dwStillMs from now), or until input.
+bool PlatformWebWaitForFrame(uint32_t dwStillMs);
 // The backend in use before PlatformInit and after PlatformShutdown: headless behaviour on the
 // real clock, so a layer above can be used without starting anything.
 CPlatformBackend *PlatformIdleBackend();

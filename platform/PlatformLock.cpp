@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef __EMSCRIPTEN__
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#endif
 
 namespace
 {
@@ -31,6 +33,7 @@ long ReadHolder(int nFile)
     return (pEnd != szText && nPid > 0) ? nPid : 0;
 }
 
+#ifndef __EMSCRIPTEN__
 unsigned long WindowPid(Display *pDisplay, Window window, Atom atomPid)
 {
     Atom type = None;
@@ -46,6 +49,7 @@ unsigned long WindowPid(Display *pDisplay, Window window, Atom atomPid)
         XFree(pData);
     return nPid;
 }
+#endif
 } // namespace
 
 EPlatformLock PlatformLockFile(const char *szPath, long *pnHolder, std::string *pstrWhy)
@@ -97,6 +101,10 @@ EPlatformLock PlatformLockFile(const char *szPath, long *pnHolder, std::string *
 
 bool PlatformRaiseProcessWindows(long nPid)
 {
+#ifdef __EMSCRIPTEN__
+    // A page has no other windows to raise.
+    return false;
+#else
     if (nPid <= 0 || !getenv("DISPLAY"))
         return false;
     Display *pDisplay = XOpenDisplay(nullptr);
@@ -138,4 +146,5 @@ bool PlatformRaiseProcessWindows(long nPid)
         XFree(pData);
     XCloseDisplay(pDisplay);
     return bRaised;
+#endif
 }

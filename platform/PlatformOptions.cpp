@@ -36,6 +36,7 @@ const char g_szUsage[] =
     "  --size WxH          screen size in pixels (default 720x480; landscape unless W < H);\n"
     "                      without it a window opens at the size it had when it last closed\n"
     "  --fullscreen        cover the desktop's screen (not with --size)\n"
+    "  --mute              start silent: no music and no sounds (M switches them on and off)\n"
     "  --frames N          stop after N frames with the normal shutdown\n"
     "  --step-ms MS        virtual time between two frames, headless (default 16.667)\n"
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
@@ -363,6 +364,15 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 break;
             }
             options.bHeadless = true;
+        }
+        else if (strArg == "--mute")
+        {
+            if (bInlineValue)
+            {
+                strError = "The option --mute takes no value.";
+                break;
+            }
+            options.bMute = true;
         }
         else if (strArg == "--fullscreen")
         {

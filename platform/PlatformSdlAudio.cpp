@@ -5,7 +5,8 @@
 //   converted to the device format and kept by path, so a repeated sound starts at once. The
 //   mixing device is one SDL device of stereo 16-bit frames (44100 a second unless the device
 //   wants another rate) that asks the mix function it is given, paused while it has none or the
-//   window is hidden. WAV files of any layout SDL reads are converted to stereo 16-bit frames.
+//   window is hidden. WAV files of any layout SDL reads are converted to stereo 16-bit frames
+//   (at their own rate unless it is above the one asked for).
 // Does not implement: volume in the player, the system's default sound, formats other than WAV.
 //   Without an audio device nothing is played; that is said once on stderr (for the player and
 //   the mixing device together) and existing files still count as played.
@@ -296,10 +297,10 @@ void PlatformSdlPauseMixDevice(bool bHidden)
     UpdatePause();
 }
 
-bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames)
+bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t> *pFrames, int *pnRate)
 {
     char szNarrow[4096];
-    if (!szPath || !pFrames || nRate <= 0 || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
+    if (!szPath || !pFrames || !pnRate || nMaxRate <= 0 || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
         return false;
     // SDL would wait on a FIFO for ever.
     SDL_AudioSpec spec;
@@ -307,38 +308,39 @@ bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *p
     Uint32 nWav = 0;
     if (!PlatformFileReadable(szNarrow) || !SDL_LoadWAV(szNarrow, &spec, &pWav, &nWav))
         return false;
+    // The rate is kept where it can be: the mixer follows it as it plays, and a long piece is
+    // not converted at every start.
+    const int nRate = spec.freq > nMaxRate ? nMaxRate : spec.freq;
+    *pnRate = nRate;
     SDL_AudioCVT cvt;
     const int nBuild = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, nRate);
-    bool bDone = false;
-    if (nBuild >= 0)
+    // The conversion works in place in a buffer len_mult times the input; a file already in
+    // the frames' form is taken as it is.
+    Uint8 *pWork = nullptr;
+    size_t nBytes = 0;
+    if (nBuild == 0)
+        nBytes = nWav;
+    else if (nBuild > 0 && (pWork = (Uint8 *)SDL_malloc((size_t)nWav * (size_t)(cvt.len_mult > 0 ? cvt.len_mult : 1))))
     {
-        // The conversion works in place in a buffer len_mult times the input.
-        Uint8 *pWork = (Uint8 *)SDL_malloc((size_t)nWav * (size_t)(cvt.len_mult > 0 ? cvt.len_mult : 1) + 4);
-        if (pWork)
-        {
-            memcpy(pWork, pWav, nWav);
-            size_t nBytes = nWav;
-            if (nBuild > 0)
-            {
-                cvt.buf = pWork;
-                cvt.len = (int)nWav;
-                nBytes = SDL_ConvertAudio(&cvt) == 0 ? (size_t)cvt.len_cvt : 0;
-            }
-            // Whole frames only, so a loop never shifts the channels.
-            const size_t nSamples = nBytes / 4 * 2;
-            try
-            {
-                const int16_t *pSamples = (const int16_t *)pWork;
-                pFrames->assign(pSamples, pSamples + nSamples);
-                bDone = nSamples > 0;
-            }
-            catch (...)
-            {
-                pFrames->clear();
-            }
-            SDL_free(pWork);
-        }
+        memcpy(pWork, pWav, nWav);
+        cvt.buf = pWork;
+        cvt.len = (int)nWav;
+        nBytes = SDL_ConvertAudio(&cvt) == 0 ? (size_t)cvt.len_cvt : 0;
     }
+    // Whole frames only, so a loop never shifts the channels.
+    const size_t nSamples = nBytes / 4 * 2;
+    bool bDone = false;
+    try
+    {
+        const int16_t *pSamples = (const int16_t *)(pWork ? pWork : pWav);
+        pFrames->assign(pSamples, pSamples + nSamples);
+        bDone = nSamples > 0;
+    }
+    catch (...)
+    {
+        pFrames->clear();
+    }
+    SDL_free(pWork);
     SDL_FreeWAV(pWav);
     return bDone;
 }

@@ -13,6 +13,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   # desktop-setup is a 32-bit Windows program: its test runs in a 32-bit Wine prefix.
   wine32:i386
+  # The browser build (scripts/web.sh) and its tests in a real browser; bc adds its sizes.
+  emscripten chromium bc
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -20,6 +22,8 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm may come with a Node.js from elsewhere; with Debian's nodejs it is a package of its own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"

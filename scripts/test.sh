@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the plain build, a release build (built only,
-# to hold optimised builds to no warnings), then the sanitized build, then the fuzz harnesses
-# side by side, one a core, each for a bounded time (30 s; scripts/fuzz.sh runs a longer
-# campaign).
+# to hold optimised builds to no warnings), the browser build (its unit tests under node, the
+# page in headless Chromium), then the sanitized build, then the fuzz harnesses side by side, one
+# a core, each for a bounded time (30 s; scripts/fuzz.sh runs a longer campaign).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,6 +15,18 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== release build (every target, built only: its tests are the plain build's)" >&2
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKALTO_WERROR=ON
+
+echo "== browser build (emscripten) and its tests: node and headless Chromium" >&2
+# Not skipped when emscripten or Chromium cannot be installed: setup.sh and web.sh then fail.
+KALTO_NATIVE_BUILD=build scripts/web.sh
+ctest --test-dir build-wasm --output-on-failure -j"$jobs"
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+# The native menu to match, from a copy of the program whose data lacks the music, as the page's.
+rm -rf build-wasm/native && mkdir -p build-wasm/native/Data
+cp build/bin/kalto build-wasm/native/ && cp build/bin/Data/Kalto.res.pak build/bin/Data/*.png build-wasm/native/Data/
+find build/bin/Data -name '*.wav' ! -name '*.light.wav' -exec cp {} build-wasm/native/Data/ \;
+build-wasm/native/kalto --headless --frames 61 --screenshot build-wasm/native-menu.png 2>/dev/null
+node tests/web/browser.test.js build-web build-wasm/native-menu.png
 
 echo "== sanitized build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 scripts/build.sh build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
@@ -29,6 +41,20 @@ if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALTO_FUZZ=ON -DKALTO_TESTS=OFF -DKALTO_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzz_all
+  # Every harness's seeds hold inputs its reader accepts: a corpus of refused files would never
+  # reach the code behind the reader's checks.
+  for f in build-fuzz/bin/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    seeds="fuzz/seeds/${name#fuzz_}"
+    accepted="build-fuzz/$name.accepted"
+    rm -f "$accepted"
+    if [ ! -d "$seeds" ] || ! KALTO_FUZZ_ACCEPTED="$PWD/$accepted" "$f" -runs=0 "$seeds" >"build-fuzz/$name.seeds.log" 2>&1 ||
+      [ ! -s "$accepted" ]; then
+      echo "-- $name: no seed in $seeds is accepted by its reader" >&2
+      exit 1
+    fi
+  done
   secs=${KALTO_FUZZ_SECONDS:-30}
   # The harnesses run side by side, one a core, each for its own bounded time.
   fuzz_one() {

@@ -680,6 +680,10 @@ bool FixedGLES2Start()
     glGenBuffers(1, &g_nIndexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, g_nVertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_nIndexBuffer);
+    // The context may have been drawn on before: no attribute is left reading an old buffer.
+    for (GLuint n = 0; n < (GLuint)(ATTRIB_TEXCOORD0 + FIXED_UNITS); ++n)
+        glDisableVertexAttribArray(n);
+    g_dwAttribsOn = 0;
     const char *szExtensions = reinterpret_cast<const char *>(::glGetString(GL_EXTENSIONS));
     g_bIndexUint = szExtensions && strstr(szExtensions, "OES_element_index_uint");
     return g_nVertexBuffer && g_nIndexBuffer;

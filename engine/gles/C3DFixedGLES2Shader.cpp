@@ -76,7 +76,9 @@ std::string Vertex(const SFixedKey &k)
                  "  c += f * (" + l + "amb.rgb * ma.rgb + nl * " + l + "diff.rgb * md.rgb + (nl > 0.0 ? pow(max(dot(n, H), 1e-7), "
                  "u_shininess) : 0.0) * " + l + "spec.rgb * u_matSpecular.rgb);\n";
         }
-        s += "  v_color = clamp(vec4(c, md.a), 0.0, 1.0);\n";
+        // Clamped per fragment, as Mesa's GLES 1.1 does (a highlight past white spreads to its
+        // neighbours).
+        s += "  v_color = vec4(c, md.a);\n";
     }
     return s + "}\n";
 }
@@ -174,7 +176,7 @@ std::string Fragment(const SFixedKey &k)
             const std::string n = std::to_string(u);
             s += "varying vec2 v_tc" + n + ";\nuniform sampler2D u_tex" + n + ";\nuniform vec4 u_env" + n + ";\n";
         }
-    s += "void main() {\n  vec4 p = v_color, t;\n  vec3 c;\n";
+    s += "void main() {\n  vec4 p = clamp(v_color, 0.0, 1.0), t;\n  vec3 c;\n";
     for (int u = 0; u < FIXED_UNITS; ++u)
         if (k.aUnit[u].byFormat)
             s += Unit(k.aUnit[u], u);

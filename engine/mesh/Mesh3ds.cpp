@@ -252,28 +252,22 @@ KRESULT C3DObjectRaw::Read3DS(Lib3dsFile *pFile)
 
 KRESULT C3DObjectRaw::Read3DSPath(const char *szPath)
 {
-    // lib3ds may only see a file that passed the check: read it once for that.
+    // Read once, through the regular-file open: lib3ds only reads the checked copy.
     FILE *f = nullptr;
     if (PlatformOpenRegular(szPath, &f, nullptr, nullptr) != PLATFORM_OPENED)
         return K_FAIL;
     std::vector<uint8_t> bytes;
     const bool bRead = ReadRestOfStream(f, &bytes);
     fclose(f);
-    if (!bRead || !Check3dsFile(bytes.data(), bytes.size()))
-        return K_FAIL;
-    Lib3dsFile *pFile = lib3ds_file_load(szPath);
-    if (!pFile)
-        return K_FAIL;
-    KRESULT r = Read3DS(pFile);
-    lib3ds_file_free(pFile);
-    return r;
+    return bRead ? Read3DSMemory(bytes.data(), bytes.size()) : K_FAIL;
 }
 
 KRESULT C3DObjectRaw::Read3DSMemory(const void *pData, size_t nSize)
 {
-    if (!pData || nSize > 0x7FFFFFFF || !Check3dsFile(pData, nSize))
+    std::vector<uint8_t> copy;
+    if (!pData || nSize > 0x7FFFFFFF || !Check3dsFile(pData, nSize, &copy))
         return K_FAIL;
-    SMemoryIo mem = {static_cast<const uint8_t *>(pData), (long)nSize, 0, false};
+    SMemoryIo mem = {copy.data(), (long)copy.size(), 0, false};
     Lib3dsIo *io = lib3ds_io_new(&mem, IoError, IoSeek, IoTell, IoRead, IoWrite);
     if (!io)
         return K_FAIL;

@@ -4,6 +4,12 @@
 // gradient with more than three colours overruns its table, and a key count is taken as it
 // stands. So only a file whose chunk tree is whole and whose counts, names and keys fit their
 // chunks reaches lib3ds; everything lib3ds then reads lies inside the file.
+//
+// lib3ds also files each keyframer node under its parent and moves the nodes already read that
+// name it as their parent; on odd links (ids that repeat, nodes without an id, parents read
+// later) that walk may never end. Only the top-level nodes matter here, and the check knows them:
+// lib3ds reads a copy in which those are filed with no parent and the others are chunks it
+// passes over, so it links nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +66,7 @@ enum : uint16_t
     C_HOT_TRACK = 0xB027,
     C_FALL_TRACK = 0xB028,
     C_HIDE_TRACK = 0xB029,
+    C_PASSED_NODE = 0xB0FF, // no chunk lib3ds knows: it passes over it
 };
 
 constexpr size_t NAME_BYTES = 64;     // lib3ds's name buffers, terminator included
@@ -325,31 +332,33 @@ private:
                 return true;
             if (m_aNodes.size() >= MAX_NODES)
                 return false;
-            // lib3ds starts a node with id 0 and parent 0.
-            m_aNodes.push_back({0, 0});
-            return Children(a, e, [&](uint16_t k, size_t ka, size_t ke) { return NodePart(k, ka, ke); });
+            m_aNodes.emplace_back();
+            m_aNodes.back().nTagAt = a - 6;
+            return Children(a, e, [&](uint16_t k, size_t ka, size_t ke) { return NodePart(k, ka, ke); }) &&
+                   !m_aNodes.back().aParentAt.empty();
         }) && NodeTreeIsATree();
     }
 
-    // lib3ds files a node under its parent, and moves the nodes that name it as their parent under
-    // it: a node that is its own ancestor sends that into endless recursion. Ids must be unique.
-    bool NodeTreeIsATree() const
+    // Ids must be unique, and no node may be its own ancestor. A node whose parent is in the file
+    // is not a top-level node; one without an id is nobody's parent.
+    bool NodeTreeIsATree()
     {
-        std::map<uint16_t, uint16_t> mapParent;
-        for (const auto &n : m_aNodes)
-            if (n.first != NO_PARENT && !mapParent.emplace(n.first, n.second).second)
+        std::map<uint16_t, size_t> mapNode;
+        for (size_t i = 0; i < m_aNodes.size(); ++i)
+            if (m_aNodes[i].bId && m_aNodes[i].wId != NO_PARENT && !mapNode.emplace(m_aNodes[i].wId, i).second)
                 return false;
-        for (const auto &n : m_aNodes)
+        for (SNode &n : m_aNodes)
         {
-            uint16_t w = n.first;
+            uint16_t w = n.wParent;
+            n.bChild = w != NO_PARENT && mapNode.count(w) != 0;
             for (size_t nSteps = 0; w != NO_PARENT; ++nSteps)
             {
-                auto it = mapParent.find(w);
-                if (it == mapParent.end())
+                auto it = mapNode.find(w);
+                if (it == mapNode.end())
                     break;
                 if (nSteps > m_aNodes.size())
                     return false;
-                w = it->second;
+                w = m_aNodes[it->second].wParent;
             }
         }
         return true;
@@ -362,14 +371,16 @@ private:
         case C_NODE_ID:
             if (e - a < 2)
                 return false;
-            m_aNodes.back().first = W(a);
+            m_aNodes.back().wId = W(a);
+            m_aNodes.back().bId = true;
             return true;
         case C_NODE_HDR:
         {
             size_t p;
             if (!Name(a, e, NAME_BYTES, &p) || e - p < 6)
                 return false;
-            m_aNodes.back().second = W(p + 4);
+            m_aNodes.back().wParent = W(p + 4);
+            m_aNodes.back().aParentAt.push_back(p + 4);
             return true;
         }
         case C_INSTANCE_NAME:
@@ -429,16 +440,48 @@ private:
         return true;
     }
 
+public:
+    // The copy lib3ds reads: every child node's chunk made one lib3ds passes over, and every
+    // top-level node filed with no parent.
+    void Copy(std::vector<uint8_t> *pBytes) const
+    {
+        pBytes->assign(m_p, m_p + m_n);
+        for (const SNode &n : m_aNodes)
+        {
+            if (n.bChild)
+            {
+                (*pBytes)[n.nTagAt] = (uint8_t)C_PASSED_NODE;
+                (*pBytes)[n.nTagAt + 1] = (uint8_t)(C_PASSED_NODE >> 8);
+            }
+            for (size_t nAt : n.aParentAt)
+                (*pBytes)[nAt] = (*pBytes)[nAt + 1] = 0xFF;
+        }
+    }
+
+private:
+    struct SNode
+    {
+        uint16_t wId = 0, wParent = NO_PARENT;
+        bool bId = false, bChild = false;
+        size_t nTagAt = 0;               // the node chunk's id
+        std::vector<size_t> aParentAt;   // its header's parent words (the last one counts)
+    };
+
     const uint8_t *m_p;
     size_t m_n;
     int m_nDepth = 0;
-    std::vector<std::pair<uint16_t, uint16_t>> m_aNodes; // (id, parent) of every node
+    std::vector<SNode> m_aNodes;
 };
 } // namespace
 
-bool Check3dsFile(const void *pData, size_t nSize)
+bool Check3dsFile(const void *pData, size_t nSize, std::vector<uint8_t> *pCopy)
 {
     if (!pData)
         return false;
-    return C3dsCheck(static_cast<const uint8_t *>(pData), nSize).File();
+    C3dsCheck check(static_cast<const uint8_t *>(pData), nSize);
+    if (!check.File())
+        return false;
+    if (pCopy)
+        check.Copy(pCopy);
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/shapes/ShapeWords.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 bool ShapeWordFromText(char cKind, const char *sz, uint32_t *pWord)
@@ -10,7 +11,8 @@ bool ShapeWordFromText(char cKind, const char *sz, uint32_t *pWord)
     if (cKind == 'f')
     {
         const float f = strtof(sz, &pEnd);
-        if (!*sz || *pEnd || errno == ERANGE)
+        // nan and inf are read by strtof too; no shape is made of them.
+        if (!*sz || *pEnd || errno == ERANGE || !std::isfinite(f))
             return false;
         memcpy(pWord, &f, sizeof(f));
         return true;

@@ -99,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         memset(szPath, 0x5A, sizeof(szPath));
         const KRESULT r = SetupAppPathFromValue(pExact, (uint32_t)aValue.size(), dwType, szPath);
         FuzzCheck(KFailed(r) == strExpected.empty(), "the value is taken or refused against its statement");
+        if (!KFailed(r))
+            FuzzAccepted();
         FuzzCheck(memchr(szPath, 0, sizeof(szPath)) != nullptr, "the path is not terminated");
         FuzzCheck(KFailed(r) ? szPath[0] == 0 : strExpected == szPath, "the path is not the value's text");
         // The same bytes followed by more: the answer must not change.

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         return 0;
     }
     FuzzCheck(atlas.pPixels != nullptr, "a built atlas has no pixels");
+    FuzzAccepted();
     FuzzCheck(atlas.dwWidth == FONT_ATLAS_WIDTH, "the atlas is not 1024 pixels wide");
     FuzzCheck(atlas.dwHeight >= 16 && (atlas.dwHeight & (atlas.dwHeight - 1)) == 0,
               "the atlas height is not a power of two of at least 16");

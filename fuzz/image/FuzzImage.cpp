@@ -139,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     if (nSize > FUZZ_IMAGE_MAX_INPUT)
         return 0;
     SOutcome memory = FromMemory(pData, nSize);
+    if (memory.nResult == K_OK)
+        FuzzAccepted();
     Same(memory, FromPack(pData, nSize, nSize), "a pack entry decodes unlike the same bytes in memory");
     Same(memory, FromFile(pData, nSize), "a file decodes unlike the same bytes in memory");
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/mesh/C3DObjectRaw.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ void Check(const C3DObjectRaw &raw)
     const SRawMesh *m = raw.GetMesh();
     if (!m)
         return;
+    FuzzAccepted();
     uint64_t nSum = 0;
     for (uint32_t i = 0; i < m->dwNbTotalIndex; ++i)
         nSum += m->pIndices[i];

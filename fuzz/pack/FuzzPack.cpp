@@ -82,6 +82,7 @@ void LookupAndRead(FILE *pStream, const std::vector<uint8_t> &aPack, const wchar
     FuzzCheck(bFound == model.bFound, "the lookup finds what the format does not say, or misses it");
     if (!bFound)
         return;
+    FuzzAccepted();
     FuzzCheck(entry.dwSize == model.dwSize, "the lookup gives another size");
     FuzzCheck((uint64_t)ftello(pStream) == model.qwDataOffset, "the stream does not stand at the entry's data");
     // The entry's bytes: as many as the pack holds, never past dwSize.

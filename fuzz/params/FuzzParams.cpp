@@ -111,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     strLonger += " = 12345\n";
     CParameterText longer(nText ? strLonger.data() : nullptr, (uint32_t)nText);
     FuzzCheck(AskEverything(longer, szSection, szKey) == exact, "the reader looked past its text's length");
+    FuzzAccepted(); // every text is a parameter text
     return 0;
 }

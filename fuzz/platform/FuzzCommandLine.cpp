@@ -106,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     if (nResult == 2)
         FuzzCheck(!strError.empty() && strError.back() == '.', "an error without its sentence");
     if (nResult == 0)
+        FuzzAccepted();
+    if (nResult == 0)
     {
         FuzzCheck(options.nWidth >= 1 && options.nWidth <= 16384 && options.nHeight >= 1 && options.nHeight <= 16384,
                   "a window size out of range");

@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     const std::string &strPath = s_pFile->Path();
     bool bOk = PlatformParseScript(strText, strPath.c_str(), nWidth, nHeight, &aCommands, &strError);
     FuzzCheck(bOk || (!strError.empty() && aCommands.empty()), "a refused script has no reason or keeps commands");
+    if (bOk)
+        FuzzAccepted();
     for (const SScriptCommand &cmd : aCommands)
     {
         bool bPixels = cmd.eKind == SCRIPT_CLICK;

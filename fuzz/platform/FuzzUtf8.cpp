@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     const bool bValid = IsValidUtf8(pData, nSize);
     FuzzCheck(IsValidUtf8((const uint8_t *)strBack.data(), strBack.size()), "the UTF-8 written is not valid");
     FuzzCheck(bValid == (strBack == strIn), "valid UTF-8 does not come back, or invalid UTF-8 does");
+    if (bValid)
+        FuzzAccepted();
     FuzzCheck(PlatformFromUtf8(strBack.c_str()) == strWide, "the UTF-8 written reads back otherwise");
 
     // The bytes as wide text of any value, four bytes a character: to UTF-8 and back.

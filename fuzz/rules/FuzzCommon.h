@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fuzz/FuzzSupport.h"
 #include "game/CKaltoRules.h"
 
 inline FILE *OpenInput(const uint8_t *pData, size_t nSize)

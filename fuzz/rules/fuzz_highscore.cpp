@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CKaltoRules byPath(&host, &random, &flow);
     const EKaltoFileRead eRead = byPath.LoadHighScores(strWide.c_str());
     Check(eRead == KALTO_FILE_READ || eRead == KALTO_FILE_DAMAGED);
+    if (eRead == KALTO_FILE_READ)
+        FuzzAccepted();
     CheckTable(byPath);
     Check(byPath.SaveHighScores(strWide.c_str()));
     return 0;

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         return 0;
     }
     Check(bLoaded);
+    FuzzAccepted();
 
     for (int nStep = 0; nStep < 3000 && rules.IsPlayPhase(); ++nStep)
     {

@@ -209,6 +209,18 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
     }
 }
 
+TEST_F(AppRun, MuteStartsSilent)
+{
+    // The menu's first button is played by key, which makes a sound unless muted.
+    std::ofstream(m_dir / "keys.script") << "wait 5\nkey return\nwait 5\n";
+    SRun run = Run("--headless --mute --script keys.script");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    EXPECT_EQ(std::string::npos, run.strErr.find("[sound]")) << run.strErr;
+    run = Run("--headless --script keys.script");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    EXPECT_NE(std::string::npos, run.strErr.find("[sound] drop.one.grain.")) << run.strErr;
+}
+
 // One picture of every screen the menus reach and of the two questions, against references
 // drawn by this program: a failing comparison leaves the picture it drew beside the reference.
 // The shader path (the browser's) draws the same pictures as GLES 1.1.

@@ -207,6 +207,51 @@ TEST_F(StoredFiles, ALogThatIsNoFileLeavesTheLogOnTheErrorStream)
     }
 }
 
+// The temporary files that a copy killed while saving left beside the stored ones are removed
+// at the next start once they are older than a minute; nothing else is touched: a fresh one (a
+// save in progress), other names, a link or a folder of the same pattern.
+TEST_F(StoredFiles, LeftoversOfAKilledSaveAreRemovedAtStart)
+{
+    struct SCase
+    {
+        const char *szName;
+        char cKind; // f file, l link, d folder
+        bool bOld, bRemoved;
+    } aCases[] = {
+        {"Kalto.savegame.Ab12Cd", 'f', true, true},     {"Kalto.high.score.x9Y8z7", 'f', true, true},
+        {"Kalto.options.QQ11rr", 'f', false, false},    {"Kalto.savegame.Ab12C", 'f', true, false},
+        {"Kalto.notes.Ab12Cd", 'f', true, false},       {"Kalto.savegame.Ab-2Cd", 'f', true, false},
+        {"Kalto.window.Lk12Lk", 'l', true, false},      {"Kalto.options.Dd12Dd", 'd', true, false},
+    };
+    for (const SCase &c : aCases)
+    {
+        const std::string strPath = m_strData + c.szName;
+        if (c.cKind == 'f')
+            ASSERT_TRUE(WriteWholeFile(strPath, "left"));
+        else if (c.cKind == 'l')
+            ASSERT_EQ(0, symlink("Kalto.savegame.Ab12Cd", strPath.c_str()));
+        else
+            ASSERT_EQ(0, mkdir(strPath.c_str(), 0755));
+        if (c.bOld)
+        {
+            const timespec aTimes[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+            ASSERT_EQ(0, utimensat(AT_FDCWD, strPath.c_str(), aTimes, AT_SYMLINK_NOFOLLOW));
+        }
+    }
+    bool bHung = false;
+    SProgramRun run = Game("wait 5\nclose\n", &bHung);
+    ASSERT_FALSE(bHung);
+    EXPECT_EQ(0, run.nStatus) << run.strErr;
+    for (const SCase &c : aCases)
+    {
+        struct stat st;
+        EXPECT_EQ(lstat((m_strData + c.szName).c_str(), &st) != 0, c.bRemoved) << c.szName;
+    }
+    EXPECT_EQ(1u, CountOf(Log(), "# RunApplication removed 2 temporary file(s) an earlier run left in \"" +
+                                     m_strData + "\"\n"))
+        << Log();
+}
+
 TEST_F(StoredFiles, ReadOnlyFilesAreReadAndLeftAsTheyAre)
 {
     const std::string strOptions = m_strData + "Kalto.options";

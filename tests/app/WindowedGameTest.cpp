@@ -321,3 +321,36 @@ TEST(WindowedGame, TheWindowSizeIsKeptAcrossStarts)
     std::error_code ec;
     fs::remove_all(game.dir, ec);
 }
+
+// The still menu sleeps: over 3 s it presents no frame beyond those of its start. A click then
+// still acts, and the screen it leads to is shown.
+TEST(WindowedGame, TheStillMenuSleepsAndAClickStillActs)
+{
+    SGameWindow game;
+    ASSERT_NO_FATAL_FAILURE(StartGame(&game));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_NO_FATAL_FAILURE(CloseAndWait(&game));
+    const std::string strLog = ReadFile(game.dir / "Kalto.log");
+    const std::string strKey = "# RunApplication ";
+    const size_t n = strLog.find(" frames presented\n");
+    ASSERT_NE(std::string::npos, n) << strLog;
+    const size_t nStart = strLog.rfind(strKey, n);
+    ASSERT_NE(std::string::npos, nStart) << strLog;
+    const int nFrames = std::stoi(strLog.substr(nStart + strKey.size(), n - nStart - strKey.size()));
+    EXPECT_LE(nFrames, 6) << "frames presented by a menu left alone for 4.5 s";
+
+    ASSERT_NO_FATAL_FAILURE(StartGame(&game));
+    const SWindowPicture menu = ReadWindow(game.strWindow);
+    ASSERT_TRUE(Click(game.strWindow, 135, 240)); // "Two players"
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const SWindowPicture place = ReadWindow(game.strWindow);
+    ASSERT_EQ(menu.aPixels.size(), place.aPixels.size());
+    ASSERT_FALSE(menu.aPixels.empty());
+    size_t nChanged = 0;
+    for (size_t i = 0; i < menu.aPixels.size(); ++i)
+        nChanged += menu.aPixels[i] != place.aPixels[i];
+    EXPECT_GT(nChanged, menu.aPixels.size() / 20) << "the place screen is shown after the click";
+    ASSERT_NO_FATAL_FAILURE(CloseAndWait(&game));
+    std::error_code ec;
+    fs::remove_all(game.dir, ec);
+}

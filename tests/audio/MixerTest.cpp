@@ -178,13 +178,14 @@ TEST_F(MixerTest, MusicAndEffectAreHeardAtTheirVolumesAndStopToSilence)
 
 TEST_F(MixerTest, TheMusicLoopsAndAnEffectEnds)
 {
-    CSound *pMusic = Tone(SOUND_MUSIC, "music.wav", 44100, 2, 0.25, 400.0, 0.5);
+    // At half the mixer's rate: the join is read across as well.
+    CSound *pMusic = Tone(SOUND_MUSIC, "music.wav", 22050, 2, 0.2, 400.0, 0.5);
     CSound *pEffect = Tone(0, "effect.wav", 44100, 1, 0.1, 2000.0, 0.4);
     ASSERT_TRUE(pMusic && pEffect);
     pMusic->SetVolume(1.0f);
     pMusic->Play();
     pEffect->Play();
-    Render(1.05); // four times round the music, long past the effect
+    Render(1.05); // five times round the music, long past the effect
     const std::vector<int16_t> a = Render(0.2);
     EXPECT_NEAR(0.5, Amplitude(a, 400.0), 0.005);
     EXPECT_LT(Amplitude(a, 2000.0), 0.001);

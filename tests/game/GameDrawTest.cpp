@@ -1,8 +1,12 @@
 // Drawing only draws: a frame drawn again with no update between changes nothing of the game,
-// and the input that waits for the next update is still there for it.
+// and the input that waits for the next update is still there for it. What an update changes
+// is presented in its own frame.
+#include <cstdlib>
+
 #include "engine/ui/CMessageBox.h"
 #include "platform/Platform.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/HeadlessGL.h"
 
 namespace
 {
@@ -131,4 +135,106 @@ TEST_F(GameDraw, DrawingTwiceLeavesTapsKeysScreensAndDialogsAsTheyWere)
     ExpectDrawingChangesNothing("stylus on YES");
     Frames(1);
     EXPECT_EQ(0, pBox->GetPressed());
+}
+
+namespace
+{
+// Every frame is kept, so that each presented picture can be read.
+class GameFramePictures : public CGameFixture
+{
+protected:
+    GameFramePictures() { m_bKeepFrames = true; }
+
+    std::vector<uint8_t> LastFrame()
+    {
+        const std::string strPath = (m_dir / "frame.png").string();
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlatformSaveScreenshot(strPath.c_str()));
+        EXPECT_TRUE(ReadPngRGB(strPath, &w, &h, &rgb));
+        return rgb;
+    }
+    // Window pixels that differ between two frames within 27 points of the portrait point (x, y).
+    int ChangedAround(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, float x, float y) const
+    {
+        if (a.size() != b.size() || a.size() != (size_t)m_nWidth * m_nHeight * 3u)
+            return -1;
+        const float fScale = (float)m_nWidth / 480.0f;
+        int n = 0;
+        for (int py = 0; py < m_nHeight; ++py)
+            for (int px = 0; px < m_nWidth; ++px)
+            {
+                // The landscape window shows the portrait point (x, y) at (480 - y, x).
+                const float fAlong = (float)px / fScale, fAcross = (float)py / fScale;
+                if (std::abs(fAlong - (480.0f - y)) > 27.0f || std::abs(fAcross - x) > 27.0f)
+                    continue;
+                const size_t i = ((size_t)py * m_nWidth + px) * 3;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs((int)a[i + c] - (int)b[i + c]) > 24)
+                    {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
+    }
+    // One frame step: true when it presented a frame.
+    bool PresentedStep()
+    {
+        const int64_t nBefore = PlatformFramesPresented();
+        m_pWorld->FrameStep();
+        return PlatformFramesPresented() == nBefore + 1;
+    }
+};
+} // namespace
+
+// The frame in which the computer chooses its hole shows it lit, and the frame in which its
+// first seed is sown shows that seed in the next hole: both are presented frames.
+TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(true, KALTO_LEVEL_EASY, 0);
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    if (Rules().IsPersonTurn())
+    {
+        ASSERT_TRUE(TapMove());
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    }
+    // The computer's pause: each frame until the choice.
+    std::vector<uint8_t> before = LastFrame();
+    bool bChosen = false;
+    for (int i = 0; i < 400 && !bChosen; ++i)
+    {
+        ASSERT_TRUE(PresentedStep());
+        bChosen = Flow().m_nScreen == KALTO_SCREEN_SOWING;
+        if (!bChosen)
+            before = LastFrame();
+    }
+    ASSERT_TRUE(bChosen);
+    const int nChosen = Rules().m_nSelectedHole;
+    ASSERT_GE(nChosen, 0);
+    ASSERT_LT(nChosen, 6) << "the computer plays the far side";
+    std::vector<uint8_t> chosen = LastFrame();
+    EXPECT_GT(ChangedAround(before, chosen, Rules().m_aHoles[nChosen].vPos[0], Rules().m_aHoles[nChosen].vPos[1]), 50)
+        << "the chosen hole is lit in the frame of the choice";
+
+    // The sowing: each frame until a seed lands in the next hole.
+    int anSeeds[KALTO_HOLES];
+    for (int h = 0; h < KALTO_HOLES; ++h)
+        anSeeds[h] = Rules().m_aHoles[h].nSeeds;
+    before = chosen;
+    int nLanded = -1;
+    for (int i = 0; i < 400 && nLanded < 0; ++i)
+    {
+        ASSERT_TRUE(PresentedStep());
+        for (int h = 0; h < KALTO_HOLES; ++h)
+            if (Rules().m_aHoles[h].nSeeds > anSeeds[h])
+                nLanded = h;
+        if (nLanded < 0)
+            before = LastFrame();
+    }
+    ASSERT_EQ((nChosen + 1) % KALTO_HOLES, nLanded);
+    EXPECT_GT(ChangedAround(before, LastFrame(), Rules().m_aHoles[nLanded].vPos[0], Rules().m_aHoles[nLanded].vPos[1]),
+              20)
+        << "the seed shows in the frame it was sown";
 }

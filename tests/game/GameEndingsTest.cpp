@@ -42,6 +42,7 @@ protected:
         return m_pWorld->Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
                m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
     }
+    void CheckRedo(bool bOnePlayer);
     // Taps a move and waits for the person's next turn (the computer's reply included).
     void Move()
     {
@@ -201,6 +202,51 @@ TEST_F(GameEndings, TakingBackAgainstTheComputerEntersNoRecord)
     Frames(1);
     Shot("no-record");
 }
+
+// What is taken back is redone as it stood (Ctrl+Y, Shift+Ctrl+Z), against the computer its reply
+// too; a new move forgets what could be redone.
+void GameEndings::CheckRedo(bool bOnePlayer)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    StartGame(bOnePlayer, 0, 1);
+    ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    std::vector<SKaltoPosition> positions{Rules().Position()};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NO_FATAL_FAILURE(Move());
+        positions.push_back(Rules().Position());
+    }
+    const std::vector<uint8_t> played = Rules().m_History.Played();
+    Key(VK_BACK);
+    Key(VK_BACK);
+    ASSERT_TRUE(SameBoard(positions[1], Rules().Position()));
+    auto redo = [&](bool bShiftZ) {
+        KeyMessage(WM_KEYDOWN, VK_CONTROL, 1);
+        if (bShiftZ)
+            ShiftKey('Z');
+        else
+            Key('Y');
+        KeyMessage(WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    };
+    redo(false);
+    EXPECT_TRUE(SameBoard(positions[2], Rules().Position()));
+    redo(true);
+    EXPECT_TRUE(SameBoard(positions[3], Rules().Position()));
+    EXPECT_TRUE(PersonToMove());
+    EXPECT_EQ(played, Rules().m_History.Played());
+    redo(false); // nothing more to redo
+    EXPECT_TRUE(SameBoard(positions[3], Rules().Position()));
+
+    Key(VK_BACK);
+    ASSERT_NO_FATAL_FAILURE(Move());
+    const SKaltoPosition afterNew = Rules().Position();
+    redo(false);
+    EXPECT_TRUE(SameBoard(afterNew, Rules().Position()));
+    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().m_bNoRecord);
+}
+
+TEST_F(GameEndings, RedoBetweenTwoPersons) { CheckRedo(false); }
+TEST_F(GameEndings, RedoAgainstTheComputer) { CheckRedo(true); }
 
 // The computer's first move, being sown, has no turn of the person before it: Backspace leaves
 // it sowing as it was instead of finishing it for nothing.

@@ -330,6 +330,35 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
     EXPECT_FLOAT_EQ(0.0f, Rules().m_fMusicVolume);
 }
 
+TEST_F(CGameFixture, AMutedGameIsSilentUntilMIsPressed)
+{
+    {
+        std::ofstream out(m_dir / "Kalto.options", std::ios::binary);
+        const uint8_t aOptions[6] = {1, 0, 0, 0x80, 0x3F, 1}; // volume 1, muted
+        out.write(reinterpret_cast<const char *>(aOptions), sizeof(aOptions));
+    }
+    ASSERT_EQ(K_OK, StartWorld("", true));
+    EXPECT_TRUE(m_pWorld->IsSilent());
+    EXPECT_EQ(0, MusicState().nPlays);
+    Tap(Taps::HIGH_SCORE[0], Taps::HIGH_SCORE[1]);
+    EXPECT_TRUE(TakeSounds().empty());
+    Key('M');
+    EXPECT_FALSE(m_pWorld->IsSilent());
+    EXPECT_EQ(1, MusicState().nPlays);
+    Tap(Taps::BACK[0], Taps::BACK[1]);
+    EXPECT_EQ(1u, TakeSounds().size());
+    // Unmuted, the options file is the five bytes of a game that never was muted.
+    StopWorld();
+    EXPECT_EQ(5u, fs::file_size(m_dir / "Kalto.options"));
+    ASSERT_EQ(K_OK, StartWorld("", true));
+    EXPECT_FALSE(m_pWorld->IsSilent());
+    Key('M');
+    EXPECT_TRUE(m_pWorld->IsSilent());
+    EXPECT_EQ(1, MusicState().nStops);
+    StopWorld();
+    EXPECT_EQ(6u, fs::file_size(m_dir / "Kalto.options"));
+}
+
 TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
 {
     ASSERT_EQ(K_OK, StartWorld(GameTextWithout("avoid") + "[SOUNDS]\navoid = none.wav\n"));

@@ -414,5 +414,39 @@ TEST_F(MeshFileTest, ThreeDSFilesThatLib3dsWouldMishandleAreRefused)
                              0,    0,    0,    0x02, 0xb0, 0x14, 0, 0, 0, 0, 0, 0x06, 0, 0, 0, 0x30,
                              0xb0, 0x08, 0,    0,    0,    0x00, 0xb0, 0x2c, 0x01, 0x06, 0, 0, 0};
     EXPECT_EQ(raw.Read3DSMemory(aNode, sizeof(aNode)), K_FAIL);
+
+    // Node links on which lib3ds recursed until the stack ran out (five bytes of the fixture, as
+    // the fuzzer found them): the first object node made a chunk lib3ds does not know, the
+    // second given the id 16641, the third stripped of its id chunk and given the parent 1. The
+    // nodes are never linked: the file reads as its top-level nodes "a" and "b" say.
+    auto Chunks = [&](size_t at, size_t end) {
+        std::vector<size_t> a;
+        for (; at + 6 <= end; at += LE32(&good[at + 2]))
+            a.push_back(at);
+        return a;
+    };
+    std::vector<uint8_t> links = good;
+    std::vector<size_t> aNodes;
+    for (size_t c : Chunks(6, good.size()))
+        if (good[c] == 0x00 && good[c + 1] == 0xB0)
+            for (size_t n : Chunks(c + 6, c + LE32(&good[c + 2])))
+                if (good[n] == 0x02 && good[n + 1] == 0xB0)
+                    aNodes.push_back(n);
+    ASSERT_EQ(aNodes.size(), 3u);
+    links[aNodes[0]] = 0x0F;
+    for (size_t n : {aNodes[1], aNodes[2]})
+    {
+        const std::vector<size_t> aParts = Chunks(n + 6, n + LE32(&good[n + 2]));
+        ASSERT_EQ(good[aParts[0]], 0x30) << "the node's id chunk first";
+        ASSERT_EQ(good[aParts[1]], 0x10) << "then its header";
+        const size_t nParent = aParts[1] + LE32(&good[aParts[1] + 2]) - 2;
+        if (n == aNodes[1])
+            links[aParts[0] + 6] = 0x01, links[aParts[0] + 7] = 0x41;
+        else
+            links[aParts[0]] = 0x31, links[nParent] = 0x01, links[nParent + 1] = 0x00;
+    }
+    ASSERT_EQ(raw.Read3DSMemory(links.data(), links.size()), K_OK);
+    EXPECT_EQ(raw.GetMesh()->dwNbTotalVertex, 7u);
+    EXPECT_EQ(raw.GetMesh()->dwNbTotalIndex, 9u);
 }
 } // namespace

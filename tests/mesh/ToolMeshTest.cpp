@@ -71,6 +71,10 @@ TEST_F(ToolMeshTest, FailuresSayWhyOnOneLine)
         {"shape", "sphere", "one"},
         {"shape", "sphere", "1", "3", "red"},
         {"shape", "grid", "1", "1", "70000", "70000"},
+        // Numbers that are not finite would make a mesh of NaN floats.
+        {"shape", "sphere", "nan", "3"},
+        {"shape", "box", "inf", "1", "1"},
+        {"shape", "cone", "1", "-INFINITY"},
     };
     for (const auto &aArgs : aCases)
     {

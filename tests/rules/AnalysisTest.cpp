@@ -229,6 +229,18 @@ TEST_F(AnalyseCommandTest, FixedPositions)
     EXPECT_EQ(nDepth, 6);
 }
 
+// A search given only a depth beyond a few seconds' work says how far it has come, depth by depth,
+// and answers as the search of that depth does.
+TEST_F(AnalyseCommandTest, ADeepSearchShowsEachDepthItFinished)
+{
+    SRun run = Sim({ "analyse", START, "--depth", "14", "--no-tables" });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strErr.find("kalto-sim: depth 12 of 14: value "), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("kalto-sim: depth 13 of 14: value "), std::string::npos) << run.strErr;
+    EXPECT_EQ(run.strErr.find("depth 14 of 14"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strOut.find("\ndepth 14 nodes "), std::string::npos) << run.strOut;
+}
+
 TEST_F(AnalyseCommandTest, Errors)
 {
     std::string strDamaged = s_pDir->Path("damaged.tbl"), strForeign = s_pDir->Path("foreign.tbl");
@@ -263,6 +275,7 @@ TEST_F(AnalyseCommandTest, Errors)
         { { "review", strFifo }, "is not a regular file" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--tables", strDamaged }, "damaged" },
         { { "tables", "--seeds", "40", "--out", s_pDir->Path("x.tbl") }, "too large" },
+        { { "tables", "--seeds", "2", "--out", "" }, "--out needs a file name" },
         // A search of no nodes would never answer, whichever command asks for it.
         { { "choose", "expert", "1", START, "--nodes", "0" }, "the number of nodes must be at least 1" },
         { { "play", "--games", "1", "--seed", "1", "--one", "expert", "--two", "hard", "--nodes", "0" },
@@ -514,6 +527,25 @@ TEST(AnalysisTest, TablesInTheUserDataFolder)
         ASSERT_EQ(run.nStatus, 0) << run.strErr;
         EXPECT_EQ(run.strOut.find("depth 0 ") != std::string::npos, c.bFromTables) << run.strOut;
     }
+    // A whole file of ten seeds whose values do not match its checksum is passed over, with one
+    // line, for the sound one of eight; named itself it is an error.
+    std::string strDamaged = ReadWholeFile(dir.Path("kalto/endgame-8.tbl")).substr(0, 32);
+    const uint64_t nTen = KaltoBoardCount(10);
+    for (int i = 0; i < 4; ++i)
+        strDamaged[12 + i] = (char)(10 >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        strDamaged[16 + i] = (char)(nTen >> (8 * i));
+    strDamaged += std::string(nTen, '\0');
+    ASSERT_TRUE(WriteWholeFile(dir.Path("kalto/endgame-10.tbl"), strDamaged));
+    SRun run = Sim({ "analyse", szEight, "--depth", "3" });
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("depth 0 "), std::string::npos) << run.strOut;
+    const std::string strLine = "kalto-sim: " + dir.Path("kalto/endgame-10.tbl") +
+                                " is damaged: its checksum does not match its contents: passed over\n";
+    EXPECT_EQ(run.strErr, strLine);
+    run = Sim({ "analyse", szEight, "--depth", "3", "--tables", dir.Path("kalto/endgame-10.tbl") });
+    EXPECT_EQ(run.nStatus, 2);
+    EXPECT_NE(run.strErr.find("is damaged: its checksum does not match"), std::string::npos) << run.strErr;
     unsetenv("XDG_DATA_HOME");
 }
 

@@ -90,6 +90,22 @@ TEST_F(FilesTest, OptionsLayoutAndRoundTrip)
     SRulesFixture g;
     g.rules.LoadOptions(Wide("Kalto.options").c_str());
     EXPECT_EQ(g.rules.m_fMusicVolume, 0.3f);
+    EXPECT_EQ(g.rules.m_bMute, 0);
+
+    // A silent game adds a sixth byte; a reader of five bytes still finds its volume.
+    g.rules.m_bMute = 1;
+    ASSERT_TRUE(g.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    expected.push_back(1);
+    EXPECT_EQ(Read(Narrow("Kalto.options")), expected);
+    SRulesFixture h;
+    h.rules.LoadOptions(Wide("Kalto.options").c_str());
+    EXPECT_EQ(h.rules.m_bMute, 1);
+    EXPECT_EQ(h.rules.m_fMusicVolume, 0.3f);
+    // Only a 1 there mutes.
+    expected.back() = 7;
+    Write(Narrow("Kalto.options"), expected);
+    h.rules.LoadOptions(Wide("Kalto.options").c_str());
+    EXPECT_EQ(h.rules.m_bMute, 0);
 }
 
 TEST_F(FilesTest, DamagedOptionsKeepTheDefault)

@@ -440,25 +440,32 @@ std::string UserTablesFolder(bool bMake = false)
     return szNarrow;
 }
 
+// Where the notes of a run go that neither fail it nor answer it (the error stream of the run).
+FILE *g_pNotes = stderr;
+
 // The budget the options give, and the tables they name: a file, none, or the largest of the
 // user's data folder.
 void SetUpEngine(SEngine &engine, const SSearchOptions &search)
 {
     engine.limits = search.limits;
     engine.nTableBits = CKaltoSearch::TableBitsFor(search.nHashMB);
-    std::string strPath = search.strTables;
     if (search.bNoTables)
         return;
-    if (strPath.empty())
-    {
-        strPath = CKaltoTables::FindLargest(UserTablesFolder(), search.nRules);
-        if (strPath.empty())
-            return;
-    }
     engine.pTables.reset(new CKaltoTables());
+    if (search.strTables.empty())
+    {
+        // Of the data folder's files, a damaged one is passed over for the next largest.
+        std::vector<std::string> aPassedOver;
+        if (!engine.pTables->ReadLargest(UserTablesFolder(), &aPassedOver, search.nRules))
+            engine.pTables.reset();
+        for (const std::string &strWhy : aPassedOver)
+            fprintf(g_pNotes, "kalto-sim: %s: passed over\n", strWhy.c_str());
+        return;
+    }
+    const std::string &strPath = search.strTables;
     std::string strError;
     if (!engine.pTables->Read(strPath, strError))
-        Fail(strError + (search.strTables.empty() ? " (--no-tables plays without it)" : ""));
+        Fail(strError);
     if (engine.pTables->Rules() != search.nRules)
         Fail(strPath + " holds tables of the " + KaltoRulesName(engine.pTables->Rules()) + " rules, not " +
              KaltoRulesName(search.nRules) + " (kalto-sim tables --rules " + KaltoRulesName(search.nRules) +
@@ -701,7 +708,12 @@ SKaltoSearchResult Analyse(CKaltoSearch &search, const SKaltoPosition &pos, cons
     return search.Search(aView, limits);
 }
 
-int CmdAnalyse(int argc, char **argv, FILE *pOut)
+// A search of a depth alone past this many plies may run for minutes or hours (each two more
+// plies cost about four times as much): it goes on from here one ply at a time, each finished
+// depth shown on the error stream.
+constexpr int ANALYSE_QUIET_DEPTH = 12;
+
+int CmdAnalyse(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     SOptions options = SplitOptions(argc, argv, 2);
     SKaltoPosition pos = ParsePosition(options.positional, 0);
@@ -712,7 +724,21 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut)
         Fail("the game is over: there is no move to analyse");
     CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
     search.SetRules(analysis.nRules);
-    SKaltoSearchResult result = Analyse(search, pos, analysis.limits);
+    SKaltoSearchLimits limits = analysis.limits;
+    const int nDepth = limits.nMaxDepth;
+    const bool bByDepth = !limits.nTimeMs && !limits.nMaxNodes && !limits.pCancel && nDepth > ANALYSE_QUIET_DEPTH;
+    if (bByDepth)
+        limits.nMaxDepth = ANALYSE_QUIET_DEPTH;
+    SKaltoSearchResult result = Analyse(search, pos, limits);
+    double dSeconds = result.dSeconds;
+    while (bByDepth && !result.bExact && result.nDepth == limits.nMaxDepth && limits.nMaxDepth < nDepth)
+    {
+        fprintf(pErr, "kalto-sim: depth %d of %d: value %d, %.1f s\n", result.nDepth, nDepth, result.nValue, dSeconds);
+        fflush(pErr);
+        ++limits.nMaxDepth;
+        result = Analyse(search, pos, limits);
+        dSeconds += result.dSeconds;
+    }
     fprintf(pOut, "value %d %s\n", result.nValue, Proof(result.bExact));
     for (const SKaltoRootMove &move : result.moves)
         fprintf(pOut, "move %d %d %s\n", KaltoGameHole(pos, move.nHole), move.nValue, Proof(move.bExact));
@@ -912,7 +938,11 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
         if (strOption == "--seeds")
             nSeeds = ParseNumber(strValue, KALTO_TABLE_MAX_SEEDS, "the number of seeds");
         else if (strOption == "--out")
+        {
+            if (strValue.empty())
+                Fail("--out needs a file name (leave the option out for the data folder)");
             strOut = strValue;
+        }
         else if (strOption == "--threads")
             nThreads = ParseNumber(strValue, 64, "the number of threads");
         else if (strOption == "--rules")
@@ -977,6 +1007,7 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
         return argc < 2 ? EXIT_USAGE : 0;
     }
     std::string strCommand = argv[1];
+    g_pNotes = pErr;
     try
     {
         if (strCommand == "perft")
@@ -992,7 +1023,7 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
         if (strCommand == "tables")
             return CmdTables(argc, argv, pOut, pErr);
         if (strCommand == "analyse")
-            return CmdAnalyse(argc, argv, pOut);
+            return CmdAnalyse(argc, argv, pOut, pErr);
         if (strCommand == "review")
             return CmdReview(argc, argv, pOut);
         if (strCommand == "uci")

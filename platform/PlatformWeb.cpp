@@ -1,0 +1,275 @@
+// Web backend (the browser build), in the windowed backend's place.
+// Implements: the page's canvas as the window (its drawing buffer follows the page's size and
+//   device pixel ratio; the picture keeps the window's size and is fitted into it with bars, the
+//   mouse mapped back into the picture's pixels, a press on a bar reaching nothing); mouse and
+//   one-finger touch as WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP (a tap is a press and a
+//   release); keys as WM_KEYDOWN and WM_KEYUP with the handheld's virtual keys and typed
+//   characters as WM_CHAR; full screen through the page (F11 or the page's button); frames on the
+//   browser's animation frames (none while the page is hidden), the loop sleeping in between
+//   (PlatformWebWaitForFrame); the page's leaving as the window's close, so the game is saved;
+//   the real clock (performance.now); sound through WebAudio (one sound at a time, started at the
+//   first gesture, silent without audio); the open verb as a new tab; message boxes as the page's
+//   notice (the default answer). The JavaScript half lives in web/kalto-page.js.
+// Does not implement: other mouse buttons, a second finger, mouse capture outside the page, a
+//   window icon (the page's manifest has it), the wait cursor.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <emscripten.h>
+
+#include "platform/PlatformInternal.h"
+
+// Sleeps until the animation frame after nStillMs (-1: none until input) or (unless bFrameOnly)
+// input: 1 when a frame is due, 0 for input.
+EM_JS(int, kalto_web_wait, (int bFrameOnly, int nStillMs), {
+    return Asyncify.handleSleep(function(wakeUp) { Module.kaltoWeb.wait(wakeUp, bFrameOnly != 0, nStillMs); });
+});
+// The next input event, packed into aOut (kind, x, y, key, char, repeat); 0 when none.
+EM_JS(int, kalto_web_next_event, (int *aOut), {
+    var e = Module.kaltoWeb.nextEvent();
+    if (!e)
+        return 0;
+    for (var i = 0; i < 6; ++i)
+        HEAP32[(aOut >> 2) + i] = e[i];
+    return e[0];
+});
+EM_JS(void, kalto_web_drawable_size, (int *pWidth, int *pHeight), {
+    var size = Module.kaltoWeb.drawableSize();
+    HEAP32[pWidth >> 2] = size[0];
+    HEAP32[pHeight >> 2] = size[1];
+});
+EM_JS(double, kalto_web_now_us, (), { return Math.round(performance.now() * 1000); });
+EM_JS(void, kalto_web_toggle_full_screen, (), { Module.kaltoWeb.toggleFullScreen(); });
+EM_JS(int, kalto_web_play, (const char *szPath, int bLoop), {
+    return Module.kaltoWeb.play(UTF8ToString(szPath), bLoop != 0);
+});
+EM_JS(void, kalto_web_stop, (), { Module.kaltoWeb.stop(); });
+EM_JS(int, kalto_web_open, (const char *szAddress), { return Module.kaltoWeb.open(UTF8ToString(szAddress)); });
+EM_JS(void, kalto_web_notice, (const char *szCaption, const char *szText, int bError), {
+    Module.kaltoWeb.notice(UTF8ToString(szCaption), UTF8ToString(szText), bError != 0);
+});
+EM_JS(void, kalto_web_ended, (), { Module.kaltoWeb.ended(); });
+
+namespace
+{
+enum EWebEvent
+{
+    WEB_NONE = 0,
+    WEB_DOWN = 1,
+    WEB_MOVE = 2,
+    WEB_UP = 3,
+    WEB_KEY_DOWN = 4,
+    WEB_KEY_UP = 5,
+    WEB_RESIZE = 6,
+    WEB_LEAVE = 7,
+};
+
+class CWebBackend;
+CWebBackend *g_pWeb = nullptr;
+
+class CWebBackend : public CPlatformBackend
+{
+public:
+    bool Init(const SPlatformOptions &options, std::string *pError) override
+    {
+        g_pWeb = this;
+        return true;
+    }
+    void Shutdown() override
+    {
+        g_pWeb = nullptr;
+        kalto_web_ended();
+    }
+    bool IsHeadless() const override { return false; }
+
+    bool CreateNativeWindow(SWindowRecord *pWindow) override
+    {
+        m_pWindow = pWindow;
+        return true;
+    }
+    void DestroyNativeWindow(SWindowRecord *pWindow) override
+    {
+        if (m_pWindow == pWindow)
+            m_pWindow = nullptr;
+    }
+    void ToggleFullScreen(SWindowRecord *pWindow) override { kalto_web_toggle_full_screen(); }
+
+    bool PollNative(SPlatformMessage *pMsg) override
+    {
+        // A release that came in the frame of its press waits for the next frame, so the world
+        // sees the press held for a frame as from a stylus (a quick click, a tap on a phone).
+        if (m_bReleaseHeld)
+        {
+            if (m_bPressInFrame)
+                return false;
+            m_bReleaseHeld = false;
+            return Translate(WEB_UP, m_aHeldRelease, pMsg);
+        }
+        int a[6];
+        while (int nKind = kalto_web_next_event(a))
+        {
+            if (nKind == WEB_UP && m_bPressInFrame)
+            {
+                memcpy(m_aHeldRelease, a, sizeof(a));
+                m_bReleaseHeld = true;
+                return false;
+            }
+            if (Translate(nKind, a, pMsg))
+            {
+                if (nKind == WEB_DOWN)
+                    m_bPressInFrame = true;
+                return true;
+            }
+        }
+        return false;
+    }
+    void FrameDue() { m_bPressInFrame = false; }
+    bool HoldsRelease() const { return m_bReleaseHeld; }
+
+    int MessageBox(const std::string &strText, const std::string &strCaption, uint32_t dwFlags,
+                   int nAnswer) override
+    {
+        kalto_web_notice(strCaption.c_str(), strText.c_str(), (dwFlags & 0xF0) == MB_ICONERROR);
+        return nAnswer;
+    }
+
+    bool QueryCounter(int64_t *pCount) override
+    {
+        *pCount = (int64_t)kalto_web_now_us();
+        return true;
+    }
+    bool QueryFrequency(int64_t *pFrequency) override
+    {
+        *pFrequency = 1000000;
+        return true;
+    }
+
+    int PlaySound(const wchar_t *szPath, const char *szNarrowPath, uint32_t dwFlags) override
+    {
+        if (!szNarrowPath)
+        {
+            kalto_web_stop();
+            return 1;
+        }
+        if (!PlatformFileReadable(szNarrowPath))
+            return 0;
+        kalto_web_play(szNarrowPath, (dwFlags & SND_LOOP) != 0);
+        return 1; // without audio nothing is heard, and nothing fails
+    }
+    bool ShellOpen(const char *szAddress) override { return kalto_web_open(szAddress) != 0; }
+
+    EGLNativeDisplayType EglNativeDisplay() override { return EGL_DEFAULT_DISPLAY; }
+    EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, SWindowRecord *pWindow,
+                                      const EGLint *pAttribs) override
+    {
+        // The canvas is the only window; the engine's surface attributes change nothing here.
+        return eglCreateWindowSurface(display, config, 0, nullptr);
+    }
+
+private:
+    bool Translate(int nKind, const int *a, SPlatformMessage *pMsg)
+    {
+        SWindowRecord *p = m_pWindow;
+        if (!p)
+            return false;
+        switch (nKind)
+        {
+        case WEB_DOWN:
+            return Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, a[1], a[2], pMsg);
+        case WEB_MOVE:
+            return Mouse(p, WM_MOUSEMOVE, m_bDown ? MK_LBUTTON : 0, a[1], a[2], pMsg);
+        case WEB_UP:
+            return Mouse(p, WM_LBUTTONUP, 0, a[1], a[2], pMsg);
+        case WEB_KEY_DOWN:
+            if (a[3] == 0)
+            {
+                // A key that only types (no virtual key the game uses).
+                if (a[4] == 0)
+                    return false;
+                *pMsg = SPlatformMessage{p, WM_CHAR, (uint32_t)a[4], 1};
+                return true;
+            }
+            *pMsg = SPlatformMessage{p, WM_KEYDOWN, (uint32_t)a[3], 1u | (a[5] ? KEY_WAS_DOWN : 0u)};
+            // The character comes after the key, as TranslateMessage makes it.
+            if (a[4] != 0)
+                PlatformPostMessage(p, WM_CHAR, (uint32_t)a[4], 1);
+            return true;
+        case WEB_KEY_UP:
+            if (a[3] == 0)
+                return false;
+            *pMsg = SPlatformMessage{p, WM_KEYUP, (uint32_t)a[3], 1u | KEY_WAS_DOWN | KEY_RELEASED};
+            return true;
+        case WEB_RESIZE:
+            p->bDamaged = true;
+            return false;
+        case WEB_LEAVE:
+            *pMsg = SPlatformMessage{p, WM_CLOSE, 0, 0};
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // x, y in drawable pixels. As the desktop window: a press on a bar reaches nothing, and while
+    // a press that began on the picture lasts, a position outside is pinned to its edge.
+    bool Mouse(SWindowRecord *p, uint32_t message, uint32_t wParam, int x, int y, SPlatformMessage *pMsg)
+    {
+        int nDrawableWidth = 0, nDrawableHeight = 0;
+        kalto_web_drawable_size(&nDrawableWidth, &nDrawableHeight);
+        if (nDrawableWidth < 1 || nDrawableHeight < 1)
+            return false;
+        const double dX = x + 0.5, dY = y + 0.5;
+        const SPlatformRect r = PlatformPictureRect(p, nDrawableWidth, nDrawableHeight);
+        const bool bOnPicture = dX >= r.nX && dX < r.nX + r.nWidth && dY >= r.nY && dY < r.nY + r.nHeight;
+        if (message == WM_LBUTTONDOWN)
+        {
+            m_bPressOnPicture = bOnPicture;
+            m_bDown = bOnPicture;
+        }
+        const bool bPressed = m_bPressOnPicture;
+        if (message == WM_LBUTTONUP)
+        {
+            m_bPressOnPicture = false;
+            m_bDown = false;
+        }
+        if (!bPressed && (!bOnPicture || message != WM_MOUSEMOVE || (wParam & MK_LBUTTON)))
+            return false;
+        int nX = (int)std::floor((dX - r.nX) * p->nWidth / r.nWidth);
+        int nY = (int)std::floor((dY - r.nY) * p->nHeight / r.nHeight);
+        nX = nX < 0 ? 0 : nX >= p->nWidth ? p->nWidth - 1 : nX;
+        nY = nY < 0 ? 0 : nY >= p->nHeight ? p->nHeight - 1 : nY;
+        *pMsg = SPlatformMessage{p, message, wParam, ((uint32_t)nX & 0xFFFF) | ((uint32_t)nY & 0xFFFF) << 16};
+        return true;
+    }
+
+    SWindowRecord *m_pWindow = nullptr;
+    bool m_bPressInFrame = false;
+    bool m_bReleaseHeld = false;
+    int m_aHeldRelease[6] = {};
+    bool m_bPressOnPicture = false;
+    bool m_bDown = false;
+};
+} // namespace
+
+CPlatformBackend *PlatformCreateWindowedBackend() { return new (std::nothrow) CWebBackend(); }
+
+bool PlatformWebWaitForFrame(uint32_t dwStillMs)
+{
+    if (!g_pWeb)
+        return true;
+    // A held release needs the next frame whatever the picture does.
+    const bool bHeld = g_pWeb->HoldsRelease();
+    const int nStillMs = bHeld ? 0 : dwStillMs == PLATFORM_STILL_UNTIL_INPUT ? -1 : dwStillMs > 0x7FFFFFFF ? 0x7FFFFFFF : (int)dwStillMs;
+    if (!kalto_web_wait(bHeld, nStillMs))
+        return false;
+    g_pWeb->FrameDue();
+    return true;
+}
+
+// The mixing audio driver's WAV reader is SDL's, which the page has not: that driver finds no
+// sound there, and the page plays its effects through WebAudio above.
+bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames)
+{
+    return false;
+}

@@ -1,0 +1,200 @@
+// The browser build in headless Chromium: browser.test.js SITE [NATIVE_MENU_PNG]
+//
+// Serves SITE (build-web/) from a plain static server and plays the game through the page as a
+// player would: the first frame and its time, the menu's picture (against the native headless
+// one when given), a touch tap and a mouse click on the menu, a game begun and played by keys
+// (a move, a take-back, a hint).
+// Any page error, console error or failed request (a missing icon too) fails the test.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('./serve.js');
+
+const SITE = process.argv[2];
+const NATIVE_MENU = process.argv[3];
+const WIDTH = 720;
+const HEIGHT = 480;
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures++;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The window pixel of a logical portrait point (320 x 480), as the native script's tap: the
+// landscape window is the portrait screen turned a quarter.
+function logical(x, y) {
+  const s = WIDTH / 480;
+  return [Math.floor(WIDTH - (y + 0.5) * s), Math.floor((x + 0.5) * s)];
+}
+const ONE_PLAYER = logical(85, 240);
+
+// PNG decoding of what Chromium writes (8-bit RGB or RGBA, no interlace), for the comparison.
+function readPng(buffer) {
+  let pos = 8;
+  let width = 0, height = 0, channels = 4;
+  const idat = [];
+  while (pos < buffer.length) {
+    const len = buffer.readUInt32BE(pos);
+    const type = buffer.toString('ascii', pos + 4, pos + 8);
+    const data = buffer.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      channels = data[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 3);
+  const prev = Buffer.alloc(stride);
+  const line = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; i++) {
+      const v = raw[y * (stride + 1) + 1 + i];
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = prev[i];
+      const c = i >= channels ? prev[i - channels] : 0;
+      let p;
+      if (f === 0) p = 0;
+      else if (f === 1) p = a;
+      else if (f === 2) p = b;
+      else if (f === 3) p = (a + b) >> 1;
+      else {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (v + p) & 255;
+    }
+    for (let x = 0; x < width; x++)
+      for (let k = 0; k < 3; k++) out[(y * width + x) * 3 + k] = line[x * channels + k];
+    line.copy(prev);
+  }
+  return { width, height, rgb: out };
+}
+
+// The share of pixels that differ by more than the rasterisation's few steps.
+function difference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return 1;
+  let n = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    const d = Math.max(Math.abs(a.rgb[i] - b.rgb[i]), Math.abs(a.rgb[i + 1] - b.rgb[i + 1]),
+      Math.abs(a.rgb[i + 2] - b.rgb[i + 2]));
+    if (d > 24) n++;
+  }
+  return n / (a.width * a.height);
+}
+
+async function main() {
+  if (!SITE || !fs.existsSync(path.join(SITE, 'index.html'))) {
+    console.error('browser.test.js: no index.html in ' + SITE + ' (scripts/web.sh builds it)');
+    process.exit(2);
+  }
+  const problems = [];
+  const server = await new Promise((resolve) => serve(SITE, 0, (s, address) => resolve({ s, address })));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kalto-chromium-'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: process.env.KALTO_CHROMIUM || '/usr/bin/chromium',
+    headless: true, userDataDir: profile, args });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true });
+    page.on('console', (m) => { if (m.type() === 'error') problems.push('console error: ' + m.text()); });
+    page.on('pageerror', (e) => problems.push('page error: ' + (e && e.message)));
+    page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()));
+    page.on('response', (r) => { if (r.status() >= 400) problems.push('HTTP ' + r.status() + ': ' + r.url()); });
+
+    const frames = () => page.evaluate(() => Module.kaltoWeb.frames);
+    // Waits until the program has had n more animation frames, or its picture stands still
+    // until input (it then draws none).
+    async function wait(n) {
+      const start = await frames();
+      await page.waitForFunction((target) => Module.kaltoWeb.frames >= target || Module.kaltoWeb.still,
+        { timeout: 30000, polling: 20 }, start + n);
+    }
+    // The canvas's own pixels, without the page's button over it.
+    async function canvas() {
+      const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+      const png = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+      const picture = readPng(png);
+      picture.png = png;
+      return picture;
+    }
+    async function key(name) {
+      await page.keyboard.press(name);
+      await wait(3);
+    }
+    async function load() {
+      await page.goto(server.address, { waitUntil: 'load' });
+      await page.waitForFunction(() => Module.kaltoWeb && Module.kaltoWeb.frames > 0, { timeout: 30000, polling: 20 });
+      return page.evaluate(() => Module.kaltoWeb.firstFrameMs);
+    }
+
+    const firstMs = await load();
+    console.log('first frame ' + Math.round(firstMs) + ' ms after the page began to load');
+    check(firstMs < 2000, 'the first frame comes within 2 s of the page\'s load');
+    await wait(60);
+    const menu = await canvas();
+    if (NATIVE_MENU && fs.existsSync(NATIVE_MENU)) {
+      const native = readPng(fs.readFileSync(NATIVE_MENU));
+      const d = difference(menu, native);
+      console.log('the menu differs from the native one in ' + (d * 100).toFixed(2) + '% of its pixels');
+      check(d < 0.01, 'the menu\'s picture is the native headless one');
+      if (d >= 0.01) fs.writeFileSync(NATIVE_MENU.replace(/\.png$/, '') + '.actual.png', menu.png);
+    }
+
+    // A touch tap on "One player" acts as a click: the level screen follows.
+    await page.touchscreen.tap(ONE_PLAYER[0], ONE_PLAYER[1]);
+    await wait(40);
+    const levels = await canvas();
+    check(difference(levels, menu) > 0.05, 'a touch tap on One player leaves the menu');
+    // Back to the menu with Escape, then the mouse: the same screen as the touch gave.
+    await key('Escape');
+    await wait(40);
+    await page.mouse.click(ONE_PLAYER[0], ONE_PLAYER[1]);
+    await wait(40);
+    check(difference(await canvas(), levels) < 0.02, 'a mouse click on One player gives the same screen as the tap');
+
+    // A level and a place by keys, then a move, a take-back, the move again and a hint.
+    await key('Enter');
+    await wait(40);
+    await key('Enter');
+    await wait(60);
+    const board = await canvas();
+    await key('1');
+    await wait(200);
+    const moved = await canvas();
+    check(difference(moved, board) > 0.002, 'the key 1 sows the first hole');
+    await key('Backspace');
+    await wait(60);
+    await key('1');
+    await wait(200);
+    await key('h');
+    await wait(120);
+
+    await sleep(200);
+  } finally {
+    await browser.close();
+    server.s.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  for (const p of problems) console.log('     ' + p);
+  check(problems.length === 0, 'no page errors, console errors or failed requests');
+  if (failures) {
+    console.log(failures + ' check(s) failed');
+    process.exit(1);
+  }
+  console.log('all checks passed');
+}
+
+main().catch((err) => {
+  console.error(err && err.stack || err);
+  process.exit(1);
+});

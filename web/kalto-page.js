@@ -1,0 +1,346 @@
+// The page's half of the browser build: what the program's web backend (platform/PlatformWeb.cpp)
+// asks of the browser. It gathers input into a queue the program takes from, wakes the program's
+// loop at animation frames and input, sizes the canvas to the page, keeps the stored files in
+// IndexedDB, plays sounds and shows the page's notices. Loaded before kalto.js, it is its Module.
+'use strict';
+
+var Module = (function () {
+  const canvas = document.getElementById('canvas');
+  const STORED = '/home/web_user/.local/share/kalto';
+  const LOG = '/home/web_user/.local/state/kalto';
+  const events = [];
+  let wake = null;
+  let waitFrameOnly = false;
+  let frameDue = false;
+  let framePending = false;
+  let leaving = false;
+  let audio = null;
+  const sounds = new Map(); // path -> AudioBuffer, or a promise of one
+  let playing = null;
+  let playToken = 0;
+
+  function status(text) {
+    const el = document.getElementById('status');
+    if (el) el.textContent = text;
+  }
+
+  // ---- the loop's sleep ----
+  let stillTimer = null;
+  function resume(value) {
+    web.still = false;
+    if (stillTimer !== null) {
+      clearTimeout(stillTimer);
+      stillTimer = null;
+    }
+    const w = wake;
+    wake = null;
+    if (w) w(value);
+  }
+  function askFrame() {
+    if (framePending || document.hidden) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      if (wake) resume(1);
+      else frameDue = true;
+    });
+  }
+  // Frames given to the program, and when the first was (for the start figure).
+  function frame() {
+    if (web.frames++ === 0) web.firstFrameMs = performance.now();
+  }
+  function push(e) {
+    events.push(e);
+    if (wake && !waitFrameOnly) resume(0);
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && wake) askFrame();
+  });
+
+  // ---- the canvas ----
+  // The picture is opaque whatever its alpha says (the desktop's window shows no alpha either),
+  // and it stays readable after its frame, for the tests.
+  const getContext = canvas.getContext.bind(canvas);
+  canvas.getContext = function (type, attributes) {
+    return getContext(type, Object.assign({}, attributes, { alpha: false, preserveDrawingBuffer: true }));
+  };
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      push([6, 0, 0, 0, 0, 0]);
+    }
+  }
+  window.addEventListener('resize', fitCanvas);
+  // Drawable pixels of a point of the page.
+  function toDrawable(clientX, clientY) {
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((clientX - r.left) * canvas.width / Math.max(1, r.width));
+    const y = Math.floor((clientY - r.top) * canvas.height / Math.max(1, r.height));
+    return [x, y];
+  }
+
+  // ---- pointer: the mouse, and one finger as the stylus ----
+  let mouseDown = false;
+  canvas.addEventListener('mousedown', (e) => {
+    if (e.button !== 0) return;
+    startAudio();
+    mouseDown = true;
+    push([1, ...toDrawable(e.clientX, e.clientY), 0, 0, 0]);
+    e.preventDefault();
+  });
+  window.addEventListener('mousemove', (e) => {
+    const p = toDrawable(e.clientX, e.clientY);
+    push([2, p[0], p[1], 0, 0, 0]);
+  });
+  window.addEventListener('mouseup', (e) => {
+    if (e.button !== 0 || !mouseDown) return;
+    mouseDown = false;
+    push([3, ...toDrawable(e.clientX, e.clientY), 0, 0, 0]);
+  });
+  let finger = null;
+  function touchOf(list) {
+    for (const t of list) if (t.identifier === finger) return t;
+    return null;
+  }
+  canvas.addEventListener('touchstart', (e) => {
+    e.preventDefault(); // no mouse events made up after it, no scrolling
+    startAudio();
+    if (finger !== null) return;
+    const t = e.changedTouches[0];
+    finger = t.identifier;
+    push([2, ...toDrawable(t.clientX, t.clientY), 0, 0, 0]);
+    push([1, ...toDrawable(t.clientX, t.clientY), 0, 0, 0]);
+  }, { passive: false });
+  canvas.addEventListener('touchmove', (e) => {
+    e.preventDefault();
+    const t = touchOf(e.changedTouches);
+    if (t) push([2, ...toDrawable(t.clientX, t.clientY), 0, 0, 0]);
+  }, { passive: false });
+  function touchEnd(e) {
+    e.preventDefault();
+    const t = touchOf(e.changedTouches);
+    if (!t) return;
+    finger = null;
+    push([3, ...toDrawable(t.clientX, t.clientY), 0, 0, 0]);
+  }
+  canvas.addEventListener('touchend', touchEnd, { passive: false });
+  canvas.addEventListener('touchcancel', touchEnd, { passive: false });
+
+  // ---- keys: the handheld's virtual keys, and the characters typed ----
+  const NAMED = {
+    Enter: 0x0D, Escape: 0x1B, ' ': 0x20, Tab: 0x09, Backspace: 0x08, ArrowLeft: 0x25, ArrowUp: 0x26,
+    ArrowRight: 0x27, ArrowDown: 0x28, Shift: 0x10, Control: 0x11, F11: 0x7A,
+  };
+  function virtualKey(e) {
+    const code = e.code || '';
+    let m = /^Digit([0-9])$/.exec(code);
+    if (m) return m[1].charCodeAt(0);
+    m = /^Numpad([0-9])$/.exec(code);
+    if (m) return 0x60 + Number(m[1]);
+    if (code === 'NumpadEnter') return 0x0D;
+    if (e.key && e.key.length === 1 && /[a-z]/i.test(e.key)) return e.key.toUpperCase().charCodeAt(0);
+    return NAMED[e.key] || 0;
+  }
+  window.addEventListener('keydown', (e) => {
+    if (e.ctrlKey && e.key !== 'Control') return; // the browser's own shortcuts
+    if (e.altKey || e.metaKey) return;
+    startAudio();
+    const vk = virtualKey(e);
+    const ch = e.key && [...e.key].length === 1 ? e.key.codePointAt(0) : 0;
+    if (!vk && !ch) return;
+    e.preventDefault(); // no scrolling, and F11 is the game's
+    push([4, 0, 0, vk, ch, e.repeat ? 1 : 0]);
+  });
+  window.addEventListener('keyup', (e) => {
+    const vk = virtualKey(e);
+    if (vk) push([5, 0, 0, vk, 0, 0]);
+  });
+
+  // ---- full screen ----
+  function toggleFullScreen() {
+    const root = document.getElementById('game');
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (root.requestFullscreen) root.requestFullscreen().catch((err) => console.warn('Kalto: no full screen:', err.message));
+  }
+  const fullButton = document.getElementById('fullscreen');
+  if (fullButton) fullButton.addEventListener('click', () => { startAudio(); toggleFullScreen(); });
+
+  // ---- sound: one at a time, as the handheld's player ----
+  function startAudio() {
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume().catch(() => {});
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      audio = new Context();
+    } catch (err) {
+      audio = null;
+    }
+  }
+  function decoded(path) {
+    let entry = sounds.get(path);
+    if (!entry) {
+      let bytes;
+      try {
+        bytes = Module.FS.readFile(path);
+      } catch (err) {
+        return Promise.resolve(null);
+      }
+      entry = audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+        .catch(() => null);
+      sounds.set(path, entry);
+    }
+    return entry;
+  }
+  function stop() {
+    ++playToken;
+    if (playing) {
+      try { playing.stop(); } catch (err) { /* ended already */ }
+      playing = null;
+    }
+  }
+  function play(path, loop) {
+    stop();
+    if (!audio || audio.state !== 'running') return 1;
+    const token = playToken;
+    decoded(path).then((buffer) => {
+      if (!buffer || token !== playToken) return;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.loop = loop;
+      source.connect(audio.destination);
+      source.start();
+      playing = source;
+    });
+    return 1;
+  }
+
+  // ---- stored files: IndexedDB under the stored folder, synced after each write ----
+  let syncing = false;
+  let syncAgain = false;
+  function sync() {
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
+    syncing = true;
+    Module.FS.syncfs(false, (err) => {
+      syncing = false;
+      if (err) console.warn('Kalto: the stored files could not be kept in the browser (' + (err.message || err) + ').');
+      if (syncAgain) {
+        syncAgain = false;
+        sync();
+      }
+      Module.kaltoWeb.syncs = (Module.kaltoWeb.syncs || 0) + 1;
+    });
+  }
+
+  // Leaving the page closes the game as the window's close button: it saves what it would.
+  window.addEventListener('pagehide', () => {
+    if (leaving) return;
+    leaving = true;
+    push([7, 0, 0, 0, 0, 0]);
+  });
+
+  const web = {
+    // A frame is asked for once the picture changes: at once, after stillMs, or (-1) never.
+    wait(wakeUp, frameOnly, stillMs) {
+      waitFrameOnly = frameOnly;
+      web.still = stillMs === -1;
+      if (events.length && !frameOnly) {
+        wakeUp(0);
+        return;
+      }
+      if (stillMs !== 0) {
+        wake = wakeUp;
+        if (stillMs > 0) {
+          stillTimer = setTimeout(() => {
+            stillTimer = null;
+            if (!wake) return;
+            const w = wake;
+            wake = null;
+            web.wait(w, frameOnly, 0);
+          }, stillMs);
+        }
+        return;
+      }
+      if (frameDue) {
+        frameDue = false;
+        frame();
+        wakeUp(1);
+        return;
+      }
+      wake = (value) => {
+        if (value) frame();
+        wakeUp(value);
+      };
+      askFrame();
+    },
+    nextEvent() {
+      return events.shift() || null;
+    },
+    drawableSize() {
+      return [canvas.width, canvas.height];
+    },
+    toggleFullScreen,
+    play,
+    stop,
+    open(address) {
+      // Only addresses of the web; the page never runs what the program names.
+      if (!/^https?:\/\//i.test(address)) return 0;
+      const w = window.open(address, '_blank', 'noopener');
+      if (!w) console.info('Kalto: the new tab for ' + address + ' was not allowed by the browser.');
+      return 1;
+    },
+    notice(caption, text, isError) {
+      status(caption + ': ' + text);
+      (isError ? console.error : console.info)('Kalto: ' + caption + ': ' + text);
+    },
+    stored: sync,
+    ended() {
+      document.body.classList.add('ended');
+      status('');
+    },
+    frames: 0,
+    firstFrameMs: null,
+    still: false, // the picture stands until input
+  };
+
+  return {
+    canvas,
+    kaltoWeb: web,
+    noInitialRun: false,
+    preRun: [function () {
+      const FS = Module.FS;
+      FS.mkdirTree(STORED);
+      FS.mkdirTree(LOG);
+      FS.mount(FS.filesystems.IDBFS, {}, STORED);
+      Module.addRunDependency('kalto-stored');
+      FS.syncfs(true, (err) => {
+        if (err) console.warn('Kalto: the stored files could not be read from the browser (' + (err.message || err) + ').');
+        Module.removeRunDependency('kalto-stored');
+      });
+      fitCanvas();
+    }],
+    print(text) { console.log(text); },
+    printErr(text) {
+      // The log's lines go to the error stream too; they are no errors of the page.
+      console.log(text);
+    },
+    setStatus(text) { status(text); },
+    onAbort(what) { status('The game stopped: ' + what); },
+  };
+})();
+
+// Installable and playable offline: the service worker keeps the game's files.
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch((err) => console.warn('Kalto: no offline copy:', err.message));
+  });
+}
