@@ -1,6 +1,7 @@
 #include "app/RunApplication.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -9,6 +10,7 @@
 #include "app/CTextDemoWorld.h"
 #include "app/WindowSizeFile.h"
 #include "game/CKaltoWorld.h"
+#include "game/KaltoCatalog.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
@@ -103,8 +105,8 @@ intptr_t WindowProc(KWINDOW hWnd, uint32_t message, uint32_t wParam, uint32_t lP
         PlatformPostQuitMessage(0);
         return 0;
     case WM_SETTINGCHANGE:
-        PlatformMessageBox(nullptr, L"This application will not work on a rotated screen.\nThe application will now exit.",
-                           L"Notice", MB_ICONINFORMATION | MB_SETFOREGROUND);
+        PlatformMessageBox(nullptr, KaltoText(KT_NOTICE_ROTATED), KaltoText(KT_NOTICE_CAPTION),
+                           MB_ICONINFORMATION | MB_SETFOREGROUND);
         PlatformPostQuitMessage(0);
         break;
     case WM_TIMER:
@@ -145,6 +147,30 @@ bool RunApplicationStartFailed()
 
 namespace
 {
+// The texts' language: --lang, else the locale as gettext reads it. Chosen once before the log
+// is open (szLogFile null: nothing is logged), so the first message speaks it, and again after.
+void ChooseLanguage(const wchar_t *szLogFile)
+{
+    const std::string &strLang = PlatformGetOptions().strLang;
+    int nLanguage = 0;
+    if (!strLang.empty())
+    {
+        nLanguage = KaltoLanguageOfLocale(strLang.c_str());
+        if (nLanguage < 0)
+        {
+            LogMessage(szLogFile, 1,
+                       L"# RunApplication --lang \"%ls\" is not a language of the game (en, fr, es, pt, de, nl): the "
+                       L"texts stay in English\n",
+                       PlatformFromUtf8(strLang.c_str()).c_str());
+            nLanguage = 0;
+        }
+    }
+    else
+        nLanguage = KaltoLanguageFromEnvironment([](const char *szName) -> const char * { return getenv(szName); });
+    if (KaltoChooseLanguage(nLanguage, g_szPackFile, szLogFile) && nLanguage > 0)
+        LogMessage(szLogFile, 1, L"# RunApplication texts in \"%s\"\n", g_aszKaltoLanguages[nLanguage]);
+}
+
 // Made at the first save, which is the world's unload. When it cannot be, the game has still
 // run; the log says why nothing was kept.
 void PrepareStoredFolder()
@@ -177,7 +203,7 @@ bool TakeStoredFilesLock(std::string *pstrWhy)
     {
     case PLATFORM_LOCK_HELD:
         PlatformRaiseProcessWindows(nHolder);
-        PlatformMessageBox(nullptr, L"Kalto is already running.", APP_NAME, MB_OK | MB_ICONINFORMATION);
+        PlatformMessageBox(nullptr, KaltoText(KT_NOTICE_ALREADY_RUNNING), APP_NAME, MB_OK | MB_ICONINFORMATION);
         return false;
     case PLATFORM_LOCK_TAKEN:
         pstrWhy->clear();
@@ -217,6 +243,7 @@ KRESULT RunApplication(void *hInstance)
         return StartFailed(K_OK);
     }
 
+    ChooseLanguage(nullptr);
     std::string strUnlocked;
     if (!TakeStoredFilesLock(&strUnlocked))
         return StartFailed(K_OK);
@@ -238,6 +265,8 @@ KRESULT RunApplication(void *hInstance)
                    L"not be stopped\n",
                    PlatformFromUtf8(strUnlocked.c_str()).c_str());
     RemoveLeftovers();
+
+    ChooseLanguage(g_szLogFile);
 
     g_pWorldParams = new (std::nothrow) CParameterText(g_szWorldParams, g_dwWorldParamsSize);
     g_pGameParams = new (std::nothrow) CParameterText(g_szGameParams, g_dwGameParamsSize);
@@ -320,9 +349,7 @@ KRESULT RunApplication(void *hInstance)
     }
 
     wchar_t szTitle[K_MAX_PATH];
-    int nMajor, nMinor;
-    PlatformVersion(&nMajor, &nMinor);
-    swprintf(szTitle, K_MAX_PATH, L"%ls (v%d,%03d)", APP_NAME, nMajor, nMinor);
+    swprintf(szTitle, K_MAX_PATH, KaltoText(KT_WINDOW_TITLE), KALTO_VERSION_MAJOR, KALTO_VERSION_MINOR);
     LogMessage(g_szLogFile, 1, L"# \"%ls\"\n", szTitle);
 
     uint8_t bFullscreen = platform.bFullscreen;
@@ -379,8 +406,7 @@ KRESULT RunApplication(void *hInstance)
     if (KFailed(pWorld->Load(hWnd, dwLoadFirst, dwLoadSecond, platform.byColorDepth, bFullscreen,
                              platform.nOrientation, platform.bDesktop, dwFlags)))
     {
-        PlatformMessageBox(nullptr, L"Installation incorrect or insufficient memory.\n\nThe application will now exit.",
-                           L"Error", MB_ICONERROR | MB_SETFOREGROUND);
+        PlatformMessageBox(nullptr, KaltoText(KT_ERROR_LOAD), KaltoText(KT_ERROR_CAPTION), MB_ICONERROR | MB_SETFOREGROUND);
         delete[] pDevices;
         pWorld->Unload();
         DestroyWorld();

@@ -36,8 +36,10 @@ install(CODE "
 ")
 
 # The desktop: entry, metainfo, icons in the hicolor theme, the manual page.
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/kalto.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/org.example.kalto.metainfo.xml DESTINATION share/metainfo)
+# The entry and the metainfo carry the translations of the catalogues (po/).
+get_property(_kalto_catalog_dir GLOBAL PROPERTY KALTO_CATALOG_DIR)
+install(FILES ${_kalto_catalog_dir}/kalto.desktop DESTINATION share/applications)
+install(FILES ${_kalto_catalog_dir}/org.example.kalto.metainfo.xml DESTINATION share/metainfo)
 get_property(_kalto_icon_dir GLOBAL PROPERTY KALTO_ICON_DIR)
 get_property(_kalto_icon_sizes GLOBAL PROPERTY KALTO_ICON_SIZES)
 foreach(n ${_kalto_icon_sizes})
@@ -51,6 +53,16 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kalto.6.gz
   COMMENT "Compressing the manual page")
 add_custom_target(kalto_manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/kalto.6.gz)
 install(FILES ${CMAKE_BINARY_DIR}/kalto.6.gz DESTINATION share/man/man6)
+# In each language the page's NAME line is translated (what whatis and apropos show).
+foreach(lang ${KALTO_LANGUAGES})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${lang}/kalto.6.gz
+    COMMAND ${KALTO_GZIP} -9n -c ${_kalto_catalog_dir}/man/${lang}/kalto.6 > ${CMAKE_BINARY_DIR}/man/${lang}/kalto.6.gz
+    DEPENDS ${_kalto_catalog_dir}/man/${lang}/kalto.6
+    VERBATIM)
+  add_custom_target(kalto_manpage_${lang} ALL DEPENDS ${CMAKE_BINARY_DIR}/man/${lang}/kalto.6.gz)
+  add_dependencies(kalto_manpage_${lang} kalto_catalogs)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${lang}/kalto.6.gz DESTINATION share/man/${lang}/man6)
+endforeach()
 
 # cpack -G DEB: dependencies computed from the installed programs (dpkg-shlibdeps).
 set(CPACK_PACKAGE_NAME kalto)

@@ -13,6 +13,7 @@
 #include "engine/gles/C3DObject.h"
 #include "engine/text/CFontTTF.h"
 #include "engine/ui/CMessageBox.h"
+#include "game/KaltoCatalog.h"
 #include "game/KaltoPlaces.h"
 #include "platform/Platform.h"
 #include "core/Helpers.h"
@@ -20,10 +21,13 @@
 
 namespace
 {
-const wchar_t *const g_aszLabels[] = {L"OK", L"YES", L"NO", L"CANCEL"};
+// The buttons' labels, in the message box's order: "OK", "YES", "NO", "CANCEL".
+const EKaltoText g_aeLabels[4] = {KT_BUTTON_OK, KT_BUTTON_YES, KT_BUTTON_NO, KT_BUTTON_CANCEL};
 const uint32_t DIALOG_FLAGS = 8;
 const uint32_t DIALOG_COLOR = 0xBFFFFF00;
 const float DIALOG_TEXT_SIZE = 15.0f;
+// The least room between a box and the screen's edge.
+const float DIALOG_MARGIN = 5.0f;
 const float TWO_PI = 6.283185307179586f;
 } // namespace
 
@@ -153,14 +157,14 @@ void CKaltoWorld::PlaySound(int nGroup, int nIndex)
 
 void CKaltoWorld::AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining)
 {
-    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
     wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szLeft[K_MAX_PATH], szMessage[K_MAX_PATH];
     ScoreLine(szOne, 0, nScoreOne, nScoreOne > nScoreTwo);
     ScoreLine(szTwo, 1, nScoreTwo, nScoreOne <= nScoreTwo);
-    swprintf(szLeft, K_MAX_PATH, t.szRemainingLeft, nRemaining);
-    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls\n%ls", t.szRemainingHead, szOne, szTwo, szLeft);
+    swprintf(szLeft, K_MAX_PATH, KaltoText(KT_QUESTION_REMAINING_LEFT), nRemaining);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls\n%ls", KaltoText(KT_QUESTION_REMAINING_HEAD), szOne, szTwo,
+             szLeft);
     // Asked from inside the update: the box opens at the next draw, over the board drawn then.
-    AskDialog(KALTO_DIALOG_REMAINING, szMessage, t.szRemainingQuestion);
+    AskDialog(KALTO_DIALOG_REMAINING, szMessage, KaltoText(KT_QUESTION_REMAINING_2));
 }
 
 void CKaltoWorld::SetPlacePositions(int nPlace)
@@ -185,14 +189,13 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     NoteGameRecord(bRepetition ? "repetition" : m_szEndingAnswered);
     if (!bRepetition)
         return;
-    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
     wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
     ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
     ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
     const bool bAbapa = m_Rules.m_nRules == KALTO_RULES_ABAPA;
-    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", bAbapa ? g_aszKaltoAbapaEnd[0] : t.szRepetitionHead, szOne,
-             szTwo);
-    AskDialog(KALTO_DIALOG_REPETITION, szMessage, bAbapa ? g_aszKaltoAbapaEnd[1] : t.szRepetitionLast);
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", KaltoText(bAbapa ? KT_REPETITION_ABAPA_HEAD : KT_REPETITION_HEAD),
+             szOne, szTwo);
+    AskDialog(KALTO_DIALOG_REPETITION, szMessage, KaltoText(bAbapa ? KT_REPETITION_ABAPA_2 : KT_REPETITION_2));
 }
 
 // ---- input ----------------------------------------------------------------------------------
@@ -408,12 +411,54 @@ uint32_t CKaltoWorld::TimeToNextChange()
 void CKaltoWorld::AskDialog(int32_t nDialog, const wchar_t *szFirst, const wchar_t *szSecond)
 {
     const SKaltoDialog *pDialog = KaltoDialog(nDialog);
-    if (pDialog && !szFirst)
-        szFirst = pDialog->szFirst;
-    if (pDialog && !szSecond)
-        szSecond = pDialog->szSecond;
+    if (pDialog && !szFirst && pDialog->wFirst < KT_COUNT)
+        szFirst = KaltoText((EKaltoText)pDialog->wFirst);
+    if (pDialog && !szSecond && pDialog->wSecond < KT_COUNT)
+        szSecond = KaltoText((EKaltoText)pDialog->wSecond);
     if (!m_Dialogs.Push(nDialog, szFirst, szSecond))
         LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld::AskDialog too many dialogs waiting!\n");
+}
+
+float CKaltoWorld::DialogTextSize(const wchar_t *szFirst, const wchar_t *szSecond, const wchar_t *const *aszLabels,
+                                  int nButtons) const
+{
+    if (!m_pFont)
+        return DIALOG_TEXT_SIZE;
+    // The box's width is twice the size and the widest of its lines (each with twice the size
+    // more) and labels; its height (7 + 2 x kind) sizes and the heights of its lines and labels:
+    // all grow with the size, so a box larger than the screen less a margin is drawn smaller.
+    const float s = DIALOG_TEXT_SIZE;
+    float afSize[3];
+    m_pFont->MeasureText(afSize, szFirst, s, s);
+    float fWidth = afSize[0] + 2.0f * s, fHeight = afSize[1];
+    m_pFont->MeasureText(afSize, szSecond, s, s);
+    fWidth = afSize[0] + 2.0f * s > fWidth ? afSize[0] + 2.0f * s : fWidth;
+    fHeight += afSize[1];
+    for (int i = 0; i < nButtons; ++i)
+    {
+        m_pFont->MeasureText(afSize, aszLabels[i], s, s);
+        fWidth = afSize[0] > fWidth ? afSize[0] : fWidth;
+        fHeight += afSize[1];
+    }
+    fWidth += 2.0f * s;
+    fHeight += (7.0f + 2.0f * (float)(nButtons - 1)) * s;
+    const CWorldContext *c = GetContext();
+    const float fRoomWidth = (float)c->m_wHeight - 2.0f * DIALOG_MARGIN;
+    const float fRoomHeight = (float)c->m_wWidth - 2.0f * DIALOG_MARGIN;
+    float fScale = 1.0f;
+    if (fWidth > fRoomWidth)
+        fScale = fRoomWidth / fWidth;
+    if (fHeight > fRoomHeight && fRoomHeight / fHeight < fScale)
+        fScale = fRoomHeight / fHeight;
+    return s * fScale;
+}
+
+const wchar_t *const *CKaltoWorld::Labels()
+{
+    // The box keeps the table while it shows; the catalogue's texts live as long as the game.
+    for (int i = 0; i < 4; ++i)
+        m_aszLabels[i] = KaltoText(g_aeLabels[i]);
+    return m_aszLabels;
 }
 
 void CKaltoWorld::OpenPendingDialog()
@@ -432,9 +477,10 @@ void CKaltoWorld::OpenPendingDialog()
             m_szDialogFirst[K_MAX_PATH - 1] = 0;
             wcsncpy(m_szDialogSecond, request.szSecond, K_MAX_PATH - 1);
             m_szDialogSecond[K_MAX_PATH - 1] = 0;
+            const wchar_t *const *aszLabels = &Labels()[nButtons == 1 ? 0 : 1];
+            const float fSize = DialogTextSize(m_szDialogFirst, m_szDialogSecond, aszLabels, nButtons);
             m_pMessageBox->Show(m_szDialogFirst, m_szDialogSecond, (uint8_t)(nButtons - 1), m_pFont, DIALOG_FLAGS,
-                                DIALOG_COLOR, DIALOG_TEXT_SIZE, DIALOG_TEXT_SIZE,
-                                &g_aszLabels[nButtons == 1 ? 0 : 1]);
+                                DIALOG_COLOR, fSize, fSize, aszLabels);
             m_pMessageBox->Open();
             m_nDialog = request.nDialog;
         }
@@ -488,8 +534,10 @@ void CKaltoWorld::OpenVolumeDialog()
         return;
     m_pVolumeDialog->SetRange(0.0f, 100.0f, 10.0f);
     m_pVolumeDialog->SetValue(m_Rules.m_fMusicVolume * 100.0f);
-    m_pVolumeDialog->Show(L"Select music volume...", L"volume: %.0f %%", 0, m_pFont, DIALOG_FLAGS, DIALOG_COLOR,
-                          DIALOG_TEXT_SIZE, DIALOG_TEXT_SIZE, &g_aszLabels[0]);
+    // Laid out as a box of two rows: the track and the button.
+    const float fSize = DialogTextSize(KaltoText(KT_VOLUME_TITLE), KaltoText(KT_VOLUME_VALUE), &Labels()[0], 2);
+    m_pVolumeDialog->Show(KaltoText(KT_VOLUME_TITLE), KaltoText(KT_VOLUME_VALUE), 0, m_pFont, DIALOG_FLAGS,
+                          DIALOG_COLOR, fSize, fSize, &Labels()[0]);
     m_pVolumeDialog->Open();
     m_bVolumeDialog = 1;
 }

@@ -97,6 +97,8 @@ public:
     uint8_t GetRulesPage() const { return m_nRulesPage; }
     // The text an item of a screen's table shows now (formatted into a buffer of the world).
     const wchar_t *ItemText(const SKaltoScreenItem &item);
+    // The same text as it is drawn in its room: wrapped or smaller where it must be (*pfSize).
+    const wchar_t *FittedText(const SKaltoScreenItem &item, float *pfSize);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
     int GetHintHole() const { return m_nHintHole; }
 
@@ -147,6 +149,10 @@ protected:
     void ActScreen();
     void Act(const SKaltoScreenItem &item, float fTapX);
     bool IsShown(const SKaltoScreenItem &item) const;
+    // The room of a table's text (its width and height, and whether its lines may be wrapped),
+    // and the text as it fits there: wrapped where it may be, at a smaller size where it must be.
+    static void ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *pfHeight, bool *pbWrap);
+    const wchar_t *WrapText(const wchar_t *szText, float fSize, float fWidth);
     uint32_t ItemColor(const SKaltoScreenItem &item) const;
     uint8_t ItemShortcut(const SKaltoScreenItem &item) const;
     C3DTexture *Picture(uint8_t byPicture) const;
@@ -203,6 +209,12 @@ protected:
     // unless others are given.
     void AskDialog(int32_t nDialog, const wchar_t *szFirst = nullptr, const wchar_t *szSecond = nullptr);
     void OpenPendingDialog();
+    // The text size at which a box of these texts and buttons fits the screen (its own size, 15,
+    // when it does).
+    float DialogTextSize(const wchar_t *szFirst, const wchar_t *szSecond, const wchar_t *const *aszLabels,
+                         int nButtons) const;
+    // The buttons' labels in the catalogue's language.
+    const wchar_t *const *Labels();
     KRESULT AnswerDialog(uint8_t byPressed);
     void OpenVolumeDialog();
     void CloseVolumeDialog();
@@ -241,8 +253,10 @@ protected:
     CKaltoDialogQueue m_Dialogs;
     wchar_t m_szDialogFirst[K_MAX_PATH];
     wchar_t m_szDialogSecond[K_MAX_PATH];
+    const wchar_t *m_aszLabels[4] = {};
     // Texts drawn every frame, formatted into these buffers.
     wchar_t m_szLine[K_MAX_PATH];
+    wchar_t m_szWrapped[1024] = {};
     wchar_t m_szAddress[K_MAX_PATH];
     wchar_t m_szStoredFolder[K_MAX_PATH];
     // The stored files were read: only then may the unload write them back. A load that failed

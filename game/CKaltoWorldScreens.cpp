@@ -6,6 +6,7 @@
 #include "engine/text/CFontTTF.h"
 #include "engine/ui/CMessageBox.h"
 #include "game/CKaltoWorld.h"
+#include "game/KaltoCatalog.h"
 #include "platform/Platform.h"
 
 namespace
@@ -40,20 +41,20 @@ wchar_t NextNameChar(wchar_t ch, bool bForward)
 const wchar_t *CKaltoWorld::ResultText(bool bOnePlayer, int a, int b)
 {
     if (a == b)
-        return L"DRAW...";
+        return KaltoText(KT_END_DRAW);
     if (bOnePlayer)
-        return a > b ? L"YOU WON!" : L"YOU LOST...";
-    return a > b ? L"PLAYER ONE WON!" : L"PLAYER TWO WON!";
+        return KaltoText(a > b ? KT_END_YOU_WON : KT_END_YOU_LOST);
+    return KaltoText(a > b ? KT_END_PLAYER_ONE_WON : KT_END_PLAYER_TWO_WON);
 }
 
 void CKaltoWorld::ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const
 {
-    const SKaltoScoreTexts &t = g_KaltoScoreTexts;
-    const wchar_t *szSide = (m_Flow.m_bOnePlayer ? t.aszOnePlayerSides : t.aszSides)[nSide ? 1 : 0];
+    const EKaltoText eSide = m_Flow.m_bOnePlayer ? (nSide ? KT_SCORE_COMPUTER : KT_SCORE_YOU)
+                                                 : (nSide ? KT_SCORE_PLAYER_TWO : KT_SCORE_PLAYER_ONE);
     wchar_t szLine[K_MAX_PATH];
-    swprintf(bWinner ? szLine : szOut, K_MAX_PATH, szSide, nScore);
+    swprintf(bWinner ? szLine : szOut, K_MAX_PATH, KaltoText(eSide), nScore);
     if (bWinner)
-        swprintf(szOut, K_MAX_PATH, t.szWinner, szLine);
+        swprintf(szOut, K_MAX_PATH, KaltoText(KT_SCORE_WINNER), szLine);
 }
 
 // ---- taps -----------------------------------------------------------------------------------
@@ -242,30 +243,26 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     switch (item.byText)
     {
     case KALTO_TEXT_VERSION:
-    {
-        int nMajor, nMinor;
-        PlatformVersion(&nMajor, &nMinor);
-        swprintf(m_szLine, K_MAX_PATH, L"v%d,%03d", nMajor, nMinor);
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_MENU_VERSION), KALTO_VERSION_MAJOR, KALTO_VERSION_MINOR);
         return m_szLine;
-    }
     case KALTO_TEXT_RULES_PAGE:
         // The rules of the game in progress, else of the next game.
         if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&
             (m_Flow.m_bNoGameInProgress ? m_Rules.m_nNewGameRules : m_Rules.m_nRules) == KALTO_RULES_ABAPA)
-            return g_aszKaltoRulesPagesAbapa[m_nRulesPage - (KALTO_RULES_PAGES - 2)];
-        return g_aszKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0];
+            return KaltoText(m_nRulesPage == KALTO_RULES_PAGES - 1 ? KT_RULES_ABAPA_PAGE7 : KT_RULES_ABAPA_PAGE6);
+        return KaltoText(g_aeKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0]);
     case KALTO_TEXT_PAGE_NUMBER:
-        swprintf(m_szLine, K_MAX_PATH, L"%d/%d", m_nRulesPage + 1, KALTO_RULES_PAGES);
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_RULES_PAGE_NUMBER), m_nRulesPage + 1, KALTO_RULES_PAGES);
         return m_szLine;
     case KALTO_TEXT_RANK:
     {
         const int i = item.byArg % KALTO_HIGH_SCORE_ENTRIES;
         const SHighScore &entry = m_Rules.m_aHighScores[ShownLevel() * KALTO_HIGH_SCORE_ENTRIES + i];
-        swprintf(m_szLine, K_MAX_PATH, g_aszKaltoRanks[i], entry.szName, (int)entry.nScore);
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(g_aeKaltoRanks[i]), entry.szName, (int)entry.nScore);
         return m_szLine;
     }
     case KALTO_TEXT_WON:
-        swprintf(m_szLine, K_MAX_PATH, L"YOU WON %d:%d", a, b);
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_END_WON_SCORES), a, b);
         return m_szLine;
     case KALTO_TEXT_RESULT:
         return ResultText(m_Flow.m_bOnePlayer != 0, a, b);
@@ -274,21 +271,104 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH];
         ScoreLine(szOne, 0, a, false);
         ScoreLine(szTwo, 1, b, false);
-        swprintf(m_szLine, K_MAX_PATH, L"%ls\n\n%ls\n\n%ls", g_KaltoScoreTexts.szScoreTitle, szOne, szTwo);
+        swprintf(m_szLine, K_MAX_PATH, L"%ls\n\n%ls\n\n%ls", KaltoText(KT_END_SCORE), szOne, szTwo);
         return m_szLine;
     }
     case KALTO_TEXT_NO_RECORD:
-        return m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? L"taken back: no record" : L"hint used: no record";
+        return KaltoText(m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
+                                                                           : KT_END_NO_RECORD_HINT);
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();
         const wchar_t ch = nEntry >= 0 && item.byArg < 3 ? m_Rules.m_aHighScores[nEntry].szName[item.byArg] : L' ';
-        swprintf(m_szLine, K_MAX_PATH, L"<\n%lc\n>", (wint_t)ch);
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_END_NAME_CHAR), (wint_t)ch);
         return m_szLine;
     }
     default:
-        return item.szText ? item.szText : L"";
+        return item.wText < KT_COUNT ? KaltoText((EKaltoText)item.wText) : L"";
     }
+}
+
+void CKaltoWorld::ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *pfHeight, bool *pbWrap)
+{
+    // The landscape screen less a margin; a place's name has the space beside its photograph, a
+    // level's tab its share of the row, a rules page the space above the arrows.
+    *pfWidth = KALTO_TEXT_ROOM_WIDTH;
+    *pfHeight = (float)KALTO_LOGICAL_WIDTH;
+    *pbWrap = false;
+    if (item.byAction == KALTO_ACT_PLACE)
+        *pfWidth = KALTO_PLACE_ROOM_WIDTH;
+    else if (item.byAction == KALTO_ACT_TAB)
+        *pfWidth = KALTO_TAB_ROOM_WIDTH;
+    else if (item.byText == KALTO_TEXT_RULES_PAGE)
+    {
+        *pfHeight = KALTO_RULES_ROOM_HEIGHT;
+        *pbWrap = true;
+    }
+}
+
+const wchar_t *CKaltoWorld::FittedText(const SKaltoScreenItem &item, float *pfSize)
+{
+    const wchar_t *szText = ItemText(item);
+    *pfSize = item.fSize;
+    // The version and the name's characters are of a known size.
+    if (!m_pFont || item.byText == KALTO_TEXT_VERSION || item.byText == KALTO_TEXT_NAME_CHAR)
+        return szText;
+    float fWidth, fHeight;
+    bool bWrap;
+    ItemRoom(item, &fWidth, &fHeight, &bWrap);
+    if (bWrap)
+        szText = WrapText(szText, item.fSize, fWidth);
+    float afSize[3] = {0, 0, 0};
+    m_pFont->MeasureText(afSize, szText, item.fSize, item.fSize);
+    // Width and height grow with the size: a text too large for its room is drawn smaller.
+    float fScale = 1.0f;
+    if (afSize[0] > fWidth)
+        fScale = fWidth / afSize[0];
+    if (afSize[1] > fHeight && fHeight / afSize[1] < fScale)
+        fScale = fHeight / afSize[1];
+    *pfSize = item.fSize * fScale;
+    return szText;
+}
+
+const wchar_t *CKaltoWorld::WrapText(const wchar_t *szText, float fSize, float fWidth)
+{
+    // A line wider than the room is broken at its last space that keeps it within (a line with
+    // no such space is left to the size to fit); a no-break space never breaks.
+    const size_t nRoom = sizeof(m_szWrapped) / sizeof(m_szWrapped[0]);
+    wcsncpy(m_szWrapped, szText, nRoom - 1);
+    m_szWrapped[nRoom - 1] = 0;
+    size_t nLine = 0;
+    long nSpace = -1;
+    for (size_t i = 0;; ++i)
+    {
+        const wchar_t ch = m_szWrapped[i];
+        if (ch != L' ' && ch != L'\n' && ch != 0)
+            continue;
+        // The width of the line up to here.
+        m_szWrapped[i] = 0;
+        float afSize[3] = {0, 0, 0};
+        m_pFont->MeasureText(afSize, m_szWrapped + nLine, fSize, fSize);
+        m_szWrapped[i] = ch;
+        if (afSize[0] > fWidth && nSpace >= 0)
+        {
+            m_szWrapped[nSpace] = L'\n';
+            nLine = (size_t)nSpace + 1;
+            nSpace = -1;
+            i = nLine - 1; // measure again from the new line's start
+            continue;
+        }
+        if (ch == 0)
+            break;
+        if (ch == L'\n')
+        {
+            nLine = i + 1;
+            nSpace = -1;
+        }
+        else
+            nSpace = (long)i;
+    }
+    return m_szWrapped;
 }
 
 uint32_t CKaltoWorld::ItemColor(const SKaltoScreenItem &item) const
@@ -324,9 +404,17 @@ void CKaltoWorld::DrawLayout(int nLayout)
         if (!IsShown(item))
             continue;
         if (item.byKind == KALTO_ITEM_TEXT)
-            Text(ItemText(item), item.x, item.y, item.byFlags, ItemColor(item), item.fSize);
+        {
+            float fSize;
+            const wchar_t *szText = FittedText(item, &fSize);
+            Text(szText, item.x, item.y, item.byFlags, ItemColor(item), fSize);
+        }
         else if (item.byKind == KALTO_ITEM_TEXT_BUTTON)
-            DrawTextButton(item.byId, ItemText(item), item.x, item.y, item.byFlags, ItemColor(item), item.fSize);
+        {
+            float fSize;
+            const wchar_t *szText = FittedText(item, &fSize);
+            DrawTextButton(item.byId, szText, item.x, item.y, item.byFlags, ItemColor(item), fSize);
+        }
         else
             DrawSprite(Picture(item.byPicture), item.x, item.y, KALTO_QUAD_PLAIN, 255);
     }
@@ -356,10 +444,15 @@ void CKaltoWorld::ActScreen()
         // The spinners step by the side of the tap, which the hit consumes.
         const float fTapX = GetContext()->m_fStylusX;
         const uint8_t byShortcut = ItemShortcut(item);
-        const bool bHit = item.byKind == KALTO_ITEM_TEXT_BUTTON
-                              ? HitTextButton(item.byId, ItemText(item), item.x, item.y, item.byFlags, item.fSize,
-                                              byShortcut)
-                              : HitSpriteButton(item.byId, item.x, item.y, item.fHalf, byShortcut);
+        bool bHit;
+        if (item.byKind == KALTO_ITEM_TEXT_BUTTON)
+        {
+            float fSize;
+            const wchar_t *szText = FittedText(item, &fSize);
+            bHit = HitTextButton(item.byId, szText, item.x, item.y, item.byFlags, fSize, byShortcut);
+        }
+        else
+            bHit = HitSpriteButton(item.byId, item.x, item.y, item.fHalf, byShortcut);
         if (bHit)
         {
             if (item.bSound)

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/KaltoTexts.h"
+
 // Open message box (m_nDialog).
 enum
 {
@@ -114,7 +116,7 @@ struct SKaltoScreenItem
     uint8_t byId;             // a button's id within its screen (the focus keeps to it), 0 for texts
     uint8_t byText;           // KALTO_TEXT_*
     uint8_t byArg;            // the text's, the colour's and the action's argument
-    const wchar_t *szText;
+    uint16_t wText;           // the catalogue's text (EKaltoText) of an own text, KT_COUNT for none
     uint8_t byPicture;        // KALTO_PIC_* of a sprite button
     // The text's landscape position, or the sprite's centre; a sprite is hit strictly within
     // fHalf of it on both axes, a text where DrawText finds the tap.
@@ -158,33 +160,19 @@ enum
 
 extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];
 
-// What the formatted texts show: the rules pages, the lines of a high-score table (name, score).
 enum
 {
     KALTO_RULES_PAGES = 7
 };
-extern const wchar_t *const g_aszKaltoRulesPages[KALTO_RULES_PAGES];
-// The two last pages of a game under abapa rules (its ends), in place of ours; the head and the
-// last line of the dialog of its end by repetition.
-extern const wchar_t *const g_aszKaltoRulesPagesAbapa[2];
-extern const wchar_t *const g_aszKaltoAbapaEnd[2];
-extern const wchar_t *const g_aszKaltoRanks[5];
-
-// The texts built on the scores: the remaining-seeds question, the end by repetition and the
-// end screen's score lines (a side's line by the players' names, "you" against the computer).
-struct SKaltoScoreTexts
-{
-    const wchar_t *szRemainingHead;
-    const wchar_t *szRemainingLeft;
-    const wchar_t *szRemainingQuestion;
-    const wchar_t *szRepetitionHead;
-    const wchar_t *szRepetitionLast;
-    const wchar_t *szScoreTitle;
-    const wchar_t *aszSides[2];
-    const wchar_t *aszOnePlayerSides[2];
-    const wchar_t *szWinner;
-};
-extern const SKaltoScoreTexts g_KaltoScoreTexts;
+// The catalogue's texts of the rules pages and of the lines of a high-score table (name, score).
+extern const EKaltoText g_aeKaltoRulesPages[KALTO_RULES_PAGES];
+extern const EKaltoText g_aeKaltoRanks[5];
+// The room of the texts, in landscape points: the screen less a margin, a place's name beside
+// its photograph, a level's tab, a rules page above its arrows.
+constexpr float KALTO_TEXT_ROOM_WIDTH = 460.0f;
+constexpr float KALTO_PLACE_ROOM_WIDTH = 190.0f;
+constexpr float KALTO_TAB_ROOM_WIDTH = 140.0f;
+constexpr float KALTO_RULES_ROOM_HEIGHT = 240.0f;
 // The colour of the tabs of the other levels and of the older entries.
 constexpr uint32_t KALTO_UNLIT_COLOR = 0xFFD8D8D8;
 
@@ -210,8 +198,8 @@ struct SKaltoDialogButton
 struct SKaltoDialog
 {
     int32_t nDialog;          // KALTO_DIALOG_*
-    const wchar_t *szFirst;   // null: the text the opener gives
-    const wchar_t *szSecond;
+    uint16_t wFirst;          // the catalogue's texts (EKaltoText); KT_COUNT: the text the opener gives
+    uint16_t wSecond;
     SKaltoDialogButton aButtons[2]; // "YES", "NO"; a box of one button: "OK"
     uint8_t nButtons;
     // The question concerns the game on the board: when the game has ended before the box

@@ -102,6 +102,7 @@ struct SPlatformOptions
     std::string strScreenshot; // --screenshot FILE
     std::string strDemo;       // --demo NAME (test scenes)
     std::string strRules;      // --rules NAME: the rule set of new games (the game checks the name)
+    std::string strLang;       // --lang CODE: the language, over the locale's
     long nKeepGames = 200;     // --keep-games N: records of ended games kept, the oldest go first
 };
 
@@ -112,8 +113,6 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
 const char *PlatformUsage();
 // "kalto v1,004 (built YYYY-MM-DD)": the version as the menu shows it, and the build date.
 std::string PlatformVersionText();
-// The version, from the build (the project's version): the menu shows it as v1,004.
-void PlatformVersion(int *pMajor, int *pMinor);
 
 // Starts the chosen backend; false with *pError when it cannot (for example no display).
 bool PlatformInit(const SPlatformOptions &options, std::string *pError);

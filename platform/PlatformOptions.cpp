@@ -44,6 +44,8 @@ const char g_szUsage[] =
     "  --demo NAME         start a test scene\n"
     "  --rules NAME        the rules of new games: kalto (the default) or abapa (the tournament\n"
     "                      rules); a restored game keeps its own\n"
+    "  --lang CODE         the language of the texts (en, fr, es, pt, de, nl), over the locale's\n"
+    "                      language\n"
     "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
@@ -155,12 +157,6 @@ const SCommandName g_aCommands[] = {
 } // namespace
 
 const char *PlatformUsage() { return g_szUsage; }
-
-void PlatformVersion(int *pMajor, int *pMinor)
-{
-    *pMajor = KALTO_VERSION_MAJOR;
-    *pMinor = KALTO_VERSION_MINOR;
-}
 
 std::string PlatformVersionText()
 {
@@ -431,6 +427,15 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
             if (strValue.empty())
                 return Bad("a name");
             options.strRules = strValue;
+        }
+        else if (strArg == "--lang")
+        {
+            // A code the game does not speak is not an error: the texts stay English, the log says so.
+            if (!TakeValue("CODE"))
+                break;
+            if (strValue.empty())
+                return Bad("a language code");
+            options.strLang = strValue;
         }
         else if (strArg.compare(0, 1, "-") == 0)
         {

@@ -7,6 +7,8 @@ packages=(
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev lib3ds-dev fonts-dejavu-core
   libcairo2-dev
+  # The catalogues of the texts: msgfmt, msgen, msgcmp (gettext tools).
+  gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libx11-dev xvfb xdotool mingw-w64 wine64 wine imagemagick
   # The install and package tests: the desktop's validators and the Debian package tools.

@@ -27,6 +27,8 @@ cp build/bin/kalto build-wasm/native/ && cp build/bin/Data/Kalto.res.pak build/b
 find build/bin/Data -name '*.wav' ! -name '*.light.wav' -exec cp {} build-wasm/native/Data/ \;
 build-wasm/native/kalto --headless --frames 61 --screenshot build-wasm/native-menu.png 2>/dev/null
 node tests/web/browser.test.js build-web build-wasm/native-menu.png
+# The GL case table drawn by WebGL in Chromium agrees with GLES 1.1 drawn natively.
+tests/glcases/web/run.sh build build-wasm/glcases
 
 echo "== sanitized build (AddressSanitizer + UndefinedBehaviorSanitizer)" >&2
 scripts/build.sh build-asan -DKALTO_SANITIZE=ON -DKALTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -66,6 +66,8 @@ void TextDemoFrame(CWorldContext *c, CFontTTF *pFont, CMessageBox *pBox, uint32_
     {
         pBox->Show(L"Do you want to end", L"the game in progress?", 1, pFont, 8, 0xBFFFFF00, 15, 15, &g_aszLabels[1]);
         pBox->Open();
+        // Over the lines drawn so far in this frame.
+        pBox->TakeBackdrop();
     }
     if (dwFrame >= TEXT_DEMO_OPEN_FRAME)
     {

@@ -209,6 +209,41 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
     }
 }
 
+// The language of the texts from --lang or the locale, seen in the rotated-screen notice that
+// the program shows on its way out (its caption and text come from the catalogue).
+TEST_F(AppRun, LangAndTheLocaleChooseTheLanguageOfTheTexts)
+{
+    std::ofstream(m_dir / "rotate.txt") << "wait 3\nrotate\n";
+    const struct
+    {
+        const char *szCase;
+        std::string strArgs, strEnv;
+        const char *szErr;
+        const char *szLog; // a line the log holds, or null for none about the language
+    } aCases[] = {
+        {"--lang", "--lang fr", "LANG=C.UTF-8", "[Avis] Cette application ne fonctionne pas", "texts in \"fr\""},
+        {"--lang over the locale", "--lang de", "LANG=es_ES.UTF-8", "[Hinweis] Diese Anwendung", "texts in \"de\""},
+        {"--lang with a locale name", "--lang pt_BR.UTF-8", "", "[Aviso] Este aplicativo", "texts in \"pt\""},
+        {"--lang the game does not speak", "--lang xx", "LANG=fr_FR.UTF-8", "[Notice] This application",
+         "--lang \"xx\" is not a language of the game"},
+        {"LANG", "", "LANG=es_ES.UTF-8", "[Aviso] Esta aplicación", "texts in \"es\""},
+        {"LANGUAGE over LANG", "", "LANG=fr_FR.UTF-8 LANGUAGE=nl:fr", "[Melding] Deze toepassing", "texts in \"nl\""},
+        {"LC_ALL over LANG", "", "LANG=nl_NL.UTF-8 LC_ALL=de_DE.UTF-8", "[Hinweis]", "texts in \"de\""},
+        {"the C locale", "", "LC_ALL=C LANGUAGE=fr", "[Notice] This application", nullptr},
+    };
+    for (const auto &c : aCases)
+    {
+        SRun run = Run("--headless --script rotate.txt " + c.strArgs,
+                       "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " + c.strEnv);
+        EXPECT_EQ(0, run.nStatus) << c.szCase << "\n" << run.strErr;
+        EXPECT_NE(std::string::npos, run.strErr.find(c.szErr)) << c.szCase << "\n" << run.strErr;
+        if (c.szLog)
+            EXPECT_NE(std::string::npos, run.strLog.find(c.szLog)) << c.szCase << "\n" << run.strLog;
+        else
+            EXPECT_EQ(std::string::npos, run.strLog.find("# RunApplication texts in")) << c.szCase << "\n" << run.strLog;
+    }
+}
+
 TEST_F(AppRun, MuteStartsSilent)
 {
     // The menu's first button is played by key, which makes a sound unless muted.

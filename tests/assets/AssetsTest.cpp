@@ -183,7 +183,12 @@ TEST(AssetPictures, EveryPictureOfTheGameTextIsInThePackWithItsFormatAndSize)
     ASSERT_FALSE(Pack().empty()) << KALTO_TEST_PACK;
     std::vector<SExpected> aKeys = PictureKeys();
     EXPECT_EQ(aKeys.size(), 56u);
-    EXPECT_EQ(Pack().size(), aKeys.size()) << "the pack holds pictures the game never asks for";
+    // Besides the pictures, the pack holds the catalogues of the languages (lang.xx.mo).
+    size_t nCatalogs = 0;
+    for (const auto &entry : Pack())
+        nCatalogs += entry.first.compare(0, 5, "lang.") == 0;
+    EXPECT_EQ(5u, nCatalogs);
+    EXPECT_EQ(Pack().size() - nCatalogs, aKeys.size()) << "the pack holds pictures the game never asks for";
     for (const SExpected& key : aKeys)
     {
         std::string szName = GameName(key.szSection, key.szKey);
