@@ -98,14 +98,3 @@ bool CKaltoHistory::Play(int nHole)
         KaltoEndByRepetition(m_aEntries.back().pos);
     return true;
 }
-
-std::vector<SKaltoPosition> CKaltoHistory::SinceLastCapture() const
-{
-    std::vector<SKaltoPosition> line;
-    if (IsEmpty())
-        return line;
-    const int nSeeds = BoardSeeds(Last().pos);
-    for (int nBack = 1; nBack <= Moves() && BoardSeeds(Back(nBack).pos) == nSeeds; ++nBack)
-        line.insert(line.begin(), Back(nBack).pos);
-    return line;
-}

@@ -73,9 +73,6 @@ public:
     const SKaltoHistoryEntry &Last() const { return m_aEntries.back(); }
     // The entry nBack moves before the last (0: the last), while there is one.
     const SKaltoHistoryEntry &Back(int nBack) const { return m_aEntries[m_aEntries.size() - 1 - (size_t)nBack]; }
-    // The positions since the last capture, oldest first, the last one (where the game stands)
-    // left out: what the expert counts a return to.
-    std::vector<SKaltoPosition> SinceLastCapture() const;
     bool EndsByRepetition() const
     {
         return !m_aEntries.empty() && Last().nOccurrence >= KaltoRepetitionEnd(Last().pos.nRules);

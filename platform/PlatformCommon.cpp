@@ -54,6 +54,8 @@ struct SPlatformState
     int aAnswers[ANSWER_CAPACITY];
     size_t nAnswerHead = 0, nAnswerCount = 0;
 
+    int nSurfaceWidth = 0, nSurfaceHeight = 0; // the size asked: the window's, the picture fitted in it
+
     int64_t nFrames = 0;
     bool bKeepFrames = false;
     std::vector<uint8_t> aPixels;
@@ -484,6 +486,8 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
         return false;
     }
     g.options = options;
+    g.nSurfaceWidth = options.nWidth;
+    g.nSurfaceHeight = options.nHeight;
     // Full screen: the screen is the largest picture of the game's proportions on the desktop,
     // so the orientation follows the desktop's and the bars left over are the window's.
     // Without a desktop (headless) the screen keeps its size.
@@ -493,6 +497,16 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
     {
         const bool bPortrait = nDesktopWidth < nDesktopHeight;
         SPlatformRect r = PlatformFitPicture(bPortrait ? 320 : 480, bPortrait ? 480 : 320, nDesktopWidth, nDesktopHeight);
+        g.options.nWidth = r.nWidth;
+        g.options.nHeight = r.nHeight;
+    }
+    // At any size the screen is the largest picture of the game's proportions that fits (landscape
+    // unless the size is taller than wide); the window, or the headless surface, keeps the size
+    // asked, with bars beside the picture, as after a resize.
+    {
+        const bool bPortrait = g.options.nWidth < g.options.nHeight;
+        const SPlatformRect r =
+            PlatformFitPicture(bPortrait ? 320 : 480, bPortrait ? 480 : 320, g.options.nWidth, g.options.nHeight);
         g.options.nWidth = r.nWidth;
         g.options.nHeight = r.nHeight;
     }
@@ -508,9 +522,13 @@ bool PlatformInit(const SPlatformOptions &options, std::string *pError)
                 *pError = strError;
             return false;
         }
+        // Clicks name surface pixels: the picture's own lie within the bars.
+        const SPlatformRect rPicture = PlatformFitPicture(nWidth, nHeight, g.nSurfaceWidth, g.nSurfaceHeight);
         for (SScriptCommand &cmd : g.aScript)
             if (cmd.eKind == SCRIPT_TAP || cmd.eKind == SCRIPT_DOWN || cmd.eKind == SCRIPT_MOVE || cmd.eKind == SCRIPT_UP)
                 PlatformLogicalToWindow(nWidth, nHeight, cmd.nX, cmd.nY, &cmd.nX, &cmd.nY);
+            else if (cmd.eKind == SCRIPT_CLICK)
+                cmd.nX -= rPicture.nX, cmd.nY -= rPicture.nY;
     }
     // Without a script a headless run plays an empty one: it ends at once unless --frames is given.
     g.bHasScript = !options.strScript.empty() || options.bHeadless;
@@ -630,9 +648,14 @@ KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uin
     p->nY = y;
     p->nWidth = w > 0 ? w : PlatformScreenWidth();
     p->nHeight = h > 0 ? h : PlatformScreenHeight();
-    p->nOuterWidth = p->nWidth;
-    p->nOuterHeight = p->nHeight;
+    // A window of the screen's size is made at the size asked, the picture fitted between bars.
+    const bool bScreen = p->nWidth == PlatformScreenWidth() && p->nHeight == PlatformScreenHeight();
+    p->nNativeWidth = bScreen && g_platform.nSurfaceWidth > 0 ? g_platform.nSurfaceWidth : p->nWidth;
+    p->nNativeHeight = bScreen && g_platform.nSurfaceHeight > 0 ? g_platform.nSurfaceHeight : p->nHeight;
+    p->nOuterWidth = p->nNativeWidth;
+    p->nOuterHeight = p->nNativeHeight;
     p->bDamaged = false;
+    p->bShown = false;
     p->strTitle = szTitle ? szTitle : L"";
     p->pNative = nullptr;
     if (!Backend()->CreateNativeWindow(p))
@@ -710,7 +733,10 @@ SPlatformRect PlatformPictureRect(KWINDOW hWnd, int nDrawableWidth, int nDrawabl
 void PlatformShowWindow(KWINDOW hWnd)
 {
     if (SWindowRecord *p = FindLiveWindow(hWnd))
+    {
         Backend()->ShowNativeWindow(p);
+        p->bShown = true;
+    }
 }
 
 void PlatformSetForegroundWindow(KWINDOW hWnd)

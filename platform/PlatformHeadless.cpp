@@ -100,9 +100,9 @@ public:
         EGLint aAttribs[32];
         int n = 0;
         aAttribs[n++] = EGL_WIDTH;
-        aAttribs[n++] = pWindow->nWidth;
+        aAttribs[n++] = pWindow->nNativeWidth;
         aAttribs[n++] = EGL_HEIGHT;
-        aAttribs[n++] = pWindow->nHeight;
+        aAttribs[n++] = pWindow->nNativeHeight;
         for (const EGLint *p = pAttribs; p && *p != EGL_NONE && n + 3 < 32; p += 2)
             if (p[0] != EGL_RENDER_BUFFER && p[0] != EGL_WIDTH && p[0] != EGL_HEIGHT)
             {

@@ -56,8 +56,10 @@ struct SWindowRecord
     PFN_WINDOW_PROC pfnProc;
     uint32_t dwStyle;
     int nX, nY, nWidth, nHeight; // the size it was created with: its picture's
+    int nNativeWidth, nNativeHeight; // the size its window (or surface) was made at, bars included
     int nOuterWidth, nOuterHeight; // its size out of full screen, in the window system's points
     bool bDamaged; // shown, uncovered or resized since PlatformTakeWindowDamage last looked
+    bool bShown;   // PlatformShowWindow has shown it
     std::wstring strTitle;
     std::vector<std::pair<std::wstring, void *>> aProps;
     void *pNative; // SDL_Window in the windowed backend

@@ -18,6 +18,7 @@
 // Does not implement: other mouse buttons, keys the game does not use (they are not delivered),
 //   video drivers other than x11 and wayland, a window covered by others (it still draws).
 //   Signals are the platform's (PlatformSignals.cpp), not SDL's.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -200,9 +201,9 @@ public:
             dwFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // Full screen covers the desktop also where no window manager makes it: the picture is
         // fitted into it.
-        int nWidth = pWindow->nWidth, nHeight = pWindow->nHeight;
+        int nWidth = pWindow->nNativeWidth, nHeight = pWindow->nNativeHeight;
         if (m_bFullscreen && !DesktopSize(&nWidth, &nHeight))
-            nWidth = pWindow->nWidth, nHeight = pWindow->nHeight;
+            nWidth = pWindow->nNativeWidth, nHeight = pWindow->nNativeHeight;
         SDL_Window *pNative = SDL_CreateWindow(PlatformToUtf8(pWindow->strTitle.c_str()).c_str(),
                                                SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, nWidth, nHeight, dwFlags);
         if (!pNative)
@@ -249,7 +250,26 @@ public:
         SDL_Window *pNative = (SDL_Window *)pWindow->pNative;
         if (!pNative)
             return;
+        // A size larger than the usable desktop (a kept size from a larger screen) is brought
+        // within it, its proportions kept; a window the program has not shown yet is centred at
+        // its new size.
+        const int nDisplay = SDL_GetWindowDisplayIndex(pNative) < 0 ? 0 : SDL_GetWindowDisplayIndex(pNative);
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(nDisplay, &usable) == 0)
+        {
+            int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
+            SDL_GetWindowBordersSize(pNative, &nTop, &nLeft, &nBottom, &nRight);
+            const int nFreeWidth = usable.w - nLeft - nRight, nFreeHeight = usable.h - nTop - nBottom;
+            if (nFreeWidth > 0 && nFreeHeight > 0 && (nWidth > nFreeWidth || nHeight > nFreeHeight))
+            {
+                const double dScale = std::min((double)nFreeWidth / nWidth, (double)nFreeHeight / nHeight);
+                nWidth = std::max(1, (int)(nWidth * dScale));
+                nHeight = std::max(1, (int)(nHeight * dScale));
+            }
+        }
         SDL_SetWindowSize(pNative, nWidth, nHeight);
+        if (!pWindow->bShown)
+            SDL_SetWindowPosition(pNative, SDL_WINDOWPOS_CENTERED_DISPLAY(nDisplay), SDL_WINDOWPOS_CENTERED_DISPLAY(nDisplay));
         NoteSize(pWindow);
     }
     void RaiseNativeWindow(SWindowRecord *pWindow) override { SDL_RaiseWindow((SDL_Window *)pWindow->pNative); }

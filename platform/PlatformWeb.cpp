@@ -269,7 +269,7 @@ bool PlatformWebWaitForFrame(uint32_t dwStillMs)
 
 // The mixing audio driver's WAV reader is SDL's, which the page has not: that driver finds no
 // sound there, and the page plays its effects through WebAudio above.
-bool PlatformDecodeWav(const wchar_t *szPath, int nRate, std::vector<int16_t> *pFrames)
+bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t> *pFrames, int *pnRate)
 {
     return false;
 }

@@ -221,32 +221,40 @@ var Module = (function () {
     return 1;
   }
 
-  // ---- stored files: IndexedDB under the stored folder, synced after each write ----
-  let syncing = false;
-  let syncAgain = false;
-  function sync() {
-    if (syncing) {
-      syncAgain = true;
-      return;
-    }
-    syncing = true;
-    Module.FS.syncfs(false, (err) => {
-      syncing = false;
-      if (err) console.warn('Kalto: the stored files could not be kept in the browser (' + (err.message || err) + ').');
-      if (syncAgain) {
-        syncAgain = false;
-        sync();
-      }
-      Module.kaltoWeb.syncs = (Module.kaltoWeb.syncs || 0) + 1;
-    });
-  }
-
   // Leaving the page closes the game as the window's close button: it saves what it would.
-  window.addEventListener('pagehide', () => {
+  // beforeunload comes first, while IndexedDB still takes writes; pagehide where it does not come.
+  // The program ends within the event (its loop wakes at once) and saves; its files then go to
+  // IndexedDB in one go, as the page may not live to wait for each (stored-files.js).
+  function leave() {
     if (leaving) return;
     leaving = true;
+    web.leaving = true;
     push([7, 0, 0, 0, 0, 0]);
-  });
+    keepAtOnce();
+  }
+  // Every stored file put in one transaction whose requests are all made now, within the event:
+  // a copy that first reads what IndexedDB holds (FS.syncfs) may not get to its writes.
+  function keepAtOnce() {
+    const FS = Module.FS;
+    const IDBFS = FS && FS.filesystems.IDBFS;
+    const db = IDBFS && IDBFS.dbs[STORED];
+    if (!db) return;
+    try {
+      const tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      const store = tx.objectStore(IDBFS.DB_STORE_NAME);
+      for (const name of FS.readdir(STORED)) {
+        if (name === '.' || name === '..') continue;
+        const path = STORED + '/' + name;
+        if (!FS.isFile(FS.stat(path).mode)) continue;
+        IDBFS.loadLocalEntry(path, (err, entry) => { if (!err) store.put(entry, path); });
+      }
+      tx.onerror = () => console.warn('Kalto: the stored files could not be kept in the browser (' + tx.error + ').');
+    } catch (err) {
+      console.warn('Kalto: the stored files could not be kept in the browser (' + err.message + ').');
+    }
+  }
+  window.addEventListener('beforeunload', leave);
+  window.addEventListener('pagehide', leave);
 
   const web = {
     // A frame is asked for once the picture changes: at once, after stillMs, or (-1) never.
@@ -302,11 +310,11 @@ var Module = (function () {
       status(caption + ': ' + text);
       (isError ? console.error : console.info)('Kalto: ' + caption + ': ' + text);
     },
-    stored: sync,
     ended() {
       document.body.classList.add('ended');
       status('');
     },
+    leaving: false,
     frames: 0,
     firstFrameMs: null,
     still: false, // the picture stands until input

@@ -182,10 +182,13 @@ TEST_F(AppRun, EndingsThatAreNotCrashes)
          "[Error] Installation incorrect or insufficient memory.\n\nThe application will now exit.",
          "# pWorld->Load(0x", false},
         // The load size is the portrait one, short side first, whichever way the screen lies.
+        {"EGL failure on a landscape 360 x 240 screen", "--headless --size 360x240 --frames 10",
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x360:1) failed!\n", false},
+        {"EGL failure on a portrait 240 x 360 screen", "--headless --size 240x360 --frames 10",
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x360:1) failed!\n", false},
+        // Another shape loads its picture's size: 320 x 240 holds a picture of 320 x 213.
         {"EGL failure on a landscape 320 x 240 screen", "--headless --size 320x240 --frames 10",
-         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x320:1) failed!\n", false},
-        {"EGL failure on a portrait 240 x 320 screen", "--headless --size 240x320 --frames 10",
-         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 240x320:1) failed!\n", false},
+         "EGL_PLATFORM=nowhere", 1, true, "[Error] Installation incorrect", ", 213x320:1) failed!\n", false},
         {"screen rotation", "--headless --script rotate.txt", "", 0, true,
          "[Notice] This application will not work on a rotated screen.\nThe application will now exit.",
          "# ENDED.\n", true},
@@ -304,41 +307,78 @@ INSTANTIATE_TEST_SUITE_P(GLPaths, AppScreens, ::testing::Values("", "KALTO_GL=es
                              return std::string(*info.param ? "Shaders" : "GLES1");
                          });
 
-// At sizes whose scale does not divide evenly the full-screen picture still covers every pixel,
-// the outermost rows and columns included.
-TEST_F(AppRun, TheMenuCoversEveryPixelAtUnevenSizes)
+// At a size of other proportions the picture keeps its own (3:2), the largest that fits, with
+// black bars beside it: the bars are black to the edge, the picture reaches its own edges where
+// the scale does not divide evenly, and the round stores of the board stay round (stretched to
+// the window they were 19 % wider than tall at 16:9).
+TEST_F(AppRun, OtherSizesFitThePictureBetweenBars)
 {
     CParameterText world(g_szWorldParams, g_dwWorldParamsSize);
     const uint8_t abyClear[3] = {(uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_R", 150),
                                  (uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_G", 150),
                                  (uint8_t)world.GetLong(L"LIGHT", L"COLOR_CLEAR_B", 150)};
-    for (const char *szSize : {"1024x768", "1366x768"})
+    WriteWholeFile((m_dir / "board.txt").string(), "tap 135 240\ntap 90 200\nwait 120\nshot out.png\n");
+    const struct
     {
-        SCOPED_TRACE(szSize);
-        SRun run = Run(std::string("--headless --size ") + szSize + " --frames 3 --screenshot out.png");
+        const char *szSize;
+        bool bBoard; // the board's store measured too
+    } aCases[] = {{"1024x768", false}, {"1366x768", false}, {"1280x720", true}, {"1920x1080", true}};
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szSize);
+        fs::remove(m_dir / "Data" / "Kalto.savegame");
+        SRun run = Run(std::string("--headless --size ") + c.szSize +
+                       (c.bBoard ? " --script board.txt" : " --frames 3 --screenshot out.png"));
         ASSERT_EQ(0, run.nStatus) << run.strErr;
         uint32_t w = 0, h = 0;
         std::vector<uint8_t> pixels = ReadPng(m_dir / "out.png", &w, &h);
         ASSERT_FALSE(pixels.empty());
-        auto clear = [&](uint32_t x, uint32_t y) {
-            const uint8_t *p = &pixels[3 * ((size_t)y * w + x)];
-            return p[0] == abyClear[0] && p[1] == abyClear[1] && p[2] == abyClear[2];
-        };
-        // An edge row or column left to the clear colour is a strip the picture did not reach.
-        for (uint32_t x : {0u, w - 1})
-        {
-            size_t n = 0;
-            for (uint32_t y = 0; y < h; ++y)
-                n += clear(x, y);
-            EXPECT_LT(n, h / 10) << "column " << x;
-        }
-        for (uint32_t y : {0u, h - 1})
-        {
-            size_t n = 0;
+        // The picture: 3:2, as wide or as tall as the surface, centred.
+        const bool bWide = w * 2 > h * 3;
+        const uint32_t pw = bWide ? (h * 3 + 1) / 2 : w, ph = bWide ? h : (w * 2 + 1) / 3;
+        const uint32_t px = (w - pw) / 2, py = (h - ph) / 2;
+        auto at = [&](uint32_t x, uint32_t y) { return &pixels[3 * ((size_t)y * w + x)]; };
+        auto clear = [&](uint32_t x, uint32_t y) { return memcmp(at(x, y), abyClear, 3) == 0; };
+        size_t nLitBar = 0;
+        for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
+                if (x < px || x >= px + pw || y < py || y >= py + ph)
+                    nLitBar += at(x, y)[0] + at(x, y)[1] + at(x, y)[2] > 6;
+        EXPECT_EQ(nLitBar, 0u) << "bar pixels that are not black";
+        // An edge row or column of the picture left to the clear colour is a strip it did not reach.
+        for (uint32_t x : {px, px + pw - 1})
+        {
+            size_t n = 0;
+            for (uint32_t y = py; y < py + ph; ++y)
                 n += clear(x, y);
-            EXPECT_LT(n, w / 10) << "row " << y;
+            EXPECT_LT(n, ph / 10) << "column " << x;
         }
+        for (uint32_t y : {py, py + ph - 1})
+        {
+            size_t n = 0;
+            for (uint32_t x = px; x < px + pw; ++x)
+                n += clear(x, y);
+            EXPECT_LT(n, pw / 10) << "row " << y;
+        }
+        if (!c.bBoard)
+            continue;
+        // The lower right store (at 87 %, 66 % of the picture) on the grass of the first place:
+        // its wood reaches as far across as up and down.
+        auto grass = [&](uint32_t x, uint32_t y) { return at(x, y)[1] > at(x, y)[0]; };
+        const uint32_t cx = px + pw * 87 / 100, cy = py + ph * 66 / 100;
+        ASSERT_FALSE(grass(cx, cy)) << "no store at its place";
+        ASSERT_TRUE(grass(cx, py + ph * 95 / 100)) << "the board stands on another place than the grass";
+        uint32_t l = cx, r = cx, t = cy, b = cy;
+        while (l > px && !grass(l - 1, cy))
+            --l;
+        while (r + 1 < px + pw && !grass(r + 1, cy))
+            ++r;
+        while (t > py && !grass(cx, t - 1))
+            --t;
+        while (b + 1 < py + ph && !grass(cx, b + 1))
+            ++b;
+        const double dRatio = (double)(r - l + 1) / (double)(b - t + 1);
+        EXPECT_NEAR(dRatio, 1.0, 0.06) << "the store is " << r - l + 1 << " wide and " << b - t + 1 << " tall";
     }
 }
 

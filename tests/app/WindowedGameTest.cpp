@@ -60,7 +60,8 @@ struct SGameWindow
 };
 
 // Starts the program in a fresh folder, or again in the folder of an earlier start.
-void StartGame(SGameWindow *p, const std::vector<std::string> &aArgs = {})
+// szKeptSize: the window size file's text to start with.
+void StartGame(SGameWindow *p, const std::vector<std::string> &aArgs = {}, const char *szKeptSize = nullptr)
 {
     if (p->dir.empty())
     {
@@ -73,6 +74,11 @@ void StartGame(SGameWindow *p, const std::vector<std::string> &aArgs = {})
         fs::copy(KALTO_DATA, p->dir / "Data", fs::copy_options::recursive);
         fs::remove(p->dir / "Data" / "Kalto.savegame");
         fs::remove(p->dir / "Data" / "Kalto.window");
+    }
+    if (szKeptSize)
+    {
+        std::ofstream out(p->dir / "Data" / "Kalto.window", std::ios::binary);
+        out << szKeptSize;
     }
     std::vector<std::string> aArgv = {"kalto"};
     aArgv.insert(aArgv.end(), aArgs.begin(), aArgs.end());
@@ -318,6 +324,33 @@ TEST(WindowedGame, TheWindowSizeIsKeptAcrossStarts)
                                 "\" is damaged: it is ignored\n";
     EXPECT_NE(std::string::npos, strLog.find(strLine)) << strLog;
     EXPECT_EQ(strLog.find(strLine), strLog.rfind(strLine));
+    std::error_code ec;
+    fs::remove_all(game.dir, ec);
+}
+
+// A kept size larger than the screen (1600 x 1200 here, no panels) is brought within it, its
+// proportions kept, and written back so; every kept size opens centred at that size.
+TEST(WindowedGame, AKeptSizeFitsTheScreenAndOpensCentred)
+{
+    auto geometry = [](const std::string &strWindow) {
+        return CommandOutput("xdotool getwindowgeometry " + strWindow +
+                             " | sed -n 's/.*Position: \\([0-9]*,[0-9]*\\).*/\\1/p; s/.*Geometry: //p' | paste -sd' '");
+    };
+    SGameWindow game;
+    const struct
+    {
+        const char *szKept, *szGeometry, *szWritten;
+    } aCases[] = {{"1000x600\n", "300,300 1000x600", "1000x600\n"},
+                  {"3000x2000\n", "0,67 1600x1066", "1600x1066\n"},
+                  {"16384x16384\n", "200,0 1200x1200", "1200x1200\n"}};
+    for (const auto &c : aCases)
+    {
+        SCOPED_TRACE(c.szKept);
+        ASSERT_NO_FATAL_FAILURE(StartGame(&game, {}, c.szKept));
+        EXPECT_EQ(c.szGeometry, geometry(game.strWindow));
+        ASSERT_NO_FATAL_FAILURE(CloseAndWait(&game));
+        EXPECT_EQ(c.szWritten, ReadFile(game.dir / "Data" / "Kalto.window"));
+    }
     std::error_code ec;
     fs::remove_all(game.dir, ec);
 }

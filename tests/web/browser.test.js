@@ -3,7 +3,7 @@
 // Serves SITE (build-web/) from a plain static server and plays the game through the page as a
 // player would: the first frame and its time, the menu's picture (against the native headless
 // one when given), a touch tap and a mouse click on the menu, a game begun and played by keys
-// (a move, a take-back, a hint).
+// (a move, a take-back, a hint), and a reload mid-game whose restore question brings it back.
 // Any page error, console error or failed request (a missing icon too) fails the test.
 'use strict';
 const fs = require('fs');
@@ -178,6 +178,26 @@ async function main() {
     await wait(200);
     await key('h');
     await wait(120);
+
+    // A reload mid-game: the game is saved as the page is left, kept in IndexedDB, and offered
+    // again by the restore question, whose YES brings the board back.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => Module.kaltoWeb && Module.kaltoWeb.frames > 0, { timeout: 30000, polling: 20 });
+    await wait(60);
+    const saved = await page.evaluate((file) => {
+      try {
+        return Module.FS.stat(file).size;
+      } catch (err) {
+        return -1;
+      }
+    }, '/home/web_user/.local/share/kalto/Kalto.savegame');
+    check(saved === 138, 'the saved game survives the reload in IndexedDB (' + saved + ' bytes)');
+    const question = await canvas();
+    check(difference(question, menu) > 0.01, 'the restore question shows after the reload');
+    await key('y');
+    await wait(60);
+    const restored = await canvas();
+    check(difference(restored, question) > 0.05 && difference(restored, menu) > 0.05, 'YES brings the game back');
 
     await sleep(200);
   } finally {

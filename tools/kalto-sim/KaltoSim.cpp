@@ -635,7 +635,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
                 if (nLevel == LEVEL_EXPERT)
-                    engine.gameLine = rules.m_History.SinceLastCapture();
+                    engine.gameLine = KaltoSinceLastCapture(rules.m_History);
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");

@@ -357,7 +357,7 @@ void CUciEngine::Go(const std::vector<std::string> &words)
     m_bRelease = !bInfinite;
     limits.pCancel = &m_bCancel;
     const SKaltoPosition root = pos;
-    const std::vector<SKaltoPosition> line = m_history.SinceLastCapture();
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_history);
     m_worker = std::thread([this, root, line, limits]() {
         SKaltoSearchResult result;
         int nHole = m_pSearch->ChooseMove(root, limits, &m_random, &line, &result);
@@ -794,7 +794,7 @@ int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr)
             int nHole;
             if ((pos.bTurnPlayerOne != 0) == bExpertSouth)
             {
-                const std::vector<SKaltoPosition> line = history.SinceLastCapture();
+                const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(history);
                 nHole = search.ChooseMove(pos, limits, &random, &line);
             }
             else
