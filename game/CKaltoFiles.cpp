@@ -1,5 +1,5 @@
-// The three stored files: options (5 bytes), the game in progress (138 bytes) and the
-// high-score tables (241 bytes), little-endian without padding. A saved game is restored only
+// The stored files: options (5 bytes), the game in progress (138 bytes), the high-score tables
+// (241 bytes) and the expert's table (61 bytes), little-endian without padding. A saved game is restored only
 // when every field is in range and its seeds and flags could have come from a real game, so a
 // damaged or hostile file can neither crash the game nor leave the board in a state the rules
 // cannot handle.
@@ -22,6 +22,7 @@ enum
     OPTIONS_VERSION = 1,
     SAVEGAME_VERSION = 1,
     HIGHSCORE_VERSION = 3,
+    EXPERT_SCORE_VERSION = 1,
     NARROW_PATH = 4 * 260 + 8
 };
 
@@ -230,7 +231,7 @@ bool ValidateGame(SGameRecord &rec)
 {
     if (rec.nScreen < KALTO_SCREEN_MENU || rec.nScreen > KALTO_SCREEN_END)
         return false;
-    if (rec.nPlace < 0 || rec.nPlace > 4 || rec.nDifficulty < KALTO_LEVEL_EASY || rec.nDifficulty > KALTO_LEVEL_HARD)
+    if (rec.nPlace < 0 || rec.nPlace > 4 || rec.nDifficulty < KALTO_LEVEL_EASY || rec.nDifficulty > KALTO_LEVEL_EXPERT)
         return false;
     if (!IsFlag(rec.bNoGameInProgress) || !IsFlag(rec.bOnePlayer) || !IsFlag(rec.bRemainingAsked))
         return false;
@@ -305,39 +306,64 @@ bool CKaltoRules::SaveOptions(const wchar_t *szPath, std::string *pstrWhy) const
     return WriteReplacing(szPath, aData, m_bMute ? OPTIONS_SIZE + 1 : OPTIONS_SIZE, pstrWhy);
 }
 
-bool CKaltoRules::LoadHighScoresFrom(FILE *pFile)
+bool CKaltoRules::LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t byVersion)
 {
     uint8_t aData[HIGHSCORE_SIZE];
-    if (ReadUpTo(pFile, aData, sizeof(aData)) < HIGHSCORE_SIZE || aData[0] != HIGHSCORE_VERSION)
+    const size_t nSize = 1 + (size_t)nCount * HIGHSCORE_ENTRY_SIZE;
+    if (ReadUpTo(pFile, aData, nSize) < nSize || aData[0] != byVersion)
     {
-        ResetHighScores();
+        ResetHighScores(nFirst, nCount);
         return false;
     }
-    for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
+    for (int i = 0; i < nCount; ++i)
     {
         const uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
+        SHighScore &entry = m_aHighScores[nFirst + i];
         // No game scores more than every seed, and a name is shown as one line of plain text.
         const uint32_t dwScore = GetU32(p);
-        m_aHighScores[i].nScore = dwScore > (uint32_t)KALTO_SEEDS ? (uint32_t)KALTO_SEEDS : dwScore;
+        entry.nScore = dwScore > (uint32_t)KALTO_SEEDS ? (uint32_t)KALTO_SEEDS : dwScore;
         for (int c = 0; c < 3; ++c)
         {
             const wchar_t ch = (wchar_t)(p[4 + 2 * c] | (p[5 + 2 * c] << 8));
-            m_aHighScores[i].szName[c] = ch >= 0x20 && ch < 0x7F ? ch : L'?';
+            entry.szName[c] = ch >= 0x20 && ch < 0x7F ? ch : L'?';
         }
-        m_aHighScores[i].szName[3] = 0;
+        entry.szName[3] = 0;
     }
     return true;
 }
 
+bool CKaltoRules::LoadHighScoresFrom(FILE *pFile)
+{
+    return LoadScoresFrom(pFile, 0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
+}
+
+bool CKaltoRules::LoadExpertScoresFrom(FILE *pFile)
+{
+    return LoadScoresFrom(pFile, KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES,
+                          EXPERT_SCORE_VERSION);
+}
+
 EKaltoFileRead CKaltoRules::LoadHighScores(const wchar_t *szPath, std::string *pstrWhy)
+{
+    return LoadScores(szPath, pstrWhy, 0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
+}
+
+EKaltoFileRead CKaltoRules::LoadExpertScores(const wchar_t *szPath, std::string *pstrWhy)
+{
+    return LoadScores(szPath, pstrWhy, KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES,
+                      EXPERT_SCORE_VERSION);
+}
+
+EKaltoFileRead CKaltoRules::LoadScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount,
+                                       uint8_t byVersion)
 {
     FILE *pFile;
     const EKaltoFileRead eOpen = OpenRead(szPath, &pFile, pstrWhy);
     if (eOpen != KALTO_FILE_READ)
         return eOpen;
-    SHighScore aKept[KALTO_HIGH_SCORE_COUNT];
+    SHighScore aKept[KALTO_HIGH_SCORE_HELD];
     memcpy(aKept, m_aHighScores, sizeof(aKept));
-    const bool bWhole = LoadHighScoresFrom(pFile);
+    const bool bWhole = LoadScoresFrom(pFile, nFirst, nCount, byVersion);
     // The damaged file's bytes, kept aside before the reset table is written over it.
     uint8_t aCopy[4096];
     size_t nCopy = 0;
@@ -375,22 +401,35 @@ EKaltoFileRead CKaltoRules::LoadHighScores(const wchar_t *szPath, std::string *p
 
 bool CKaltoRules::SaveHighScores(const wchar_t *szPath, std::string *pstrWhy) const
 {
+    return SaveScores(szPath, pstrWhy, 0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
+}
+
+bool CKaltoRules::SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy) const
+{
+    return SaveScores(szPath, pstrWhy, KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES,
+                      EXPERT_SCORE_VERSION);
+}
+
+bool CKaltoRules::SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount,
+                             uint8_t byVersion) const
+{
     uint8_t aData[HIGHSCORE_SIZE];
-    aData[0] = HIGHSCORE_VERSION;
-    for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
+    aData[0] = byVersion;
+    for (int i = 0; i < nCount; ++i)
     {
         uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
-        PutU32(p, m_aHighScores[i].nScore);
+        const SHighScore &entry = m_aHighScores[nFirst + i];
+        PutU32(p, entry.nScore);
         for (int c = 0; c < 4; ++c)
         {
-            uint32_t ch = c < 3 ? (uint32_t)m_aHighScores[i].szName[c] : 0;
+            uint32_t ch = c < 3 ? (uint32_t)entry.szName[c] : 0;
             if (ch > 0xFFFF)
                 ch = L'?';
             p[4 + 2 * c] = (uint8_t)ch;
             p[5 + 2 * c] = (uint8_t)(ch >> 8);
         }
     }
-    return WriteReplacing(szPath, aData, sizeof(aData), pstrWhy);
+    return WriteReplacing(szPath, aData, 1 + (size_t)nCount * HIGHSCORE_ENTRY_SIZE, pstrWhy);
 }
 
 bool CKaltoRules::HasResumableGameFrom(FILE *pFile) const

@@ -2,9 +2,13 @@
 
 #include <system_error>
 
+#include "game/KaltoTables.h"
+
 CKaltoHint::CKaltoHint(const CKaltoTables *pTables) : m_pTables(pTables)
 {
-    m_budget.nTimeMs = KALTO_EXPERT_TIME_MS;
+    m_budget.nTimeMs = KALTO_GAME_EXPERT_TIME_MS;
+    if (pTables)
+        m_nTablesSeeds = pTables->Seeds();
 }
 
 CKaltoHint::~CKaltoHint()
@@ -19,7 +23,8 @@ CKaltoHint::~CKaltoHint()
         m_thread.join();
 }
 
-bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits)
+bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits,
+                     const std::vector<SKaltoPosition> *pGameLine)
 {
     m_nWanted = 0;
     if (pos.bOver)
@@ -38,6 +43,7 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pos = pos;
+        m_gameLine = pGameLine ? *pGameLine : std::vector<SKaltoPosition>();
         m_limits = limits;
         m_limits.pCancel = &m_bCancel;
         m_nWanted = ++m_nAsked;
@@ -47,9 +53,9 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits
     return true;
 }
 
-bool CKaltoHint::Ask(const SKaltoPosition &pos)
+bool CKaltoHint::Ask(const SKaltoPosition &pos, const std::vector<SKaltoPosition> *pGameLine)
 {
-    return Ask(pos, m_budget);
+    return Ask(pos, m_budget, pGameLine);
 }
 
 void CKaltoHint::Cancel()
@@ -60,17 +66,22 @@ void CKaltoHint::Cancel()
     m_bCancel = true;
 }
 
-int CKaltoHint::Poll() const
+uint32_t CKaltoHint::PollMoves() const
 {
     uint64_t nAnswer = m_nAnswer.load();
-    if (m_nWanted == 0 || (uint32_t)(nAnswer >> 8) != m_nWanted)
-        return KALTO_NO_HOLE;
-    return (int)(nAnswer & 0xFF);
+    if (m_nWanted == 0 || (uint32_t)(nAnswer >> 16) != m_nWanted)
+        return 0;
+    return (uint32_t)(nAnswer & 0xFFFF);
+}
+
+int CKaltoHint::Poll() const
+{
+    return KaltoPickMove(PollMoves(), nullptr);
 }
 
 bool CKaltoHint::IsThinking() const
 {
-    return m_nWanted != 0 && (uint32_t)(m_nAnswer.load() >> 8) != m_nWanted;
+    return m_nWanted != 0 && (uint32_t)(m_nAnswer.load() >> 16) != m_nWanted;
 }
 
 void CKaltoHint::Run()
@@ -79,6 +90,7 @@ void CKaltoHint::Run()
     for (;;)
     {
         SKaltoPosition pos;
+        std::vector<SKaltoPosition> gameLine;
         SKaltoSearchLimits limits;
         uint32_t nRequest;
         {
@@ -90,16 +102,33 @@ void CKaltoHint::Run()
             if (m_nWithdrawn == m_nAsked)
                 continue;
             pos = m_pos;
+            gameLine.swap(m_gameLine);
             limits = m_limits;
             nRequest = m_nAsked;
             m_bCancel = false;
         }
-        // A hint searches afresh, so a position gets the same hole whatever was asked before.
         if (!m_pSearch)
+        {
+            // A file that cannot be read leaves the expert without tables: it searches on.
+            if (!m_pTables && !m_strTablesFolder.empty())
+            {
+                std::string strPath = CKaltoTables::FindLargest(m_strTablesFolder), strError;
+                m_pOwnTables.reset(new CKaltoTables());
+                if (!strPath.empty() && m_pOwnTables->Read(strPath, strError))
+                {
+                    m_pTables = m_pOwnTables.get();
+                    m_nTablesSeeds = m_pTables->Seeds();
+                }
+                else
+                    m_pOwnTables.reset();
+            }
             m_pSearch.reset(new CKaltoSearch(m_pTables));
+        }
         else
+            // Each request searches afresh, so a position gets the same answer whatever was
+            // asked before.
             m_pSearch->Clear();
-        int nHole = m_pSearch->ChooseMove(pos, limits, nullptr);
-        m_nAnswer = ((uint64_t)nRequest << 8) | (uint8_t)nHole;
+        uint32_t dwMoves = m_pSearch->BestMoves(pos, limits, &gameLine);
+        m_nAnswer = ((uint64_t)nRequest << 16) | (dwMoves & 0xFFFF);
     }
 }

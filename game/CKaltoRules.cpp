@@ -405,6 +405,23 @@ void CKaltoRules::StepAwaitMove()
 {
     if (IsPersonTurn())
         return;
+    if (m_pFlow->m_nDifficulty == KALTO_LEVEL_EXPERT)
+    {
+        // The expert searches while the pause runs, and draws among its equal best moves.
+        const uint32_t dwMoves = m_pHost->ExpertMoves();
+        if (dwMoves == 0)
+            return;
+        if (dwMoves != KALTO_NO_EXPERT)
+        {
+            int anHoles[KALTO_SIDE_HOLES], n = 0;
+            for (int h = 0; h < KALTO_SIDE_HOLES; ++h)
+                if (dwMoves & (1u << h) && m_aHoles[h].bPlayable)
+                    anHoles[n++] = h;
+            m_nSelectedHole = (uint8_t)(n ? anHoles[RandomIndex(*m_pRandom, n)] : ChooseMoveHard());
+            m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
+            return;
+        }
+    }
     m_nSelectedHole = (uint8_t)ChooseComputerMove();
     // A hole without seeds is chosen again, not played.
     if (m_nSelectedHole < KALTO_HOLES && m_aHoles[m_nSelectedHole].nSeeds)
@@ -508,13 +525,17 @@ int CKaltoRules::ChooseMoveHard()
 
 int CKaltoRules::ChooseComputerMove()
 {
+    // Where no expert is at hand, the hard level plays its moves.
+    if (m_pFlow->m_nDifficulty == KALTO_LEVEL_EXPERT)
+        return ::ChooseMove(KALTO_LEVEL_HARD, m_aHoles, *m_pRandom);
     return ::ChooseMove(m_pFlow->m_nDifficulty, m_aHoles, *m_pRandom);
 }
 
-void CKaltoRules::ResetHighScores()
+void CKaltoRules::ResetHighScores(int nFirst, int nCount)
 {
-    for (SHighScore &entry : m_aHighScores)
+    for (int i = nFirst; i < nFirst + nCount && i < KALTO_HIGH_SCORE_HELD; ++i)
     {
+        SHighScore &entry = m_aHighScores[i];
         entry.nScore = 0;
         entry.szName[0] = L'A';
         entry.szName[1] = L'A';
@@ -526,10 +547,10 @@ void CKaltoRules::ResetHighScores()
 void CKaltoRules::AddHighScore()
 {
     int d = m_pFlow->m_nDifficulty;
-    // Only the three levels' tables take new scores; the fourth is kept as read.
-    if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD)
+    // Only the levels' tables take new scores; the fourth of the file is kept as read.
+    if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_EXPERT)
         return;
-    SHighScore *pTable = &m_aHighScores[d * KALTO_HIGH_SCORE_ENTRIES];
+    SHighScore *pTable = &m_aHighScores[KaltoScoreTable(d) * KALTO_HIGH_SCORE_ENTRIES];
     uint32_t a = m_aStores[KALTO_STORE_ONE].nSeeds;
     int i = 0;
     while (i < KALTO_HIGH_SCORE_ENTRIES && pTable[i].nScore >= a)

@@ -116,8 +116,8 @@ public:
     // compute for its counts. A menu phase only bounds the seeds (the next game deals anew).
     static bool ValidateStoredBoard(SKaltoStoredBoard &board);
 
-    // High scores.
-    void ResetHighScores();
+    // High scores: entries nFirst to nFirst + nCount - 1.
+    void ResetHighScores(int nFirst = 0, int nCount = KALTO_HIGH_SCORE_HELD);
     void AddHighScore();
 
     // Stored files; paths are full paths. Saving writes a temporary file beside the target
@@ -130,6 +130,9 @@ public:
     // can be made, the table is still reset but the file counts as unreadable (not to be replaced).
     EKaltoFileRead LoadHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
     bool SaveHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    // The expert's table, in its own file of the same entries (version 1, five entries).
+    EKaltoFileRead LoadExpertScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
+    bool SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
     bool HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead = nullptr, std::string *pstrWhy = nullptr) const;
     bool LoadGame(const wchar_t *szPath);
     bool SaveGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
@@ -140,6 +143,7 @@ public:
     void LoadOptionsFrom(FILE *pFile);
     // False when the table was damaged (too short, another version) and was reset.
     bool LoadHighScoresFrom(FILE *pFile);
+    bool LoadExpertScoresFrom(FILE *pFile);
     bool HasResumableGameFrom(FILE *pFile) const;
     bool LoadGameFrom(FILE *pFile);
 
@@ -158,7 +162,8 @@ public:
     uint8_t m_bRepetitionEnd;        // the game ended on a position standing for the third time
     // The positions since the deal or the restore (empty while a restored move is still sown).
     CKaltoHistory m_History;
-    SHighScore m_aHighScores[KALTO_HIGH_SCORE_COUNT];
+    // The tables of KaltoScoreTable's order: those of Kalto.high.score, then the expert's.
+    SHighScore m_aHighScores[KALTO_HIGH_SCORE_HELD];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
     float m_fMusicVolume;            // kept in the options file
     uint8_t m_bMute;                 // the game is silent; kept in the options file
@@ -169,6 +174,10 @@ public:
     uint8_t m_bMoveReady;
 
 private:
+    // A file of nCount entries from entry nFirst, after its version byte.
+    bool LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t byVersion);
+    EKaltoFileRead LoadScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount, uint8_t byVersion);
+    bool SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount, uint8_t byVersion) const;
     void StepDeal();
     void StepAwaitMove();
     void StepSow();

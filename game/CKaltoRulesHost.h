@@ -2,6 +2,10 @@
 // message box and board drawing; tools and tests use CKaltoRulesHostNull or their own.
 #pragma once
 
+#include <cstdint>
+
+constexpr uint32_t KALTO_NO_EXPERT = 0xFFFFFFFFu;
+
 class CKaltoRulesHost
 {
 public:
@@ -21,6 +25,10 @@ public:
     // The game has ended (by any path), within a frame; bRepetition when it ended because a
     // position stood for the third time.
     virtual void GameFinished(bool bRepetition) = 0;
+    // The expert level's move for the position standing now: the equal best holes as bits
+    // (hole h is bit h), 0 while it is still being searched (the computer then thinks on), or
+    // KALTO_NO_EXPERT where there is no expert (the hard level plays instead).
+    virtual uint32_t ExpertMoves() { return KALTO_NO_EXPERT; }
 };
 
 // Does nothing: for simulations that need no sound or dialog.

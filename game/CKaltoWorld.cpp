@@ -99,6 +99,13 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
     swprintf(m_szOptionsFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.options");
     swprintf(m_szSaveGameFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.savegame");
     swprintf(m_szHighScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.high.score");
+    swprintf(m_szExpertScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.expert.score");
+    // The expert reads the endgame tables that kalto-sim tables keeps in the user's data folder.
+    wchar_t szTables[K_MAX_PATH];
+    char szNarrow[K_MAX_PATH * 4];
+    if (GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szTables, K_MAX_PATH) &&
+        PlatformToUtf8(szTables, szNarrow, sizeof(szNarrow)))
+        m_Hint.SetTablesFolder(szNarrow);
     return LoadAssets();
 }
 
@@ -177,6 +184,8 @@ void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
 void CKaltoWorld::GameFinished(bool bRepetition)
 {
     m_Hint.Cancel();
+    m_eAsked = KALTO_ASKED_NONE;
+    m_bHintPending = 0;
     m_nHintHole = -1;
     // An ended game is nothing to resume, whether it began here or was restored. The file is
     // emptied now, in place, so that a program killed after the end offers nothing; a restored

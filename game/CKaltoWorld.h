@@ -109,6 +109,7 @@ protected:
     void SetPlacePositions(int nPlace) override;
     void RequestBackground(int nPlace) override;
     void GameFinished(bool bRepetition) override;
+    uint32_t ExpertMoves() override;
     // The score line of a side (0 player one, 1 player two) into a K_MAX_PATH buffer: "you" and
     // "the computer" against the computer, "(winner)" after it when asked.
     void ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const;
@@ -196,8 +197,12 @@ protected:
     void Redo();
     void ForgetBoardMarks();
     void AskHint();
-    // Takes the hint's hole once found; drops it when the board has moved on.
+    // Takes the hint's hole once found; drops it when the board has moved on. Asks the expert
+    // level's move when its turn comes.
     void UpdateHint();
+    // The expert level's search of the position standing, unless it is asked already; false
+    // when the worker cannot run it.
+    bool AskExpertMove();
     void DrawHintRing();
     // The name entry's keys on spinner k of the entry (as the update passes over the spinner).
     void SpinnerKeys(int nChar);
@@ -272,6 +277,8 @@ protected:
     wchar_t m_szOptionsFile[K_MAX_PATH];
     wchar_t m_szSaveGameFile[K_MAX_PATH];
     wchar_t m_szHighScoreFile[K_MAX_PATH];
+    wchar_t m_szExpertScoreFile[K_MAX_PATH] = {};
+    uint8_t m_bKeepExpertScores = 0;
 
     // Assets.
     CFontTTF *m_pFont;
@@ -279,6 +286,7 @@ protected:
     CMessageBoxSlider *m_pVolumeDialog;
     C3DObject *m_pFullScreen;
     C3DObject *m_pTouch;
+    C3DObject *m_pHintRing = nullptr;
     C3DObject *m_pSprite;
     C3DTexture *m_pGameBackground;
     C3DTexture *m_pMenuBackground;
@@ -303,9 +311,19 @@ protected:
     uint8_t m_bKeyPress;
     wchar_t m_chKeyTyped;
     int32_t m_nFocusHole;
-    // The hint: the search, and the hole it gave for the position shown.
+    // The expert on its worker: the hint and the expert level's moves, one request at a time
+    // (the hint is asked on the person's turn, the level's move on the computer's).
     CKaltoHint m_Hint;
-    int32_t m_nHintHole = -1;
+    enum EKaltoAsked
+    {
+        KALTO_ASKED_NONE,
+        KALTO_ASKED_HINT,
+        KALTO_ASKED_MOVE
+    } m_eAsked = KALTO_ASKED_NONE;
+    SKaltoPosition m_AskedPosition = {};   // of the level's move asked
+    int32_t m_nHintHole = -1;             // the hole the hint gave for the position shown
+    uint8_t m_bHintPending = 0;           // H during the computer's turn, asked at the person's
+    uint8_t m_bTablesNoted = 0;
     // Shadow of the piles on the place being played.
     float m_afShadowOffset[2];
     uint32_t m_dwShadowAlpha;

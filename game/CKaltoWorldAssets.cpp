@@ -226,6 +226,18 @@ KRESULT CKaltoWorld::LoadAssets()
         NotePackFailure(c->m_szText);
         return K_FAIL;
     }
+    // The hint's ring: the marker's picture, larger and blue, so that it is never taken for the
+    // keyboard's yellow focus ring.
+    const float fHint = 40.0f;
+    const uint32_t dwHintColor = 0xFF4FC3FF;
+    if (KFailed(MakeScreenQuads(&m_pHintRing, SPRITE_RENDER, 1, &fHint, &dwHintColor)))
+        return K_FAIL;
+    if (KFailed(c->m_pfnPackLookup(c->m_szText, &c->m_PackEntry)) ||
+        KFailed(m_pHintRing->LoadTextureFromPacker(TEXTURE_CREATION, TEXTURE_FLAGS, &c->m_PackEntry, ALL_SUBOBJECTS, 0)))
+    {
+        NotePackFailure(c->m_szText);
+        return K_FAIL;
+    }
 
     const float afSprite[4] = {27.0f, 27.0f, 31.05f, 31.05f};
     const uint32_t adwSprite[4] = {0xFFFFFFFF, 0x00000000, 0xFFFFFFFF, 0xFFFF3F3F};
@@ -328,6 +340,8 @@ void CKaltoWorld::LoadStoredFiles()
     m_bKeepOptions = NoteStoredRead(szLog, m_szOptionsFile, m_Rules.LoadOptions(m_szOptionsFile, &strWhy), strWhy);
     m_bKeepHighScores =
         NoteStoredRead(szLog, m_szHighScoreFile, m_Rules.LoadHighScores(m_szHighScoreFile, &strWhy), strWhy);
+    m_bKeepExpertScores =
+        NoteStoredRead(szLog, m_szExpertScoreFile, m_Rules.LoadExpertScores(m_szExpertScoreFile, &strWhy), strWhy);
     m_bSilent = m_Rules.m_bMute || PlatformGetOptions().bMute;
     if (m_bMusicAvailable && m_pMusic)
     {
@@ -357,6 +371,8 @@ void CKaltoWorld::SaveStoredFiles()
         NoteNotSaved(m_szOptionsFile, strWhy);
     if (m_bKeepHighScores && !m_Rules.SaveHighScores(m_szHighScoreFile, &strWhy))
         NoteNotSaved(m_szHighScoreFile, strWhy);
+    if (m_bKeepExpertScores && !m_Rules.SaveExpertScores(m_szExpertScoreFile, &strWhy))
+        NoteNotSaved(m_szExpertScoreFile, strWhy);
     if (m_bKeepSaveGame && !m_Flow.m_bNoGameInProgress && !m_Rules.SaveGame(m_szSaveGameFile, &strWhy))
         NoteNotSaved(m_szSaveGameFile, strWhy);
 }
@@ -380,9 +396,10 @@ KRESULT CKaltoWorld::UnloadAssets()
     if (m_p3DEngine)
     {
         // The full-screen picture and the sprite only name the game's pictures: their stages are
-        // emptied first, so deleting them releases none. The marker owns its own picture.
-        C3DObject *apObjects[3] = {m_pFullScreen, m_pSprite, m_pTouch};
-        for (int i = 0; i < 3; ++i)
+        // emptied first, so deleting them releases none. The marker and the hint's ring own their
+        // own pictures.
+        C3DObject *apObjects[4] = {m_pFullScreen, m_pSprite, m_pTouch, m_pHintRing};
+        for (int i = 0; i < 4; ++i)
         {
             if (!apObjects[i])
                 continue;
@@ -390,7 +407,7 @@ KRESULT CKaltoWorld::UnloadAssets()
                 apObjects[i]->SetTexture(nullptr, ALL_SUBOBJECTS, 0);
             m_p3DEngine->DeleteObject(apObjects[i]);
         }
-        m_pFullScreen = m_pSprite = m_pTouch = nullptr;
+        m_pFullScreen = m_pSprite = m_pTouch = m_pHintRing = nullptr;
 
         C3DTexture **appTextures[] = {&m_pGameBackground, &m_pMenuBackground};
         for (C3DTexture **pp : appTextures)

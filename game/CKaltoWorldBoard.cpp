@@ -133,9 +133,9 @@ void CKaltoWorld::DrawBoard(bool bCollect)
 
     if (m_Flow.m_bOnePlayer)
     {
-        static const float s_afStarY[3][3] = {{240, 0, 0}, {225, 255, 0}, {210, 240, 270}};
+        static const float s_afStarY[4][4] = {{240}, {225, 255}, {210, 240, 270}, {195, 225, 255, 285}};
         const int d = m_Flow.m_nDifficulty;
-        if (d >= KALTO_LEVEL_EASY && d <= KALTO_LEVEL_HARD)
+        if (d >= KALTO_LEVEL_EASY && d <= KALTO_LEVEL_EXPERT)
             for (int k = 0; k <= d; ++k)
                 DrawSprite(m_apPictures[KALTO_PIC_STAR], 15.0f, s_afStarY[d][k], KALTO_QUAD_PLAIN, 255, 0.0f, 0.5f);
     }

@@ -10,8 +10,11 @@
 #include "engine/text/CFontTTF.h"
 #include "engine/ui/CMessageBox.h"
 #include "game/CKaltoWorld.h"
+
+#include "game/KaltoSearch.h"
 #include "game/KaltoBoard.h"
 #include "platform/Platform.h"
+#include "core/Log.h"
 
 namespace
 {
@@ -175,31 +178,83 @@ void CKaltoWorld::ForgetBoardMarks()
 {
     // The hint and the focus spoke of the board that was.
     m_Hint.Cancel();
+    m_eAsked = KALTO_ASKED_NONE;
     m_nHintHole = -1;
     m_nFocusHole = -1;
 }
 
 void CKaltoWorld::AskHint()
 {
-    // Against the computer, on the person's turn; the search runs while the frames go on.
-    if (!m_Flow.m_bOnePlayer || m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    // Against the computer. During the computer's turn (or a move being sown) it is kept, and
+    // asked when the person's turn comes.
+    if (!m_Flow.m_bOnePlayer || !m_Rules.IsPlayPhase() || m_Flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
         return;
-    if (m_nHintHole >= 0 || m_Hint.IsThinking() || !m_Hint.Ask(m_Rules.Position()))
+    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    {
+        m_bHintPending = 1;
         return;
+    }
+    m_bHintPending = 0;
+    // The search runs while the frames go on.
+    if (m_nHintHole >= 0 || (m_eAsked == KALTO_ASKED_HINT && m_Hint.IsThinking()))
+        return;
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.m_History);
+    if (!m_Hint.Ask(m_Rules.Position(), &line))
+        return;
+    m_eAsked = KALTO_ASKED_HINT;
     m_Rules.m_bNoRecord |= KALTO_NO_RECORD_HINT;
+}
+
+bool CKaltoWorld::AskExpertMove()
+{
+    const SKaltoPosition pos = m_Rules.Position();
+    if (m_eAsked == KALTO_ASKED_MOVE && memcmp(&pos, &m_AskedPosition, sizeof(pos)) == 0)
+        return true;
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.m_History);
+    m_eAsked = KALTO_ASKED_NONE;
+    if (!m_Hint.Ask(pos, &line))
+        return false;
+    m_eAsked = KALTO_ASKED_MOVE;
+    m_AskedPosition = pos;
+    return true;
+}
+
+uint32_t CKaltoWorld::ExpertMoves()
+{
+    if (!AskExpertMove())
+        return KALTO_NO_EXPERT;
+    const uint32_t dwMoves = m_Hint.PollMoves();
+    if (dwMoves)
+        m_eAsked = KALTO_ASKED_NONE;
+    return dwMoves;
 }
 
 void CKaltoWorld::UpdateHint()
 {
-    const bool bStands = m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn();
+    if (!m_bTablesNoted && m_Hint.TablesSeeds() >= 0)
+    {
+        m_bTablesNoted = 1;
+        LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld the expert uses the endgame tables of %d seeds\n",
+                   m_Hint.TablesSeeds());
+    }
+    const bool bAwait = m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE;
+    // The expert's own move is searched from the start of its turn, through the pause.
+    if (bAwait && m_Flow.m_bOnePlayer && !m_Rules.IsPersonTurn() && m_Flow.m_nDifficulty == KALTO_LEVEL_EXPERT)
+        AskExpertMove();
+    const bool bStands = bAwait && m_Rules.IsPersonTurn();
     if (!bStands)
     {
-        if (m_Hint.IsThinking() || m_nHintHole >= 0)
+        if (m_eAsked == KALTO_ASKED_HINT)
+        {
             m_Hint.Cancel();
+            m_eAsked = KALTO_ASKED_NONE;
+        }
         m_nHintHole = -1;
         return;
     }
-    const int nHole = m_Hint.Poll();
+    if (m_bHintPending)
+        AskHint();
+    const int nHole = m_eAsked == KALTO_ASKED_HINT ? m_Hint.Poll() : KALTO_NO_HOLE;
     if (nHole != KALTO_NO_HOLE && m_nHintHole < 0 && m_Rules.CanSelectHole(nHole))
     {
         // The keys' ring goes there too, so Enter plays the hint.
@@ -211,17 +266,11 @@ void CKaltoWorld::UpdateHint()
 void CKaltoWorld::DrawHintRing()
 {
     CWorldContext *c = GetContext();
-    if (m_nHintHole < 0 || !m_pTouch || !c->m_pMath)
+    if (m_nHintHole < 0 || !m_pHintRing || !c->m_pMath)
         return;
-    // The touch marker, drawn again at the hole; its place and fade stay the stylus's.
-    float matTouch[16];
-    memcpy(matTouch, m_pTouch->m_matWorld, sizeof(matTouch));
     const SHole &hole = m_Rules.m_aHoles[m_nHintHole];
-    c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, hole.vPos[0], hole.vPos[1], 0.0f);
-    m_pTouch->SetAlpha(255);
-    m_pTouch->Draw(-1);
-    memcpy(m_pTouch->m_matWorld, matTouch, sizeof(matTouch));
-    m_pTouch->SetAlpha((uint32_t)(m_fTouchAlpha * 255.0f));
+    c->m_pMath->MatrixSetTranslationXYZ(m_pHintRing->m_matWorld, hole.vPos[0], hole.vPos[1], 0.0f);
+    m_pHintRing->Draw(-1);
 }
 
 int CKaltoWorld::GetFocusHole() const

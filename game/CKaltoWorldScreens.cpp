@@ -195,15 +195,16 @@ int CKaltoWorld::RecordEntry() const
 {
     const uint16_t wRecord = m_Rules.m_nNewRecord;
     const uint32_t dwLevel = wRecord / 16, dwPosition = wRecord % 16;
-    if (!m_Flow.m_bOnePlayer || wRecord == KALTO_NO_RECORD || dwLevel >= 3 || dwPosition >= KALTO_HIGH_SCORE_ENTRIES)
+    if (!m_Flow.m_bOnePlayer || wRecord == KALTO_NO_RECORD || dwLevel > KALTO_LEVEL_EXPERT ||
+        dwPosition >= KALTO_HIGH_SCORE_ENTRIES)
         return -1;
-    return (int)(dwLevel * KALTO_HIGH_SCORE_ENTRIES + dwPosition);
+    return KaltoScoreTable((int)dwLevel) * KALTO_HIGH_SCORE_ENTRIES + (int)dwPosition;
 }
 
 int32_t CKaltoWorld::ShownLevel() const
 {
     const int32_t d = m_Flow.m_nDifficulty;
-    return d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_HARD ? KALTO_LEVEL_EASY : d;
+    return d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_EXPERT ? KALTO_LEVEL_EASY : d;
 }
 
 C3DTexture *CKaltoWorld::Picture(uint8_t byPicture) const
@@ -253,7 +254,7 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_RANK:
     {
         const int i = item.byArg % KALTO_HIGH_SCORE_ENTRIES;
-        const SHighScore &entry = m_Rules.m_aHighScores[ShownLevel() * KALTO_HIGH_SCORE_ENTRIES + i];
+        const SHighScore &entry = m_Rules.m_aHighScores[KaltoScoreTable(ShownLevel()) * KALTO_HIGH_SCORE_ENTRIES + i];
         swprintf(m_szLine, K_MAX_PATH, KaltoText(g_aeKaltoRanks[i]), entry.szName, (int)entry.nScore);
         return m_szLine;
     }

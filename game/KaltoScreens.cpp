@@ -86,9 +86,10 @@ SKaltoScreenItem g_aMenu[] = {
 
 SKaltoScreenItem g_aDifficulty[] = {
     Text(KT_DIFFICULTY_TITLE, 0.0f, 20.0f, FLAGS_TITLE),
-    Button(1, KT_LEVEL_EASY, 0.0f, 90.0f, KALTO_ACT_LEVEL, 0),
-    Button(2, KT_LEVEL_MEDIUM, 0.0f, 170.0f, KALTO_ACT_LEVEL, 1),
-    Button(3, KT_LEVEL_HARD, 0.0f, 250.0f, KALTO_ACT_LEVEL, 2),
+    Button(1, KT_LEVEL_EASY, 0.0f, 80.0f, KALTO_ACT_LEVEL, 0),
+    Button(2, KT_LEVEL_MEDIUM, 0.0f, 140.0f, KALTO_ACT_LEVEL, 1),
+    Button(3, KT_LEVEL_HARD, 0.0f, 200.0f, KALTO_ACT_LEVEL, 2),
+    Button(5, KT_LEVEL_EXPERT, 0.0f, 260.0f, KALTO_ACT_LEVEL, 3),
     ReturnArrow(4),
 };
 
@@ -119,9 +120,10 @@ SKaltoScreenItem g_aRules[] = {
 
 SKaltoScreenItem g_aHighScore[] = {
     Text(KT_HIGH_SCORE_TITLE, 0.0f, 20.0f, FLAGS_TITLE),
-    Tab(1, KT_LEVEL_EASY, -150.0f, 0),
-    Tab(2, KT_LEVEL_MEDIUM, 0.0f, 1),
-    Tab(3, KT_LEVEL_HARD, 150.0f, 2),
+    Tab(1, KT_LEVEL_EASY, -168.0f, 0),
+    Tab(2, KT_LEVEL_MEDIUM, -56.0f, 1),
+    Tab(3, KT_LEVEL_HARD, 56.0f, 2),
+    Tab(5, KT_LEVEL_EXPERT, 168.0f, 3),
     Formatted(KALTO_TEXT_RANK, 0, 0.0f, 155.0f, FLAGS_LINE, KALTO_COLOR_NEW_ENTRY),
     Formatted(KALTO_TEXT_RANK, 1, 0.0f, 185.0f, FLAGS_LINE, KALTO_COLOR_NEW_ENTRY),
     Formatted(KALTO_TEXT_RANK, 2, 0.0f, 215.0f, FLAGS_LINE, KALTO_COLOR_NEW_ENTRY),

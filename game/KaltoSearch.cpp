@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include "game/KaltoAnalysis.h"
+#include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
 #include "game/KaltoTables.h"
 
@@ -687,26 +688,50 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
     return Finish();
 }
 
+std::vector<SKaltoPosition> KaltoSinceLastCapture(const CKaltoHistory &history)
+{
+    std::vector<SKaltoPosition> line;
+    if (history.IsEmpty())
+        return line;
+    auto Seeds = [](const SKaltoPosition &pos) { return KaltoSideTotal(pos.aSeeds, true) + KaltoSideTotal(pos.aSeeds, false); };
+    int nSeeds = Seeds(history.Last().pos);
+    for (int nBack = 1; nBack <= history.Moves() && Seeds(history.Back(nBack).pos) == nSeeds; ++nBack)
+        line.insert(line.begin(), history.Back(nBack).pos);
+    return line;
+}
+
+int KaltoPickMove(uint32_t dwMoves, SRandomState *pRandom)
+{
+    int anHoles[KALTO_HOLES], n = 0;
+    for (int h = 0; h < KALTO_HOLES; ++h)
+        if (dwMoves & (1u << h))
+            anHoles[n++] = h;
+    if (n == 0)
+        return KALTO_NO_HOLE;
+    return anHoles[pRandom ? RandomIndex(*pRandom, n) : 0];
+}
+
 int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom,
                              const std::vector<SKaltoPosition> *pGameLine)
 {
+    return KaltoPickMove(BestMoves(pos, limits, pGameLine), pRandom);
+}
+
+uint32_t CKaltoSearch::BestMoves(const SKaltoPosition &pos, const SKaltoSearchLimits &limits,
+                                 const std::vector<SKaltoPosition> *pGameLine)
+{
     if (pos.bOver)
-        return KALTO_NO_HOLE;
+        return 0;
     uint8_t aView[KALTO_HOLES];
     KaltoViewOf(pos, aView);
-    // A move with no other beside it needs no thought. Every choice takes one draw, as the
-    // levels' choices do.
+    // A move with no other beside it needs no thought.
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
     int nLines = KaltoLines(aView, aLines, nTerminal);
     if (nLines == 0)
-        return KALTO_NO_HOLE;
+        return 0;
     if (nLines == 1)
-    {
-        if (pRandom)
-            RandomIndex(*pRandom, 1);
-        return KaltoGameHole(pos, aLines[0].nHole);
-    }
+        return 1u << KaltoGameHole(pos, aLines[0].nHole);
     if (pGameLine)
         for (auto it = pGameLine->rbegin(); it != pGameLine->rend(); ++it)
         {
@@ -720,6 +745,10 @@ int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits
     bestOnly.bAllMoves = false;
     SKaltoSearchResult result = Search(aView, bestOnly);
     m_gameLine.clear();
-    int nPick = pRandom ? RandomIndex(*pRandom, std::max(1, result.Ties())) : 0;
-    return KaltoGameHole(pos, result.moves.empty() ? aLines[0].nHole : result.moves[nPick].nHole);
+    if (result.moves.empty())
+        return 1u << KaltoGameHole(pos, aLines[0].nHole);
+    uint32_t dwMoves = 0;
+    for (int k = 0; k < std::max(1, result.Ties()); ++k)
+        dwMoves |= 1u << KaltoGameHole(pos, result.moves[k].nHole);
+    return dwMoves;
 }

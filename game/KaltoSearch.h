@@ -25,15 +25,25 @@
 #include "game/KaltoTypes.h"
 #include "core/Random.h"
 
+class CKaltoHistory;
 class CKaltoTables;
 struct SKaltoPosition;
 
-// The expert's budget a move, in kalto-sim and in the game's hint, unless it is given another.
+// The expert's budget a move in kalto-sim, unless it is given another.
 constexpr int KALTO_EXPERT_TIME_MS = 100;
+// In the game, for the computer's move and the hint: within the thinking pause of the levels.
+constexpr int KALTO_GAME_EXPERT_TIME_MS = 400;
 // A fixed number of nodes, for runs whose move must be the same on any machine.
 constexpr uint64_t KALTO_EXPERT_NODES = 20000;
 // The transposition table's size unless it is given another, in megabytes.
 constexpr int KALTO_EXPERT_HASH_MB = 128;
+
+// The positions a game has stood in since its last capture, oldest first, the one it stands
+// in now left out: the expert counts a return to one of them as a return.
+std::vector<SKaltoPosition> KaltoSinceLastCapture(const CKaltoHistory &history);
+
+// One of the holes of a mask of BestMoves, with one draw (the lowest without a generator).
+int KaltoPickMove(uint32_t dwMoves, SRandomState *pRandom);
 
 struct SKaltoSearchLimits
 {
@@ -104,6 +114,10 @@ public:
     // with the same player to move counts 0, as a return on the searched line does.
     int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr,
                    const std::vector<SKaltoPosition> *pGameLine = nullptr);
+    // The same search without the draw: the game holes of the equal best moves, as bits (hole
+    // h is bit h); 0 when the game is over.
+    uint32_t BestMoves(const SKaltoPosition &pos, const SKaltoSearchLimits &limits,
+                       const std::vector<SKaltoPosition> *pGameLine = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
     // Forgets what earlier searches left (the transposition table, killers and history), so

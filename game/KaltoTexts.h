@@ -16,6 +16,7 @@
     X(KT_LEVEL_EASY, "level.easy") \
     X(KT_LEVEL_MEDIUM, "level.medium") \
     X(KT_LEVEL_HARD, "level.hard") \
+    X(KT_LEVEL_EXPERT, "level.expert") \
     X(KT_PLACE_TITLE, "place.title") \
     X(KT_PLACE_GRASS, "place.grass") \
     X(KT_PLACE_SAND, "place.sand") \

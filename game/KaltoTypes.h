@@ -11,7 +11,9 @@ enum
     KALTO_NO_HOLE = 255,
     KALTO_HIGH_SCORE_TABLES = 4,        // easy, medium, hard, and one kept as read
     KALTO_HIGH_SCORE_ENTRIES = 5,       // per table
-    KALTO_HIGH_SCORE_COUNT = KALTO_HIGH_SCORE_TABLES * KALTO_HIGH_SCORE_ENTRIES,
+    KALTO_HIGH_SCORE_COUNT = KALTO_HIGH_SCORE_TABLES * KALTO_HIGH_SCORE_ENTRIES,   // in Kalto.high.score
+    KALTO_EXPERT_TABLE = KALTO_HIGH_SCORE_TABLES,   // the expert's table, kept in a file of its own
+    KALTO_HIGH_SCORE_HELD = KALTO_HIGH_SCORE_COUNT + KALTO_HIGH_SCORE_ENTRIES,
     KALTO_NO_RECORD = 0xFFFF
 };
 
@@ -36,8 +38,15 @@ enum
 {
     KALTO_LEVEL_EASY = 0,
     KALTO_LEVEL_MEDIUM = 1,
-    KALTO_LEVEL_HARD = 2
+    KALTO_LEVEL_HARD = 2,
+    KALTO_LEVEL_EXPERT = 3   // the deep search (KaltoSearch.h), on the game's worker thread
 };
+
+// The high-score table of a level: the three levels' in their order, then the expert's.
+inline int KaltoScoreTable(int nLevel)
+{
+    return nLevel == KALTO_LEVEL_EXPERT ? KALTO_EXPERT_TABLE : nLevel;
+}
 
 // Sound groups; a random member is drawn for the groups of more than one sound.
 enum

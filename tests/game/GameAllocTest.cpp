@@ -101,7 +101,7 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
     Answer(1);
     Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
     frames(50);
-    Tap(180, 240);
+    Tap(150, 240);
     frames(50);
     Tap(130, 280);
     // A whole game: every phase, the computer's turns, the end screen.

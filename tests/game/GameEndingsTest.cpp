@@ -261,6 +261,36 @@ TEST_F(GameEndings, TheComputersFirstMoveIsNotFinishedByATakeBack)
 
 // H rings the expert's hole without playing it, while the frames go on; the hinted game enters
 // no record either.
+// At the expert level, H pressed while the computer thinks is kept: the ring comes when the
+// person's turn does, at the hole the expert gives for that position.
+TEST_F(GameEndings, AHintAskedDuringTheComputersTurnIsAnsweredOnThePersons)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    SKaltoSearchLimits limits;
+    limits.nMaxNodes = KALTO_EXPERT_NODES;
+    m_pWorld->Hint().SetBudget(limits);
+    StartGame(true, KALTO_LEVEL_EXPERT, 1);
+    ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    ASSERT_TRUE(TapMove());
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    const SKaltoPosition computers = Rules().Position();
+    const std::vector<SKaltoPosition> before = KaltoSinceLastCapture(Rules().m_History);
+    Key('H');
+    EXPECT_EQ(-1, m_pWorld->GetHintHole());
+    // The computer plays one of the expert's best holes.
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }, 4000));
+    CKaltoSearch search(nullptr);
+    EXPECT_NE(0u, search.BestMoves(computers, limits, &before) & (1u << Rules().m_nSelectedHole));
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 4000));
+    EXPECT_TRUE(PersonToMove());
+    Frames(1);
+    Shot("expert-hint");
+    search.Clear();
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(Rules().m_History);
+    EXPECT_EQ(search.ChooseMove(Rules().Position(), limits, nullptr, &line), m_pWorld->GetHintHole());
+    EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().m_bNoRecord);
+}
+
 TEST_F(GameEndings, TheHintRingsTheExpertsHole)
 {
     ASSERT_EQ(K_OK, StartWorld());

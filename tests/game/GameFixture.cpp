@@ -230,7 +230,7 @@ void CGameFixture::Answer(int nButton)
 void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
 {
     static const float s_afPlace[5][2] = {{90, 200}, {130, 280}, {170, 200}, {210, 280}, {250, 200}};
-    static const float s_afLevelX[3] = {100, 180, 260};
+    static const float s_afLevelX[4] = {90, 150, 210, 270};
     if (bOnePlayer)
     {
         Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);

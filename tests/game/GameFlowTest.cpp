@@ -28,6 +28,10 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
 {
     const int nLevel = GetParam();
     ASSERT_EQ(K_OK, StartWorld());
+    // The expert answers from its worker within a few frames at this budget.
+    SKaltoSearchLimits limits;
+    limits.nMaxNodes = 3000;
+    m_pWorld->Hint().SetBudget(limits);
     StartGame(true, nLevel, nLevel + 1);
     ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
     std::vector<std::string> deal = TakeSounds();
@@ -53,7 +57,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     // The finished game is not saved.
     EXPECT_EQ(1, Flow().m_bNoGameInProgress);
 }
-INSTANTIATE_TEST_SUITE_P(EachLevel, GameLevels, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(EachLevel, GameLevels, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
 {
@@ -84,9 +88,11 @@ TEST_F(CGameFixture, HighScoreTabsSetTheLevelOfTheNextGame)
     ASSERT_EQ(K_OK, StartWorld());
     Tap(Taps::HIGH_SCORE[0], Taps::HIGH_SCORE[1]);
     ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
-    Tap(90, 90); // "hard" tab, on the right of the landscape screen
+    Tap(90, 72); // "expert" tab, on the right of the landscape screen
+    EXPECT_EQ(KALTO_LEVEL_EXPERT, Flow().m_nDifficulty);
+    Tap(90, 184);
     EXPECT_EQ(KALTO_LEVEL_HARD, Flow().m_nDifficulty);
-    Tap(90, 240);
+    Tap(90, 296);
     EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().m_nDifficulty);
     Tap(Taps::BACK[0], Taps::BACK[1]);
     EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);

@@ -233,7 +233,8 @@ TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     Key(VK_RIGHT);
-    EXPECT_EQ(KALTO_LEVEL_HARD, Flow().m_nDifficulty);
+    Key(VK_RIGHT);
+    EXPECT_EQ(KALTO_LEVEL_EXPERT, Flow().m_nDifficulty);
     Key(VK_ESCAPE);
     EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
 

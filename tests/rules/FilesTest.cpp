@@ -225,8 +225,8 @@ TEST_F(FilesTest, HighScoreNameIsAtMostThreeCharacters)
     }
     Write(Narrow("Kalto.high.score"), data);
     f.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
-    for (const SHighScore &entry : f.rules.m_aHighScores)
-        EXPECT_EQ(std::wstring(entry.szName), L"XYZ");
+    for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
+        EXPECT_EQ(std::wstring(f.rules.m_aHighScores[i].szName), L"XYZ");
 }
 
 TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
@@ -274,6 +274,44 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
         EXPECT_EQ(f.rules.m_aHighScores[0].nScore, 0u);
         EXPECT_EQ(f.rules.m_aHighScores[10].nScore, 0u);
     }
+}
+
+// The expert's records go to its own table and file; Kalto.high.score keeps its layout and its
+// fourth table, and a damaged expert file resets the expert's table alone.
+TEST_F(FilesTest, ExpertScoresKeepAFileOfTheirOwn)
+{
+    SRulesFixture f;
+    f.rules.m_aHighScores[15].nScore = 7;   // the file's fourth table, kept as read
+    f.flow.m_nDifficulty = KALTO_LEVEL_EXPERT;
+    f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = 26;
+    f.rules.AddHighScore();
+    EXPECT_EQ(f.rules.m_nNewRecord, KALTO_LEVEL_EXPERT * 16);
+    wcscpy(f.rules.m_aHighScores[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES].szName, L"JIM");
+    ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
+    ASSERT_TRUE(f.rules.SaveExpertScores(Wide("Kalto.expert.score").c_str()));
+    Bytes scores = Read(Narrow("Kalto.high.score")), expert = Read(Narrow("Kalto.expert.score"));
+    ASSERT_EQ(scores.size(), 241u);
+    ASSERT_EQ(expert.size(), 61u);
+    EXPECT_EQ(expert[0], 1);
+    EXPECT_EQ(expert[1], 26);
+    EXPECT_EQ(expert[5], 'J');
+    EXPECT_EQ(scores[1 + 15 * 12], 7);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(scores[1 + i * 12], 0) << i;
+
+    SRulesFixture g;
+    EXPECT_EQ(g.rules.LoadHighScores(Wide("Kalto.high.score").c_str()), KALTO_FILE_READ);
+    EXPECT_EQ(g.rules.LoadExpertScores(Wide("Kalto.expert.score").c_str()), KALTO_FILE_READ);
+    const SHighScore &best = g.rules.m_aHighScores[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES];
+    EXPECT_EQ(best.nScore, 26u);
+    EXPECT_EQ(std::wstring(best.szName), L"JIM");
+    EXPECT_EQ(g.rules.m_aHighScores[15].nScore, 7u);
+
+    expert.resize(40);
+    Write(Narrow("Kalto.expert.score"), expert);
+    EXPECT_EQ(g.rules.LoadExpertScores(Wide("Kalto.expert.score").c_str()), KALTO_FILE_DAMAGED);
+    EXPECT_EQ(best.nScore, 0u);
+    EXPECT_EQ(g.rules.m_aHighScores[15].nScore, 7u);
 }
 
 TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
@@ -449,7 +487,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
         { "place -1", Word(await, 14, 0xFFFFFFFFu) },
         { "screen 11", Word(await, 5, 11) },
         { "screen -1", Word(await, 5, 0xFFFFFFFFu) },
-        { "difficulty 3", Word(await, 10, 3) },
+        { "difficulty 4", Word(await, 10, 4) },
         { "difficulty -1", Word(await, 10, 0xFFFFFFFFu) },
         { "selected hole 12", Byte(await, 28, 12) },
         { "one-player flag 2", Byte(await, 9, 2) },

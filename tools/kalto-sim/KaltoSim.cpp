@@ -268,20 +268,6 @@ int ChooseFor(int nLevel, const SKaltoPosition &pos, SRandomState &random, SEngi
     return bPlayerOne ? nHole + KALTO_SIDE_HOLES : nHole;
 }
 
-// The positions the game has stood in since its last capture, oldest first, the last one
-// (where the game stands now) left out: the expert counts a return to one as a return.
-std::vector<SKaltoPosition> SinceLastCapture(const CKaltoHistory &history)
-{
-    std::vector<SKaltoPosition> line;
-    if (history.IsEmpty())
-        return line;
-    auto Seeds = [](const SKaltoPosition &pos) { return KaltoSideTotal(pos.aSeeds, true) + KaltoSideTotal(pos.aSeeds, false); };
-    int nSeeds = Seeds(history.Last().pos);
-    for (int nBack = 1; nBack <= history.Moves() && Seeds(history.Back(nBack).pos) == nSeeds; ++nBack)
-        line.insert(line.begin(), history.Back(nBack).pos);
-    return line;
-}
-
 // Positional words and --name value pairs, in any order.
 struct SOptions
 {
@@ -612,7 +598,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 SKaltoPosition pos = rules.Position();
                 int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
                 if (nLevel == LEVEL_EXPERT)
-                    engine.gameLine = SinceLastCapture(rules.m_History);
+                    engine.gameLine = KaltoSinceLastCapture(rules.m_History);
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");
