@@ -26,6 +26,8 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bRepetitionEnd = 0;
     m_nNewRecord = KALTO_NO_RECORD;
     m_bMoveReady = 0;
+    m_nRules = KALTO_RULES_KALTO;
+    m_nNewGameRules = KALTO_RULES_KALTO;
     m_fMusicVolume = 0.5f;
     m_bMute = 0;
     m_fHighlightAngle = 0.0f;
@@ -91,6 +93,7 @@ void CKaltoRules::NewGame()
     m_History.Clear();
     m_bResumePending = 0;
     m_bMoveReady = 0;
+    m_nRules = m_nNewGameRules;
     m_bTurnPlayerOne = CoinToss();
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
@@ -175,8 +178,9 @@ bool CKaltoRules::EvaluateBoard()
                 PlayRandomSound(KALTO_SOUND_TAKE);
             }
         m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
-        // EndTurn inverts this, so the collect step credits the player whose side is empty.
-        m_bTurnPlayerOne = nOutcome == KALTO_EVAL_STARVE_ONE ? 0 : 1;
+        // EndTurn inverts this, so the collect step credits the player the rules give the seeds
+        // to: ours the player whose side is empty, abapa the one whose side holds them.
+        m_bTurnPlayerOne = KaltoStarveCredit(aSeeds, nOutcome, m_nRules, true) > 0 ? 0 : 1;
         return false;
     }
 
@@ -216,28 +220,29 @@ bool SameBoardAndScores(const SKaltoPosition &a, const SKaltoPosition &b)
 
 void CKaltoRules::RecordPosition()
 {
+    bool bEnds;
     // A game restored in a sowing takes its moves back when the board is the one they lead to.
     if (m_bResumePending && m_History.IsEmpty() && SameBoardAndScores(m_Resumed.Last().pos, Position()))
     {
         m_History.Adopt(m_Resumed);
         m_bNoRecord |= m_bResumedNoRecord;
-        m_bResumePending = 0;
-        if (!m_History.EndsByRepetition())
-        {
-            m_pHost->AwaitingMove();
-            return;
-        }
-        m_bRepetitionEnd = 1;
-        FinishGame();
-        return;
+        bEnds = m_History.EndsByRepetition();
     }
+    else
+        bEnds = m_History.Add(Position(), m_bRemainingAsked != 0) >= KaltoRepetitionEnd(m_nRules);
     m_bResumePending = 0;
-    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KALTO_REPETITION_END)
+    if (!bEnds)
     {
         m_pHost->AwaitingMove();
         return;
     }
     m_bRepetitionEnd = 1;
+    SKaltoPosition pos = Position();
+    KaltoEndByRepetition(pos);
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        m_aHoles[i].nSeeds = pos.aSeeds[i];
+    m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
+    m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
     FinishGame();
 }
 
@@ -268,6 +273,7 @@ SKaltoPosition CKaltoRules::Position() const
     pos.aScores[0] = m_aStores[KALTO_STORE_ONE].nSeeds;
     pos.aScores[1] = m_aStores[KALTO_STORE_TWO].nSeeds;
     pos.bTurnPlayerOne = m_bTurnPlayerOne;
+    pos.nRules = m_nRules;
     return pos;
 }
 
@@ -343,7 +349,9 @@ bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<u
     if (bSowing ? !m_History.IsEmpty() : (nScreen != KALTO_SCREEN_AWAIT_MOVE || m_History.IsEmpty()))
         return false;
     CKaltoHistory replay;
-    replay.Start(start);
+    SKaltoPosition from = start;
+    from.nRules = m_nRules; // the log belongs to the saved game, whose rules it plays
+    replay.Start(from);
     for (uint8_t nHole : aMoves)
         if (replay.Last().pos.bOver || !replay.Play(nHole))
             return false;

@@ -105,7 +105,8 @@ void CKaltoWorld::WriteGameRecord()
     rec.SetTag("Player1", "person");
     rec.SetTag("Player2", !m_Flow.m_bOnePlayer ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
-    rec.SetTag("Rules", "kalto");
+    const char *szRules = KaltoRulesName(rec.start.nRules);
+    rec.SetTag("Rules", szRules ? szRules : "kalto");
     rec.SetTag("Result", std::to_string(m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds) + "-" +
                              std::to_string(m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds));
     rec.SetTag("Ending", szEnding ? szEnding : Ending(rec.start, rec.aMoves));

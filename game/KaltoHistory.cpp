@@ -110,6 +110,6 @@ bool CKaltoHistory::Play(int nHole)
     const int nLead = pos.aScores[0] > pos.aScores[1] ? pos.aScores[0] - pos.aScores[1] : pos.aScores[1] - pos.aScores[0];
     Add(pos, Last().bRemainingAsked != 0 || KALTO_SEEDS - pos.aScores[0] - pos.aScores[1] < nLead);
     if (EndsByRepetition())
-        m_aEntries.back().pos.bOver = 1;
+        KaltoEndByRepetition(m_aEntries.back().pos);
     return true;
 }

@@ -323,6 +323,16 @@ bool KaltoParseRecord(const std::string &strText, SKaltoRecord *pRec, std::strin
         KaltoPreparePosition(rec.start);
     }
 
+    const std::string &strRules = rec.Tag("Rules");
+    const int nRules = strRules.empty() ? KALTO_RULES_KALTO : KaltoRulesFromName(strRules.c_str());
+    if (nRules < 0)
+    {
+        *pstrWhy = "the rules \"" + strRules + "\" are none of kalto, abapa";
+        return false;
+    }
+    rec.start.nRules = (uint8_t)nRules;
+    KaltoPreparePosition(rec.start);
+
     CKaltoHistory history;
     history.Start(rec.start);
     for (size_t k = 0; k < rec.aMoves.size(); ++k)
@@ -353,8 +363,10 @@ size_t KaltoFormatMoveLog(const SKaltoPosition &start, const uint8_t *pMoves, si
     char szDiagram[64];
     if (!KaltoDiagramTo(start, szDiagram, sizeof(szDiagram)))
         return 0;
-    int n = snprintf(pOut, nOut, "[Event \"Kalto\"]\n[Position \"%s\"]\n[NoRecord \"%u\"]\n[Result \"*\"]\n\n",
-                     szDiagram, nNoRecord);
+    const char *szRules = KaltoRulesName(start.nRules);
+    int n = snprintf(pOut, nOut,
+                     "[Event \"Kalto\"]\n[Rules \"%s\"]\n[Position \"%s\"]\n[NoRecord \"%u\"]\n[Result \"*\"]\n\n",
+                     szRules ? szRules : "kalto", szDiagram, nNoRecord);
     if (n < 0 || (size_t)n >= nOut)
         return 0;
     size_t nAt = (size_t)n;
