@@ -53,7 +53,8 @@ const char *const g_szUsage =
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
     "another or --no-tables turns them off. --hash MB: the size of the search's transposition\n"
-    "table (default 128; a power of two at most).\n"
+    "table (default 128; a power of two at most). --threads N: threads searching together (default\n"
+    "the machine's cores up to 8 with --time-ms, 1 with --nodes or --depth, which then replay).\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
@@ -313,6 +314,7 @@ struct SSearchOptions
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
     int nHashMB = KALTO_EXPERT_HASH_MB;
+    int nThreads = 0;   // 0: the default
 };
 
 // False when the option is none of these.
@@ -344,6 +346,13 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
         search.bNoTables = true;
         return true;
     }
+    else if (option.first == "--threads")
+    {
+        search.nThreads = (int)ParseNumber(option.second, 64, "the number of threads");
+        if (search.nThreads < 1)
+            Fail("the number of threads must be at least 1");
+        return true;
+    }
     else if (option.first == "--hash")
     {
         search.nHashMB = (int)ParseNumber(option.second, 16384, "the table size");
@@ -370,6 +379,9 @@ void FinishSearchOptions(SSearchOptions &search, const SKaltoSearchLimits &defau
         search.limits = defaults;
         search.limits.bAllMoves = bAllMoves;
     }
+    // A budget of nodes or of depth replays the same on one thread; a time runs on them all.
+    search.limits.nThreads = search.nThreads ? search.nThreads
+                                             : (search.limits.nTimeMs && !search.limits.nMaxNodes ? KaltoDefaultThreads() : 1);
 }
 
 SSearchOptions ParseSearchOptions(const SOptions &options, const SKaltoSearchLimits &defaults)
