@@ -16,6 +16,11 @@
 // another thread may end a search early through SKaltoSearchLimits::pCancel.
 #pragma once
 
+// A browser build without threads searches on one thread; nothing of std::thread is used then.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__) && !defined(KALTO_NO_THREADS)
+#define KALTO_NO_THREADS
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
