@@ -150,11 +150,15 @@ bool KaltoReadMo(const uint8_t *pData, size_t nSize, std::vector<std::pair<std::
     if ((uint64_t)dwCount * 16 > nSize)
         return false;
     pEntries->reserve(dwCount);
+    // Entries may share their bytes; msgfmt writes none that do, and many entries over one long
+    // string would make a small file take gigabytes: entries holding more than the file are refused.
+    size_t nBytes = 0;
     for (uint32_t i = 0; i < dwCount; ++i)
     {
         std::pair<std::string, std::string> entry;
         if (!MoString(pData, nSize, dwOriginals, i, bSwap, &entry.first) ||
-            !MoString(pData, nSize, dwTranslations, i, bSwap, &entry.second))
+            !MoString(pData, nSize, dwTranslations, i, bSwap, &entry.second) ||
+            (nBytes += entry.first.size() + entry.second.size()) > nSize)
         {
             pEntries->clear();
             return false;

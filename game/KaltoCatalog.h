@@ -28,7 +28,8 @@ typedef const char *(*PFN_KALTO_GETENV)(const char *szName);
 int KaltoLanguageFromEnvironment(PFN_KALTO_GETENV pfnGetenv);
 
 // The entries of a .mo file as (original, translation), UTF-8, the original of a text with a
-// context being "context\x04text". False, and no entries, when the data is not a whole catalogue.
+// context being "context\x04text". False, and no entries, when the data is not a whole catalogue
+// (or its entries would hold more bytes than it does).
 bool KaltoReadMo(const uint8_t *pData, size_t nSize, std::vector<std::pair<std::string, std::string>> *pEntries);
 
 // Whether a translation takes the same printf conversions, in the same order, as its English.
