@@ -247,6 +247,10 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_MENU_VERSION), KALTO_VERSION_MAJOR, KALTO_VERSION_MINOR);
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
+        // The rules of the game in progress, else of the next game.
+        if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&
+            (m_Flow.m_bNoGameInProgress ? m_Rules.m_nNewGameRules : m_Rules.m_nRules) == KALTO_RULES_ABAPA)
+            return KaltoText(m_nRulesPage == KALTO_RULES_PAGES - 1 ? KT_RULES_ABAPA_PAGE7 : KT_RULES_ABAPA_PAGE6);
         return KaltoText(g_aeKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0]);
     case KALTO_TEXT_PAGE_NUMBER:
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_RULES_PAGE_NUMBER), m_nRulesPage + 1, KALTO_RULES_PAGES);

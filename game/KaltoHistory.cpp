@@ -85,6 +85,12 @@ void CKaltoHistory::NoteMove(int nHole)
     m_aRedoPlayed.clear();
 }
 
+void CKaltoHistory::ForgetMove()
+{
+    if (!m_aEntries.empty() && m_aPlayed.size() >= m_aEntries.size())
+        m_aPlayed.resize(m_aEntries.size() - 1);
+}
+
 bool CKaltoHistory::Play(int nHole)
 {
     if (m_aEntries.empty())
@@ -95,6 +101,6 @@ bool CKaltoHistory::Play(int nHole)
     NoteMove(nHole);
     Add(pos, Last().bRemainingAsked != 0);
     if (EndsByRepetition())
-        m_aEntries.back().pos.bOver = 1;
+        KaltoEndByRepetition(m_aEntries.back().pos);
     return true;
 }

@@ -50,9 +50,25 @@ EM_JS(void, kalto_web_notice, (const char *szCaption, const char *szText, int bE
     Module.kaltoWeb.notice(UTF8ToString(szCaption), UTF8ToString(szText), bError != 0);
 });
 EM_JS(void, kalto_web_ended, (), { Module.kaltoWeb.ended(); });
+// The mixing device: the page's audio takes its frames from kalto_web_mix.
+EM_JS(void, kalto_web_audio_open, (int nRate), {
+    Module.kaltoWeb.openMixer(nRate, function(left, right) {
+        var n = left.length;
+        var p = _kalto_web_mix(n) >> 1;
+        for (var i = 0; i < n; ++i) {
+            left[i] = HEAP16[p + 2 * i] / 32768;
+            right[i] = HEAP16[p + 2 * i + 1] / 32768;
+        }
+    });
+});
 
 namespace
 {
+const int WEB_AUDIO_RATE = 44100;
+PFN_AUDIO_MIX g_pfnMix = nullptr;
+void *g_pMixUser = nullptr;
+int16_t g_aMixFrames[2 * 4096];
+
 enum EWebEvent
 {
     WEB_NONE = 0,
@@ -159,6 +175,22 @@ public:
     }
     bool ShellOpen(const char *szAddress) override { return kalto_web_open(szAddress) != 0; }
 
+    // The mixing device: the page's WebAudio, from the first gesture on, asks kalto_web_mix for
+    // its frames; one thread, so the lock has nothing to keep apart.
+    bool OpenAudioDevice(int *pnRate) override
+    {
+        if (!m_bAudioOpen)
+            kalto_web_audio_open(WEB_AUDIO_RATE);
+        m_bAudioOpen = true;
+        *pnRate = WEB_AUDIO_RATE;
+        return true;
+    }
+    void SetAudioMix(PFN_AUDIO_MIX pfnMix, void *pUser) override
+    {
+        g_pfnMix = pfnMix;
+        g_pMixUser = pUser;
+    }
+
     EGLNativeDisplayType EglNativeDisplay() override { return EGL_DEFAULT_DISPLAY; }
     EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, SWindowRecord *pWindow,
                                       const EGLint *pAttribs) override
@@ -244,6 +276,7 @@ private:
     }
 
     SWindowRecord *m_pWindow = nullptr;
+    bool m_bAudioOpen = false;
     bool m_bPressInFrame = false;
     bool m_bReleaseHeld = false;
     int m_aHeldRelease[6] = {};
@@ -267,9 +300,83 @@ bool PlatformWebWaitForFrame(uint32_t dwStillMs)
     return true;
 }
 
-// The mixing audio driver's WAV reader is SDL's, which the page has not: that driver finds no
-// sound there, and the page plays its effects through WebAudio above.
+// The mixing audio driver's WAV reader (SDL's on a desktop): RIFF files of PCM, 8 or 16 bits,
+// mono or stereo, as stereo 16-bit frames; a rate above nMaxRate is brought down to it.
 bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t> *pFrames, int *pnRate)
 {
-    return false;
+    char szNarrow[4096];
+    if (!szPath || !pFrames || nMaxRate <= 0 || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)) ||
+        !PlatformFileReadable(szNarrow))
+        return false;
+    FILE *pFile = fopen(szNarrow, "rb");
+    if (!pFile)
+        return false;
+    std::vector<uint8_t> a;
+    uint8_t aBuffer[65536];
+    size_t n;
+    while ((n = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0 && a.size() < (64u << 20))
+        a.insert(a.end(), aBuffer, aBuffer + n);
+    fclose(pFile);
+    auto U16 = [&](size_t at) { return (uint32_t)a[at] | (uint32_t)a[at + 1] << 8; };
+    auto U32 = [&](size_t at) { return U16(at) | U16(at + 2) << 16; };
+    if (a.size() < 12 || memcmp(&a[0], "RIFF", 4) != 0 || memcmp(&a[8], "WAVE", 4) != 0)
+        return false;
+    uint32_t nChannels = 0, nRate = 0, nBits = 0;
+    size_t nData = 0, nDataSize = 0;
+    for (size_t at = 12; at + 8 <= a.size();)
+    {
+        const uint32_t nSize = U32(at + 4);
+        const size_t nBody = at + 8;
+        if (nSize > a.size() - nBody)
+            break;
+        if (memcmp(&a[at], "fmt ", 4) == 0 && nSize >= 16)
+        {
+            if (U16(nBody) != 1) // PCM only
+                return false;
+            nChannels = U16(nBody + 2);
+            nRate = U32(nBody + 4);
+            nBits = U16(nBody + 14);
+        }
+        else if (memcmp(&a[at], "data", 4) == 0)
+        {
+            nData = nBody;
+            nDataSize = nSize;
+        }
+        at = nBody + nSize + (nSize & 1);
+    }
+    if ((nChannels != 1 && nChannels != 2) || (nBits != 8 && nBits != 16) || nRate == 0 || nData == 0)
+        return false;
+    const size_t nFrameBytes = nChannels * nBits / 8;
+    const size_t nFrames = nDataSize / nFrameBytes;
+    auto Sample = [&](size_t nFrame, uint32_t nChannel) -> int16_t {
+        const size_t at = nData + nFrame * nFrameBytes + nChannel * (nBits / 8);
+        return nBits == 8 ? (int16_t)(((int)a[at] - 128) << 8) : (int16_t)U16(at);
+    };
+    const uint32_t nOutRate = nRate > (uint32_t)nMaxRate ? (uint32_t)nMaxRate : nRate;
+    const size_t nOut = (size_t)((uint64_t)nFrames * nOutRate / nRate);
+    pFrames->resize(nOut * 2);
+    for (size_t i = 0; i < nOut; ++i)
+    {
+        const size_t nFrom = (size_t)((uint64_t)i * nRate / nOutRate);
+        (*pFrames)[2 * i] = Sample(nFrom, 0);
+        (*pFrames)[2 * i + 1] = Sample(nFrom, nChannels - 1);
+    }
+    if (pnRate)
+        *pnRate = (int)nOutRate;
+    return true;
+}
+
+
+// The page's audio asks for nFrames frames (at most 4096) and reads them from the address given.
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t *kalto_web_mix(int nFrames)
+{
+    if (nFrames < 0)
+        nFrames = 0;
+    if (nFrames > 4096)
+        nFrames = 4096;
+    if (g_pfnMix)
+        g_pfnMix(g_pMixUser, g_aMixFrames, nFrames);
+    else
+        memset(g_aMixFrames, 0, sizeof(int16_t) * 2 * (size_t)nFrames);
+    return g_aMixFrames;
 }

@@ -170,6 +170,23 @@ var Module = (function () {
   if (fullButton) fullButton.addEventListener('click', () => { startAudio(); toggleFullScreen(); });
 
   // ---- sound: one at a time, as the handheld's player ----
+  // The program's mixer (its mixing audio driver), fed from the first gesture on.
+  let mixer = null;
+  let mixerNode = null;
+  function startMixer() {
+    if (!audio || !mixer || mixerNode) return;
+    try {
+      mixerNode = audio.createScriptProcessor(2048, 0, 2);
+      mixerNode.onaudioprocess = (e) => {
+        const left = e.outputBuffer.getChannelData(0);
+        mixer.fill(left, e.outputBuffer.getChannelData(1));
+        if (left.some((v) => v !== 0)) web.soundBlocks++;
+      };
+      mixerNode.connect(audio.destination);
+    } catch (err) {
+      mixerNode = null;
+    }
+  }
   function startAudio() {
     if (audio) {
       if (audio.state === 'suspended') audio.resume().catch(() => {});
@@ -178,10 +195,11 @@ var Module = (function () {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     try {
-      audio = new Context();
+      audio = mixer ? new Context({ sampleRate: mixer.rate }) : new Context();
     } catch (err) {
       audio = null;
     }
+    startMixer();
   }
   function decoded(path) {
     let entry = sounds.get(path);
@@ -297,6 +315,10 @@ var Module = (function () {
       return [canvas.width, canvas.height];
     },
     toggleFullScreen,
+    openMixer(rate, fill) {
+      mixer = { rate, fill };
+      startMixer();
+    },
     play,
     stop,
     open(address) {
@@ -315,6 +337,7 @@ var Module = (function () {
       status('');
     },
     leaving: false,
+    soundBlocks: 0, // blocks of the mixer's output that were not silent
     frames: 0,
     firstFrameMs: null,
     still: false, // the picture stands until input

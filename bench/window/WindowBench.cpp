@@ -1,8 +1,10 @@
 // The game in a window. The program itself, over 10 s each: its CPU share and the wake-ups of its
-// main thread with the main menu idle, the window hidden, an open dialog (the quit question),
-// and the board during sowings; it runs from a private copy of its folder, and each state is
-// checked to have been reached (the quit question ends the program when answered yes, the
-// board's game is saved at the close). Then the game world in this process, in a window of its
+// main thread with the main menu idle (its music playing), the window hidden, an open dialog
+// (the quit question), the board during sowings, and the menu muted, whose difference to the
+// first is the music's mixing; it runs from a private copy of its folder, and each state is
+// checked to have been reached (the log says the music is mixed, the quit question ends the
+// program when answered yes, the board's game is saved at the close, a mute is kept in the
+// options file). Then the game world in this process, in a window of its
 // own, against the computer with a hint asked at every turn of the person: how many frames
 // after it happened each seed drop, computer move and hint ring was presented (the frames
 // presented are counted at the swap).
@@ -397,6 +399,15 @@ int main()
         return 1;
     }
     const SShare menu = Measure(game, [](int) {});
+    {
+        std::ifstream log(game.dir / "Kalto.log");
+        const std::string strLog((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (strLog.find("# CAudioEngineMix::Load music and effects mixed at ") == std::string::npos)
+        {
+            fprintf(stderr, "the music is not mixed: the menu was measured without it\n");
+            ++nFailed;
+        }
+    }
     Run("xdotool windowunmap --sync " + game.strWindow);
     Sleep(0.5);
     const SShare hidden = Measure(game, [](int) {});
@@ -439,6 +450,23 @@ int main()
         ++nFailed;
     }
     Report("board during sowings", board, 0.0, 0.0);
+
+    // The menu again, muted by its key: the music no longer mixed.
+    fs::remove(game.dir / "Data" / "Kalto.savegame");
+    if (!Start(&game))
+        return 1;
+    Run("xdotool windowfocus --sync " + game.strWindow + " key m");
+    Sleep(1.0);
+    const SShare muted = Measure(game, [](int) {});
+    Run("xdotool windowclose " + game.strWindow);
+    WaitEnd(&game, 10);
+    if (!fs::exists(game.dir / "Data" / "Kalto.options") || fs::file_size(game.dir / "Data" / "Kalto.options") != 6)
+    {
+        fprintf(stderr, "the game was not muted: its options file keeps no mute\n");
+        ++nFailed;
+    }
+    Report("idle main menu, muted", muted, 0.0, 0.0);
+    printf("  %-24s %6.1f %% of one core\n", "mixing the music", menu.dCpu - muted.dCpu);
 
     if (!MeasureLateness(game.dir, 150))
     {

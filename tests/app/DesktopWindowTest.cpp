@@ -1,13 +1,15 @@
 // The game's window on a real X server (a private Xvfb): destroyed from outside in the middle
 // of a game, it ends the program through its normal shutdown (the game saved, the log ended)
 // instead of the X library's error exit; it shows the application icon; and in full screen it
-// covers the screen at the screen's own size and leaves the screen as it was.
+// covers the screen at the screen's own size and leaves the screen as it was; its music waits
+// while it is hidden.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -149,4 +151,50 @@ TEST_F(DesktopWindow, FullScreenCoversTheScreenAtItsOwnSizeAndLeavesItAsItWas)
     EXPECT_EQ(nHeight, nAfterHeight);
     // The screen is landscape, so is the game.
     EXPECT_NE(std::string::npos, ReadWholeFile(m_strDir + "/Kalto.log").find("# 480 x 320 : 32 fullscreen\n"));
+}
+
+// The music through SDL's disk audio driver, which writes what the device plays at its pace:
+// heard on the menu, silent while the window is unmapped, heard again once it is back.
+TEST_F(DesktopWindow, TheMusicWaitsWhileTheWindowIsHidden)
+{
+    const std::string strSound = m_strDir + "/sound.raw";
+    SStarted s = StartProgram({"./kalto"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + strSound, "EGL_PLATFORM"},
+                              m_strDir, m_strDir);
+    ASSERT_GT(s.pid, 0);
+    const std::string strWindow =
+        CommandOutput("timeout 30 xdotool search --sync --onlyvisible --name '^Kalto' | head -n 1");
+    if (strWindow.empty())
+        kill(s.pid, SIGKILL);
+    ASSERT_FALSE(strWindow.empty());
+    auto wait = [](int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); };
+    auto size = [&] { return fs::exists(strSound) ? (size_t)fs::file_size(strSound) : 0; };
+    wait(2000);
+    const size_t nShown = size();
+    ASSERT_EQ(0, system(("xdotool windowunmap --sync " + strWindow).c_str()));
+    wait(500);
+    const size_t nHidden = size();
+    wait(1500);
+    const size_t nHiddenEnd = size();
+    ASSERT_EQ(0, system(("xdotool windowmap --sync " + strWindow).c_str()));
+    wait(1000);
+    const size_t nBack = size();
+    wait(1000);
+    const size_t nBackEnd = size();
+    ASSERT_EQ(0, system(("xdotool windowclose " + strWindow).c_str()));
+    SProgramRun run = WaitProgramWithin(s, 20);
+    EXPECT_EQ(0, run.nStatus) << run.strErr;
+
+    // Stereo 16-bit frames; the loudest sample of a stretch of the file.
+    const std::string strRaw = ReadWholeFile(strSound);
+    auto peak = [&](size_t nFrom, size_t nTo) {
+        int n = 0;
+        for (size_t i = nFrom & ~(size_t)1; i + 1 < nTo && i + 1 < strRaw.size(); i += 2)
+            n = std::max(n, std::abs((int)(int16_t)((uint8_t)strRaw[i] | (uint8_t)strRaw[i + 1] << 8)));
+        return n;
+    };
+    const size_t nSecond = 44100 * 4;
+    ASSERT_GT(nBackEnd, nBack);
+    EXPECT_GT(peak(nShown - nSecond, nShown), 500) << "no music on the menu";
+    EXPECT_EQ(0, peak(nHidden, nHiddenEnd)) << "music while hidden";
+    EXPECT_GT(peak(nBack, nBackEnd), 500) << "no music once shown again";
 }

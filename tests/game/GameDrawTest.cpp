@@ -137,6 +137,55 @@ TEST_F(GameDraw, DrawingTwiceLeavesTapsKeysScreensAndDialogsAsTheyWere)
     EXPECT_EQ(0, pBox->GetPressed());
 }
 
+// What the world answers the loop: still until input on a menu left alone and a box that
+// stands, now while something moves or input waits, and the time to the next step of the deal,
+// the sowing and the computer's pause.
+TEST_F(GameDraw, TheWorldSaysWhenItsPictureNextChanges)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    Frames(3);
+    EXPECT_EQ(WORLD_CHANGE_ON_INPUT, m_pWorld->TimeToNextChange()) << "the menu left alone";
+    Message(WM_MOUSEMOVE, 10, 10);
+    EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->NextFrameDue()) << "a message waits for the update";
+    Frames(1);
+    EXPECT_EQ(WORLD_CHANGE_ON_INPUT, m_pWorld->NextFrameDue());
+    Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
+    EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the touch marker fades";
+    ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetTouchAlpha() == 0.0f; }, 200));
+    EXPECT_EQ(WORLD_CHANGE_ON_INPUT, m_pWorld->TimeToNextChange());
+
+    // Within a frame (50 ms here) of the step the timer gives: deal, sowing, computer's pause.
+    auto expectStep = [&](const char *szCase, double dStepMs) {
+        const uint32_t dw = m_pWorld->TimeToNextChange();
+        EXPECT_GT(dw, 0u) << szCase;
+        EXPECT_LE(dw, (uint32_t)dStepMs + 2) << szCase;
+    };
+    Tap(Taps::BACK[0], Taps::BACK[1]);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    StartGame(true, KALTO_LEVEL_EASY, 0);
+    Key(VK_DOWN); // the keys lead: no touch marker on the board
+    if (Flow().m_nScreen == KALTO_SCREEN_DEAL)
+        expectStep("the deal", 1000.0 / (CKaltoRules::RATE_DEAL * 30 * 0.0006));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    if (Rules().IsPersonTurn())
+    {
+        EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the playable holes pulse";
+        Key(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    }
+    expectStep("the computer's pause", 1000.0 / (CKaltoRules::RATE_THINK * 30 * 0.0006));
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }));
+    expectStep("the computer's sowing", 1000.0 / (CKaltoRules::RATE_SOW * 30 * 0.0006));
+
+    // A question: moving while it opens, then still until input.
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
+    ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
+    EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the box opens";
+    ASSERT_TRUE(RunUntil([&] { return !m_pWorld->GetMessageBox()->IsAnimating(); }, 400));
+    EXPECT_EQ(WORLD_CHANGE_ON_INPUT, m_pWorld->TimeToNextChange()) << "the box stands";
+}
+
 namespace
 {
 // Every frame is kept, so that each presented picture can be read.

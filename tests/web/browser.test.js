@@ -172,6 +172,7 @@ async function main() {
     await wait(200);
     const moved = await canvas();
     check(difference(moved, board) > 0.002, 'the key 1 sows the first hole');
+    check(await page.evaluate(() => Module.kaltoWeb.soundBlocks) > 0, 'the seeds are heard as they drop');
     await key('Backspace');
     await wait(60);
     await key('1');

@@ -256,9 +256,9 @@ namespace
         }
     }
 
-    // The room: four damped combs and two all-passes a side (Schroeder's), run twice round the
-    // loop so that its tail at the end is what sounds at the start.
-    void Room(SLoop& loop, float fWet)
+    // The room, one side of it: four damped combs and two all-passes (Schroeder's), run twice
+    // round the loop so that its tail at the end is what sounds at the start.
+    void Room(std::vector<float>& afIn, int nSpread, float fWet)
     {
         struct SComb
         {
@@ -271,7 +271,7 @@ namespace
             std::vector<float> af;
             size_t n = 0;
         };
-        auto run = [&](std::vector<float>& afIn, int nSpread) {
+        {
             static const int s_anComb[4] = { 558, 594, 639, 678 };
             static const int s_anAll[2] = { 278, 220 };
             SComb aComb[4];
@@ -308,9 +308,7 @@ namespace
                 }
             for (size_t i = 0; i < FRAMES; ++i)
                 afIn[i] += fWet * afOut[i];
-        };
-        run(loop.afL, 0);
-        run(loop.afR, 12);
+        }
     }
 
     // A gentle high-pass at 30 Hz that keeps the loop free of any offset; twice round, too.
@@ -333,32 +331,51 @@ namespace
 
 bool MakeMusic(const std::string& szDir)
 {
-    SLoop loop;
-    CRand rnd(600u);
-    for (int nBar = 0; nBar < BARS; ++nBar)
+    // The players each on a loop of their own, side by side, then all together in the room.
+    std::vector<SLoop> aParts(3);
+    std::vector<std::function<bool()>> aPlayers;
+    aPlayers.push_back([&]() {
+        CRand rnd(600u);
+        // The first four bars and the last two are quieter: only the shaker and the low drums
+        // under the mbira, which lead round the loop into the start.
+        for (int nBar = 0; nBar < BARS; ++nBar)
+            PercussionBar(aParts[0], nBar, nBar >= 4 && nBar < 30, rnd);
+        return true;
+    });
+    aPlayers.push_back([&]() {
+        CRand rnd(601u);
+        for (int nBar = 0; nBar < BARS; ++nBar)
+        {
+            MbiraBar(aParts[1], nBar, nBar < 4 ? 0.22f : 0.26f, rnd);
+            // Low balafon on the roots while the melody answers above.
+            if (nBar >= 16 && nBar < 24)
+                for (int p : { 0, 6, 9 })
+                    Balafon(aParts[1], At(nBar, p, rnd), Root(nBar) + (p == 9 ? 3 : 0), p == 0 ? 0.3f : 0.2f, 0.45f, rnd);
+        }
+        return true;
+    });
+    aPlayers.push_back([&]() {
+        CRand rnd(602u);
+        // The melody: bars 8 to 15 the first tune (a a' b a''), 16 to 23 its answer an octave
+        // doubled, 24 to 29 the first tune again, sparser.
+        static const int s_anFirst[4] = { 0, 1, 2, 3 };
+        for (int k = 0; k < 4; ++k)
+            Phrase(aParts[2], 8 + 2 * k, g_aPhrases[s_anFirst[k]], 0, 0.42f, false, rnd);
+        static const int s_anAnswer[4] = { 2, 1, 2, 3 };
+        for (int k = 0; k < 4; ++k)
+            Phrase(aParts[2], 16 + 2 * k, g_aPhrases[s_anAnswer[k]], k == 2 ? 1 : 0, 0.4f, true, rnd);
+        for (int k = 0; k < 3; ++k)
+            Phrase(aParts[2], 24 + 2 * k, g_aPhrases[k == 2 ? 3 : k], 0, 0.34f, false, rnd);
+        return true;
+    });
+    ParallelTasks(aPlayers);
+    SLoop& loop = aParts[0];
+    for (size_t i = 0; i < FRAMES; ++i)
     {
-        // The first four bars and the last two are quieter: only the shaker, the low drums and the
-        // mbira, which lead round the loop into the start.
-        const bool bFull = nBar >= 4 && nBar < 30;
-        PercussionBar(loop, nBar, bFull, rnd);
-        MbiraBar(loop, nBar, nBar < 4 ? 0.22f : 0.26f, rnd);
-        // Low balafon on the roots while the melody sings above.
-        if (nBar >= 16 && nBar < 24)
-            for (int p : { 0, 6, 9 })
-                Balafon(loop, At(nBar, p, rnd), Root(nBar) + (p == 9 ? 3 : 0), p == 0 ? 0.3f : 0.2f, 0.45f, rnd);
+        loop.afL[i] += aParts[1].afL[i] + aParts[2].afL[i];
+        loop.afR[i] += aParts[1].afR[i] + aParts[2].afR[i];
     }
-    // The melody: bars 8 to 15 the first tune (a a' b a''), 16 to 23 its answer an octave
-    // doubled, 24 to 29 the first tune again, sparser.
-    static const int s_anFirst[4] = { 0, 1, 2, 3 };
-    for (int k = 0; k < 4; ++k)
-        Phrase(loop, 8 + 2 * k, g_aPhrases[s_anFirst[k]], 0, 0.42f, false, rnd);
-    static const int s_anAnswer[4] = { 2, 1, 2, 3 };
-    for (int k = 0; k < 4; ++k)
-        Phrase(loop, 16 + 2 * k, g_aPhrases[s_anAnswer[k]], k == 2 ? 1 : 0, 0.4f, true, rnd);
-    for (int k = 0; k < 3; ++k)
-        Phrase(loop, 24 + 2 * k, g_aPhrases[k == 2 ? 3 : k], 0, 0.34f, false, rnd);
-
-    Room(loop, 0.35f);
+    ParallelTasks({ [&]() { Room(loop.afL, 0, 0.35f); return true; }, [&]() { Room(loop.afR, 12, 0.35f); return true; } });
     HighPass(loop.afL);
     HighPass(loop.afR);
 
