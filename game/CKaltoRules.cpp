@@ -284,14 +284,11 @@ bool CKaltoRules::TakeBack()
 {
     if (!CanTakeBack())
         return false;
-    m_bQuiet = 1;
-    while (m_pFlow->m_nScreen == KALTO_SCREEN_SOWING || m_pFlow->m_nScreen == KALTO_SCREEN_COLLECT)
-        StepPhase();
-    m_bQuiet = 0;
-    if (m_pFlow->m_nScreen != KALTO_SCREEN_AWAIT_MOVE)
-        return false;   // the move ended the game
+    // A move being sown or collected is left unfinished (finished, it might end the game): it
+    // has not entered the history, whose last position is the one before it.
+    const bool bInMove = m_pFlow->m_nScreen == KALTO_SCREEN_SOWING || m_pFlow->m_nScreen == KALTO_SCREEN_COLLECT;
     // Against the computer, back to a position with the person to move.
-    int nBack = 1;
+    int nBack = bInMove ? 0 : 1;
     if (m_pFlow->m_bOnePlayer)
     {
         const int nMoves = m_History.Moves();
@@ -300,6 +297,8 @@ bool CKaltoRules::TakeBack()
     }
     if (nBack > m_History.Moves())
         return false;
+    if (bInMove)
+        m_History.ForgetMove();
     for (int i = 0; i < nBack; ++i)
         m_History.TakeBack();
     const SKaltoHistoryEntry &entry = m_History.Last();

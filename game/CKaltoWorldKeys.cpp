@@ -443,7 +443,7 @@ void CKaltoWorld::ReleaseKeyPress()
 void CKaltoWorld::DrawFocusRing()
 {
     CWorldContext *c = GetContext();
-    float x = 0.0f, y = 0.0f;
+    float x = 0.0f, y = 0.0f, fScale = 1.0f;
     if (m_Rules.IsPlayPhase())
     {
         const int nHole = GetFocusHole();
@@ -454,16 +454,28 @@ void CKaltoWorld::DrawFocusRing()
     }
     else
     {
-        // Texts show their focus in their own colour.
+        // A sprite has the ring on it; a text (brightened as well) has it just before its start,
+        // on the line's middle, so every screen marks its focus the same way.
         const SFocusItem *p = m_Focus.Focused();
-        if (!p || p->byKind != KALTO_FOCUS_SPRITE)
+        if (!p)
             return;
         x = p->fAnchorX;
         y = p->fAnchorY;
+        if (p->byKind != KALTO_FOCUS_SPRITE)
+        {
+            // Landscape (along, across) is the logical point (across, 480 - along); the ring,
+            // smaller, stands just before the first letter.
+            fScale = 0.4f;
+            x = (p->fTop + p->fBottom) * 0.5f;
+            y = KALTO_LOGICAL_HEIGHT - (p->fLeft - 16.0f);
+        }
     }
     if (!m_pTouch || !c->m_pMath)
         return;
-    c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, x, y, 0.0f);
+    float *m = m_pTouch->m_matWorld;
+    c->m_pMath->MatrixSetTranslationXYZ(m, x, y, 0.0f);
+    m[0] = m[5] = fScale;
     m_pTouch->SetAlpha(255);
     m_pTouch->Draw(-1);
+    m[0] = m[5] = 1.0f;
 }

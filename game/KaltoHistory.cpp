@@ -85,6 +85,12 @@ void CKaltoHistory::NoteMove(int nHole)
     m_aRedoPlayed.clear();
 }
 
+void CKaltoHistory::ForgetMove()
+{
+    if (!m_aEntries.empty() && m_aPlayed.size() >= m_aEntries.size())
+        m_aPlayed.resize(m_aEntries.size() - 1);
+}
+
 bool CKaltoHistory::Play(int nHole)
 {
     if (m_aEntries.empty())

@@ -52,6 +52,8 @@ public:
     // that ends the game adds none). Ignored while the history is empty. It forgets the moves
     // that could be redone.
     void NoteMove(int nHole);
+    // Forgets the hole noted for a move that is not played to its end.
+    void ForgetMove();
     // Puts back the move taken back last, as it stood; false when there is none to redo.
     bool Redo();
     bool CanRedo() const { return !m_aRedo.empty(); }

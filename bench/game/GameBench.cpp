@@ -1,9 +1,10 @@
 // Prints one line per scene (the main menu, the board during a sowing, the board with the
 // end-of-game question open): the engine's median frame over the median frame of its own
 // recording replayed with the least state (GLRecorder.h), checked pixel for pixel first; the
-// screens of fill, the draws and the GL calls of the engine's frame. Then the peak resident memory
-// after the first 500 and after 5000 frames of the main menu, and the start-up from the program's
-// start to its first presented frame against its floor: EGL set-up, the decodes and uploads
+// screens of fill, the draws and the GL calls of the engine's frame. Then the resident memory
+// (its size at that moment, not a peak) after the first 500 and after 5000 frames of the main
+// menu, and the start-up from the program's start to its first presented frame against its
+// floor: EGL set-up, the decodes and uploads
 // start-up does and the same first frame through the replay, done by plain code. Memory and
 // start-up run in fresh processes of their own (start-up and floor five times in turns, the
 // medians count). Stored files go to a fresh private folder per run. A scene that is not
@@ -52,18 +53,23 @@ public:
 uint32_t g_dwFrames = 0;
 double g_dRssFirst = 0.0;
 
-double PeakRssMB()
+// The resident size now (a peak could only grow, and would hide a fall): the second figure of
+// /proc/self/statm, in pages.
+double RssMB()
 {
-    rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    FILE *pStatm = fopen("/proc/self/statm", "r");
+    unsigned long nSize = 0, nResident = 0;
+    const bool bRead = pStatm && fscanf(pStatm, "%lu %lu", &nSize, &nResident) == 2;
+    if (pStatm)
+        fclose(pStatm);
+    return bRead ? (double)nResident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : -1.0;
 }
 
 void Step(CKaltoWorld &w)
 {
     w.FrameStep();
     if (++g_dwFrames == 500)
-        g_dRssFirst = PeakRssMB();
+        g_dRssFirst = RssMB();
 }
 
 double Median(std::vector<double> v)
@@ -417,7 +423,7 @@ int MemoryMain()
     const uint32_t dwLast = 5000;
     while (g_dwFrames < dwLast)
         Step(w);
-    printf("memory rss-first %.1f rss-last %.1f frames %u\n", g_dRssFirst, PeakRssMB(), g_dwFrames);
+    printf("memory rss-first %.1f rss-last %.1f frames %u\n", g_dRssFirst, RssMB(), g_dwFrames);
     game.Stop();
     return 0;
 }

@@ -382,6 +382,31 @@ TEST_F(AppRun, OtherSizesFitThePictureBetweenBars)
     }
 }
 
+// The keyboard's focus on a menu text shows as the ring the sprites and holes have, drawn just
+// before the text's first letter: yellow where, without the focus, the background is.
+TEST_F(AppRun, TheFocusedMenuTextHasTheRingBeforeIt)
+{
+    WriteWholeFile((m_dir / "keys.txt").string(),
+                   "wait 40\nshot plain.png\nkey down\nkey down\nwait 10\nshot focus.png\n");
+    SRun run = Run("--headless --script keys.txt");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    // The box before "High score", the menu's third text, at 720 x 480.
+    auto ringPixels = [&](const char *szShot) {
+        uint32_t w = 0, h = 0;
+        const std::vector<uint8_t> pixels = ReadPng(m_dir / szShot, &w, &h);
+        size_t n = 0;
+        for (uint32_t y = 261; y < 293 && y < h; ++y)
+            for (uint32_t x = 194; x < 230 && x < w; ++x)
+            {
+                const uint8_t *p = &pixels[3 * ((size_t)y * w + x)];
+                n += p[0] > 178 && p[1] > 178 && p[2] < 128;
+            }
+        return n;
+    };
+    EXPECT_LT(ringPixels("plain.png"), 5u);
+    EXPECT_GT(ringPixels("focus.png"), 60u);
+}
+
 // Scripted keys into a game, which the end of the run saves; at the next start the restore
 // question declined by N and the quit question confirmed by Y end the program before the script.
 TEST_F(AppRun, ScriptedKeysPlayTheGame)

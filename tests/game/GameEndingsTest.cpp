@@ -259,6 +259,29 @@ TEST_F(GameEndings, TheComputersFirstMoveIsNotFinishedByATakeBack)
     EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
 }
 
+// Backspace while the game's last move is being sown takes that move back like any other: the
+// board is the one before it, the game goes on and enters no record. Played to its end, the
+// same move ends the game.
+TEST_F(GameEndings, TheLastMoveIsTakenBackWhileItIsSown)
+{
+    // Player one's lone seed takes player two's last one for 25.
+    const SKaltoPosition before = MakePosition({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 23, 23, true);
+    StartOn(false, before);
+    ASSERT_TRUE(TapMove());
+    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(Rules().CanTakeBack());
+    Key(VK_BACK);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_TRUE(SameBoard(before, Rules().Position()));
+    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().m_bNoRecord);
+    EXPECT_EQ(0, Rules().m_History.Moves());
+    Frames(30);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen) << "the move went on after it was taken back";
+
+    ASSERT_TRUE(TapMove());
+    EXPECT_TRUE(RunUntil([&] { return Flow().m_nScreen >= KALTO_SCREEN_GAME_OVER; }, 2000));
+}
+
 // H rings the expert's hole without playing it, while the frames go on; the hinted game enters
 // no record either.
 // At the expert level, H pressed while the computer thinks is kept: the ring comes when the

@@ -74,8 +74,8 @@ void Quad(float x0, float y0, float x1, float y1, float z, uint32_t c, bool bTex
     Quad(x0, y0, x1, y1, z, c, c, c, c, bTexture);
 }
 
-GLuint Texture(GLenum eFormat, int w, int h, const uint8_t *p, GLenum eFilter = GL_NEAREST,
-               GLenum eWrap = GL_CLAMP_TO_EDGE)
+// A texture name, bound, with its filter and wrap; deleted after the case.
+GLuint NewTexture(GLenum eFilter = GL_NEAREST, GLenum eWrap = GL_CLAMP_TO_EDGE)
 {
     GLuint n = 0;
     glGenTextures(1, &n);
@@ -85,6 +85,13 @@ GLuint Texture(GLenum eFormat, int w, int h, const uint8_t *p, GLenum eFilter = 
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLfloat)eWrap);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLfloat)eFilter);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLfloat)eFilter);
+    return n;
+}
+
+GLuint Texture(GLenum eFormat, int w, int h, const uint8_t *p, GLenum eFilter = GL_NEAREST,
+               GLenum eWrap = GL_CLAMP_TO_EDGE)
+{
+    const GLuint n = NewTexture(eFilter, eWrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, (GLint)eFormat, w, h, 0, eFormat, GL_UNSIGNED_BYTE, p);
     return n;
@@ -657,14 +664,7 @@ void CopyTexImage()
     // it), then drawn over the whole surface.
     Quad(-1, -1, 0, 0, 0, RED, GREEN, BLUE, YELLOW);
     glEnable(GL_TEXTURE_2D);
-    GLuint n = 0;
-    glGenTextures(1, &n);
-    g_anTextures.push_back(n);
-    glBindTexture(GL_TEXTURE_2D, n);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLfloat)GL_NEAREST);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLfloat)GL_NEAREST);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLfloat)GL_CLAMP_TO_EDGE);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLfloat)GL_CLAMP_TO_EDGE);
+    NewTexture();
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, S / 2, S / 2, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     Env(GL_TEXTURE_ENV_MODE, GL_MODULATE);
