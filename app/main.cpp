@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/RunApplication.h"
+#include "game/KaltoBoard.h"
 #include "platform/Platform.h"
 
 int main(int argc, char **argv)
@@ -20,6 +21,12 @@ int main(int argc, char **argv)
     if (!options.strDemo.empty() && options.strDemo != "text")
     {
         fprintf(stderr, "kalto: there is no test scene \"%s\" (the scene is: text).\n", options.strDemo.c_str());
+        return 2;
+    }
+
+    if (!options.strRules.empty() && KaltoRulesFromName(options.strRules.c_str()) < 0)
+    {
+        fprintf(stderr, "kalto: there are no rules \"%s\" (the rules are: kalto, abapa).\n", options.strRules.c_str());
         return 2;
     }
 

@@ -16,7 +16,6 @@ struct CWorldContext
     CFrameTimer *m_pTimer;
     CParameterText *m_pWorldParams;
     CParameterText *m_pGameParams;
-    CWorld *m_pWorld;
     uint32_t m_dwVersion;
     wchar_t m_szBuild[32];
     uint32_t m_dwErrorCode;

@@ -5,7 +5,6 @@
 
 #include "platform/KTypes.h"
 
-class CWorld;
 class C3DMath;
 class CFrameTimer;
 class CParameterText;

@@ -170,6 +170,7 @@ struct SGameRecord
     float afStoreAngle[2];
     float afAngle[KALTO_HOLES];
     SKaltoStoredBoard board;       // the phase is nScreen
+    uint8_t nRules;
     size_t nBytes;                 // how much of the file was there
 };
 
@@ -178,7 +179,9 @@ enum
 {
     AT_NO_GAME = 4, AT_SCREEN = 5, AT_ONE_PLAYER = 9, AT_DIFFICULTY = 10, AT_PLACE = 14,
     AT_SOW_OFFSET = 18, AT_STEP_TIMER = 19, AT_HIGHLIGHT = 23, AT_TURN = 27, AT_SELECTED = 28,
-    AT_REMAINING = 29, AT_STORE_ONE = 30, AT_STORE_TWO = 36, AT_HOLES = 42, HOLE_SIZE = 8
+    AT_REMAINING = 29, AT_STORE_ONE = 30, AT_STORE_TWO = 36, AT_HOLES = 42, HOLE_SIZE = 8,
+    // A game under abapa rules carries one byte more, its rule set; a file without it is ours.
+    AT_RULES = SAVEGAME_SIZE, SAVEGAME_RULES_SIZE = SAVEGAME_SIZE + 1
 };
 
 bool Has(const SGameRecord &rec, size_t nAt, size_t nSize)
@@ -219,6 +222,7 @@ void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, S
         rec.board.abCapturesNothing[i] = Has(rec, at + 3, 1) ? pData[at + 3] : 0;
         rec.afAngle[i] = Has(rec, at + 4, 4) ? GetF32(pData + at + 4) : 0.0f;
     }
+    rec.nRules = Has(rec, AT_RULES, 1) ? pData[AT_RULES] : (uint8_t)KALTO_RULES_KALTO;
 }
 
 bool IsFlag(uint8_t by)
@@ -233,7 +237,8 @@ bool ValidateGame(SGameRecord &rec)
         return false;
     if (rec.nPlace < 0 || rec.nPlace > 4 || rec.nDifficulty < KALTO_LEVEL_EASY || rec.nDifficulty > KALTO_LEVEL_EXPERT)
         return false;
-    if (!IsFlag(rec.bNoGameInProgress) || !IsFlag(rec.bOnePlayer) || !IsFlag(rec.bRemainingAsked))
+    if (!IsFlag(rec.bNoGameInProgress) || !IsFlag(rec.bOnePlayer) || !IsFlag(rec.bRemainingAsked) ||
+        rec.nRules >= KALTO_RULES_COUNT)
         return false;
     if (!std::isfinite(rec.fStepTimer) || !std::isfinite(rec.fHighlightAngle) ||
         !std::isfinite(rec.afStoreAngle[0]) || !std::isfinite(rec.afStoreAngle[1]))
@@ -250,7 +255,7 @@ bool ValidateGame(SGameRecord &rec)
 
 bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, SGameRecord &rec)
 {
-    uint8_t aData[SAVEGAME_SIZE] = {};
+    uint8_t aData[SAVEGAME_RULES_SIZE] = {};
     size_t n = ReadUpTo(pFile, aData, sizeof(aData));
     DecodeGame(aData, n, rules, rec);
     return n >= 4;
@@ -466,6 +471,7 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
 
     m_pFlow->Restore(rec.bNoGameInProgress, rec.nScreen, rec.bOnePlayer, rec.nDifficulty, rec.nPlace);
     NewGame();
+    m_nRules = rec.nRules;
     if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.board.nSowOffset;
     if (Has(rec, AT_STEP_TIMER, 4)) m_fStepTimer = rec.fStepTimer;
     if (Has(rec, AT_HIGHLIGHT, 4)) m_fHighlightAngle = rec.fHighlightAngle;
@@ -538,9 +544,11 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
 
 bool CKaltoRules::SaveGame(const wchar_t *szPath, std::string *pstrWhy) const
 {
-    uint8_t aData[SAVEGAME_SIZE];
+    uint8_t aData[SAVEGAME_RULES_SIZE];
     EncodeGame(aData);
-    return WriteReplacing(szPath, aData, sizeof(aData), pstrWhy);
+    aData[AT_RULES] = m_nRules;
+    return WriteReplacing(szPath, aData, m_nRules == KALTO_RULES_KALTO ? (size_t)SAVEGAME_SIZE : (size_t)SAVEGAME_RULES_SIZE,
+                          pstrWhy);
 }
 
 bool CKaltoRules::ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy) const

@@ -26,6 +26,8 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bRepetitionEnd = 0;
     m_nNewRecord = KALTO_NO_RECORD;
     m_bMoveReady = 0;
+    m_nRules = KALTO_RULES_KALTO;
+    m_nNewGameRules = KALTO_RULES_KALTO;
     m_fMusicVolume = 0.5f;
     m_bMute = 0;
     m_fHighlightAngle = 0.0f;
@@ -90,6 +92,7 @@ void CKaltoRules::NewGame()
     m_bRepetitionEnd = 0;
     m_History.Clear();
     m_bMoveReady = 0;
+    m_nRules = m_nNewGameRules;
     m_bTurnPlayerOne = CoinToss();
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
@@ -174,8 +177,9 @@ bool CKaltoRules::EvaluateBoard()
                 PlayRandomSound(KALTO_SOUND_TAKE);
             }
         m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
-        // EndTurn inverts this, so the collect step credits the player whose side is empty.
-        m_bTurnPlayerOne = nOutcome == KALTO_EVAL_STARVE_ONE ? 0 : 1;
+        // EndTurn inverts this, so the collect step credits the player the rules give the seeds
+        // to: ours the player whose side is empty, abapa the one whose side holds them.
+        m_bTurnPlayerOne = KaltoStarveCredit(aSeeds, nOutcome, m_nRules, true) > 0 ? 0 : 1;
         return false;
     }
 
@@ -207,9 +211,15 @@ void CKaltoRules::EndTurn()
 
 void CKaltoRules::RecordPosition()
 {
-    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KALTO_REPETITION_END)
+    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KaltoRepetitionEnd(m_nRules))
         return;
     m_bRepetitionEnd = 1;
+    SKaltoPosition pos = Position();
+    KaltoEndByRepetition(pos);
+    for (int i = 0; i < KALTO_HOLES; ++i)
+        m_aHoles[i].nSeeds = pos.aSeeds[i];
+    m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
+    m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
     FinishGame();
 }
 
@@ -240,6 +250,7 @@ SKaltoPosition CKaltoRules::Position() const
     pos.aScores[0] = m_aStores[KALTO_STORE_ONE].nSeeds;
     pos.aScores[1] = m_aStores[KALTO_STORE_TWO].nSeeds;
     pos.bTurnPlayerOne = m_bTurnPlayerOne;
+    pos.nRules = m_nRules;
     return pos;
 }
 

@@ -159,7 +159,9 @@ public:
     float m_fStepTimer;
     uint8_t m_bRemainingAsked;
     uint8_t m_bNoRecord;             // KALTO_NO_RECORD_*: a game that enters no high score
-    uint8_t m_bRepetitionEnd;        // the game ended on a position standing for the third time
+    uint8_t m_bRepetitionEnd;        // the game ended on a position that came back (KaltoRepetitionEnd)
+    uint8_t m_nRules;                // KALTO_RULES_*: the rule set of the game, kept with it
+    uint8_t m_nNewGameRules;         // the rule set NewGame gives a game (the game's --rules)
     // The positions since the deal or the restore (empty while a restored move is still sown).
     CKaltoHistory m_History;
     // The tables of KaltoScoreTable's order: those of Kalto.high.score, then the expert's.

@@ -49,6 +49,9 @@ CKaltoWorld::CKaltoWorld()
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
     m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
+    const int nRules = KaltoRulesFromName(PlatformGetOptions().strRules.c_str());
+    if (nRules >= 0)
+        m_Rules.m_nNewGameRules = (uint8_t)nRules;
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -198,8 +201,10 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
     ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
     ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
-    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", KaltoText(KT_REPETITION_HEAD), szOne, szTwo);
-    AskDialog(KALTO_DIALOG_REPETITION, szMessage, KaltoText(KT_REPETITION_2));
+    const bool bAbapa = m_Rules.m_nRules == KALTO_RULES_ABAPA;
+    swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", KaltoText(bAbapa ? KT_REPETITION_ABAPA_HEAD : KT_REPETITION_HEAD),
+             szOne, szTwo);
+    AskDialog(KALTO_DIALOG_REPETITION, szMessage, KaltoText(bAbapa ? KT_REPETITION_ABAPA_2 : KT_REPETITION_2));
 }
 
 // ---- input ----------------------------------------------------------------------------------

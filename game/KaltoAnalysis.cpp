@@ -125,7 +125,7 @@ void KaltoViewOf(const SKaltoPosition &pos, uint8_t aBoard[KALTO_HOLES])
         aBoard[i] = pos.aSeeds[(i + nShift) % KALTO_HOLES];
 }
 
-int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_HOLES], int &nTerminal)
+int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_HOLES], int &nTerminal, int nRules)
 {
     // The mover is player two of the view; player one moved last.
     SKaltoEval eval;
@@ -133,8 +133,7 @@ int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_H
     nTerminal = 0;
     if (nOutcome != KALTO_EVAL_PLAY)
     {
-        int nLeft = KaltoBoardSeeds(aBoard);
-        nTerminal = nOutcome == KALTO_EVAL_STARVE_TWO ? nLeft : -nLeft;
+        nTerminal = KaltoStarveCredit(aBoard, nOutcome, nRules, false) - KaltoStarveCredit(aBoard, nOutcome, nRules, true);
         return 0;
     }
     int n = 0;
@@ -152,10 +151,8 @@ int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_H
         SKaltoLine &line = aLines[n++];
         line.nHole = (uint8_t)h;
         line.bEnds = nNext != KALTO_EVAL_PLAY;
-        if (nNext == KALTO_EVAL_STARVE_TWO)
-            nGain += nLeft;
-        else if (nNext == KALTO_EVAL_STARVE_ONE)
-            nGain -= nLeft;
+        if (line.bEnds)
+            nGain += KaltoStarveCredit(aAfter, nNext, nRules, false) - KaltoStarveCredit(aAfter, nNext, nRules, true);
         line.nGain = (int8_t)nGain;
         line.nSeedsLeft = (uint8_t)(line.bEnds ? 0 : nLeft);
         // The opponent's view: the sides exchanged.

@@ -28,7 +28,9 @@ struct SKaltoLine
 // The moves of the player to move, in hole order. Returns their count, or 0 when the mover
 // cannot play; then nTerminal is what the mover receives of the seeds left (the side that is
 // empty gets them all), negative when the opponent receives them.
-int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_HOLES], int &nTerminal);
+// nRules (KALTO_RULES_*) decides who receives the seeds left when a side cannot be fed.
+int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_HOLES], int &nTerminal,
+               int nRules = KALTO_RULES_KALTO);
 
 int KaltoBoardSeeds(const uint8_t aBoard[KALTO_HOLES]);
 

@@ -2,6 +2,37 @@
 
 #include <cstring>
 
+const char *KaltoRulesName(int nRules)
+{
+    switch (nRules)
+    {
+    case KALTO_RULES_KALTO:
+        return "kalto";
+    case KALTO_RULES_ABAPA:
+        return "abapa";
+    default:
+        return nullptr;
+    }
+}
+
+int KaltoRulesFromName(const char *szName)
+{
+    for (int n = 0; n < KALTO_RULES_COUNT; ++n)
+        if (szName && strcmp(szName, KaltoRulesName(n)) == 0)
+            return n;
+    return -1;
+}
+
+int KaltoStarveCredit(const uint8_t aSeeds[KALTO_HOLES], int nOutcome, int nRules, bool bPlayerOne)
+{
+    if (nOutcome != KALTO_EVAL_STARVE_ONE && nOutcome != KALTO_EVAL_STARVE_TWO)
+        return 0;
+    if (nRules == KALTO_RULES_ABAPA)
+        return KaltoSideTotal(aSeeds, bPlayerOne);
+    bool bEmptyOne = nOutcome == KALTO_EVAL_STARVE_ONE;
+    return bEmptyOne == bPlayerOne ? KaltoSideTotal(aSeeds, true) + KaltoSideTotal(aSeeds, false) : 0;
+}
+
 int KaltoSow(uint8_t aSeeds[KALTO_HOLES], int nHole)
 {
     return KaltoSowEach(aSeeds, nHole, [](int, int) {});
@@ -148,10 +179,10 @@ void ApplyEval(SKaltoPosition &pos, const SKaltoEval &eval, bool bCollect)
     pos.bOver = eval.nOutcome != KALTO_EVAL_PLAY;
     if (bCollect && (eval.nOutcome == KALTO_EVAL_STARVE_ONE || eval.nOutcome == KALTO_EVAL_STARVE_TWO))
     {
-        int nStore = eval.nOutcome == KALTO_EVAL_STARVE_ONE ? 0 : 1;
+        pos.aScores[0] = (uint8_t)(pos.aScores[0] + KaltoStarveCredit(pos.aSeeds, eval.nOutcome, pos.nRules, true));
+        pos.aScores[1] = (uint8_t)(pos.aScores[1] + KaltoStarveCredit(pos.aSeeds, eval.nOutcome, pos.nRules, false));
         for (int i = 0; i < KALTO_HOLES; ++i)
         {
-            pos.aScores[nStore] = (uint8_t)(pos.aScores[nStore] + pos.aSeeds[i]);
             pos.aSeeds[i] = 0;
             pos.aPlayable[i] = 0;
         }
@@ -192,4 +223,15 @@ void KaltoMirror(SKaltoPosition &pos)
     }
     uint8_t by = pos.aScores[0]; pos.aScores[0] = pos.aScores[1]; pos.aScores[1] = by;
     pos.bTurnPlayerOne = !pos.bTurnPlayerOne;
+}
+
+void KaltoEndByRepetition(SKaltoPosition &pos)
+{
+    pos.bOver = 1;
+    if (pos.nRules != KALTO_RULES_ABAPA)
+        return;
+    memset(pos.aPlayable, 0, sizeof(pos.aPlayable));
+    pos.aScores[0] = (uint8_t)(pos.aScores[0] + KaltoSideTotal(pos.aSeeds, true));
+    pos.aScores[1] = (uint8_t)(pos.aScores[1] + KaltoSideTotal(pos.aSeeds, false));
+    memset(pos.aSeeds, 0, sizeof(pos.aSeeds));
 }

@@ -87,6 +87,27 @@ int KaltoSow(uint8_t aSeeds[KALTO_HOLES], int nHole);
 int KaltoChainTotal(const uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPlayerOne);
 int KaltoTakeChain(uint8_t aSeeds[KALTO_HOLES], int nLast, bool bVictimPlayerOne);
 
+// The rule sets. They differ only in how a game ends: when the player to move cannot be fed,
+// ours gives every seed left to the player whose side is empty and abapa lets each player keep
+// the seeds on their own side; a position standing for the third time since the last capture
+// ends our game with the seeds left going to nobody, and a position coming back at all ends an
+// abapa game with each player taking the seeds on their side.
+enum
+{
+    KALTO_RULES_KALTO = 0,
+    KALTO_RULES_ABAPA = 1,
+    KALTO_RULES_COUNT = 2
+};
+
+// "kalto", "abapa"; null for another value.
+const char *KaltoRulesName(int nRules);
+// The rule set of a name; -1 when there is none.
+int KaltoRulesFromName(const char *szName);
+
+// What the player receives of the seeds left on the board when the game ends by starvation
+// (nOutcome KALTO_EVAL_STARVE_*) under nRules.
+int KaltoStarveCredit(const uint8_t aSeeds[KALTO_HOLES], int nOutcome, int nRules, bool bPlayerOne);
+
 // What the end-of-move evaluation decides.
 enum
 {
@@ -178,6 +199,7 @@ struct SKaltoPosition
     uint8_t bOver;               // no further move
     uint8_t aPlayable[KALTO_HOLES];
     uint8_t aCapturesNothing[KALTO_HOLES];
+    uint8_t nRules;              // KALTO_RULES_*: how the game ends
 };
 
 // Computes the flags as the evaluation after the other player's move would; a position in
@@ -192,7 +214,7 @@ inline bool KaltoCanPlay(const SKaltoPosition &pos, int nHole)
 }
 
 // Plays a hole completely: sowing, captures, collection, the evaluation with starvation (whose
-// seeds are collected at once, ending the game). The remaining-seeds question counts as
+// seeds are collected at once by the position's rules, ending the game). The remaining-seeds question counts as
 // answered "YES". bAllFlags also computes the void flags of the side that just moved.
 // Returns false (and changes nothing) when the hole may not be played.
 bool KaltoPlayMove(SKaltoPosition &pos, int nHole, bool bAllFlags = false);
@@ -200,3 +222,7 @@ bool KaltoPlayMove(SKaltoPosition &pos, int nHole, bool bAllFlags = false);
 // Holes i and i + 6 exchanged, scores exchanged, the other player to move: lets a level that
 // plays holes 0-5 play player one's side.
 void KaltoMirror(SKaltoPosition &pos);
+
+// Ends the game of pos by a repeated position: under abapa each player takes the seeds on their
+// side; under ours they stay on the board and count for nobody.
+void KaltoEndByRepetition(SKaltoPosition &pos);

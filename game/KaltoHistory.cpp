@@ -101,6 +101,6 @@ bool CKaltoHistory::Play(int nHole)
     NoteMove(nHole);
     Add(pos, Last().bRemainingAsked != 0);
     if (EndsByRepetition())
-        m_aEntries.back().pos.bOver = 1;
+        KaltoEndByRepetition(m_aEntries.back().pos);
     return true;
 }

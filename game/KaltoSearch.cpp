@@ -232,7 +232,7 @@ int CKaltoSearch::Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBe
         return TableValue(aBoard);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
     if (nLines == 0)
         return nTerminal * SCALE;
     int nBest = Evaluate(aBoard, nLines);
@@ -296,7 +296,7 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     __builtin_prefetch(pBucket);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
     if (nLines == 0)
     {
         bExact = true;
@@ -460,7 +460,7 @@ void CKaltoSearch::ExtendFromTables(const uint8_t aStart[KALTO_HOLES], std::vect
         seen.push_back(key);
         SKaltoLine aLines[KALTO_SIDE_HOLES];
         int nTerminal;
-        int nLines = KaltoLines(aBoard, aLines, nTerminal);
+        int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
         if (nLines == 0)
             return;
         int nBest = -INF, iBest = 0;
@@ -567,7 +567,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
 
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
     auto Finish = [&]() {
         std::sort(result.moves.begin(), result.moves.end(), [](const SKaltoRootMove &a, const SKaltoRootMove &b) {
             return a.nScore != b.nScore ? a.nScore > b.nScore : a.nHole < b.nHole;
@@ -672,7 +672,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
         for (int nHole : result.pv)
         {
             SKaltoLine aStep[KALTO_SIDE_HOLES];
-            int nStep = KaltoLines(aLine, aStep, nTerminal), i = 0;
+            int nStep = KaltoLines(aLine, aStep, nTerminal, m_nRules), i = 0;
             while (i < nStep && aStep[i].nHole != nHole)
                 ++i;
             if (i == nStep || aStep[i].bEnds)
@@ -712,14 +712,17 @@ int KaltoPickMove(uint32_t dwMoves, SRandomState *pRandom)
 }
 
 int CKaltoSearch::ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom,
-                             const std::vector<SKaltoPosition> *pGameLine)
+                             const std::vector<SKaltoPosition> *pGameLine, SKaltoSearchResult *pResult)
 {
-    return KaltoPickMove(BestMoves(pos, limits, pGameLine), pRandom);
+    return KaltoPickMove(BestMoves(pos, limits, pGameLine, pResult), pRandom);
 }
 
 uint32_t CKaltoSearch::BestMoves(const SKaltoPosition &pos, const SKaltoSearchLimits &limits,
-                                 const std::vector<SKaltoPosition> *pGameLine)
+                                 const std::vector<SKaltoPosition> *pGameLine, SKaltoSearchResult *pResult)
 {
+    if (pResult)
+        *pResult = SKaltoSearchResult();
+    m_nRules = pos.nRules;
     if (pos.bOver)
         return 0;
     uint8_t aView[KALTO_HOLES];
@@ -727,7 +730,7 @@ uint32_t CKaltoSearch::BestMoves(const SKaltoPosition &pos, const SKaltoSearchLi
     // A move with no other beside it needs no thought.
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aView, aLines, nTerminal);
+    int nLines = KaltoLines(aView, aLines, nTerminal, m_nRules);
     if (nLines == 0)
         return 0;
     if (nLines == 1)
@@ -745,6 +748,8 @@ uint32_t CKaltoSearch::BestMoves(const SKaltoPosition &pos, const SKaltoSearchLi
     bestOnly.bAllMoves = false;
     SKaltoSearchResult result = Search(aView, bestOnly);
     m_gameLine.clear();
+    if (pResult)
+        *pResult = result;
     if (result.moves.empty())
         return 1u << KaltoGameHole(pos, aLines[0].nHole);
     uint32_t dwMoves = 0;

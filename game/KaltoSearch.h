@@ -112,14 +112,18 @@ public:
     // iteration ends still gives a playable hole. pGameLine (may be null): the positions of the
     // game since its last capture, oldest first, pos not among them; a return to one of them
     // with the same player to move counts 0, as a return on the searched line does.
+    // pResult (may be null) gets the search's result (empty when there was no choice to make).
     int ChooseMove(const SKaltoPosition &pos, const SKaltoSearchLimits &limits, SRandomState *pRandom = nullptr,
-                   const std::vector<SKaltoPosition> *pGameLine = nullptr);
+                   const std::vector<SKaltoPosition> *pGameLine = nullptr, SKaltoSearchResult *pResult = nullptr);
     // The same search without the draw: the game holes of the equal best moves, as bits (hole
     // h is bit h); 0 when the game is over.
     uint32_t BestMoves(const SKaltoPosition &pos, const SKaltoSearchLimits &limits,
-                       const std::vector<SKaltoPosition> *pGameLine = nullptr);
+                       const std::vector<SKaltoPosition> *pGameLine = nullptr, SKaltoSearchResult *pResult = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
+    // The rule set of the boards searched (ChooseMove takes it from its position); tables, when
+    // there are some, must be of the same rules.
+    void SetRules(int nRules) { m_nRules = nRules; }
     // Forgets what earlier searches left (the transposition table, killers and history), so
     // that a search within a number of nodes gives what a new search object would.
     void Clear();
@@ -176,6 +180,7 @@ private:
     uint64_t m_nMask;
     uint8_t m_nAge = 0;
     SKaltoEvalWeights m_weights;
+    int m_nRules = 0;
 
     SKaltoSearchLimits m_limits;
     bool m_bMayStop = false;

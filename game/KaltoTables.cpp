@@ -212,7 +212,7 @@ void CKaltoTables::Release()
     m_nEntries = 0;
 }
 
-bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError)
+bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError, int nRules)
 {
     if (nSeeds < 0 || nSeeds > KALTO_TABLE_MAX_SEEDS)
     {
@@ -221,6 +221,7 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     }
     nThreads = std::max(1, nThreads);
     m_nSeeds = -1;
+    m_nRules = nRules;
     SProgress progress;
     progress.pOut = pProgress;
     progress.nSeeds = nSeeds;
@@ -274,7 +275,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
         {
             SKaltoLine aLines[KALTO_SIDE_HOLES];
             int nTerminal;
-            int nLines = KaltoLines(aBoard, aLines, nTerminal);
+            int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
             aExit[r] = (int8_t)KALTO_VALUE_NONE;
             aCount[r] = 0;
             if (nLines == 0)
@@ -322,7 +323,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
                 continue;
             SKaltoLine aLines[KALTO_SIDE_HOLES];
             int nTerminal;
-            int nLines = KaltoLines(aBoard, aLines, nTerminal);
+            int nLines = KaltoLines(aBoard, aLines, nTerminal, m_nRules);
             for (int i = 0; i < nLines; ++i)
                 if (!aLines[i].bEnds && aLines[i].nSeedsLeft == n)
                 {
@@ -399,7 +400,7 @@ bool CKaltoTables::Write(const std::string &strPath, std::string &strError) cons
     uint8_t aHeader[HEADER_BYTES];
     memcpy(aHeader, g_aMagic, 8);
     PutLE(aHeader + 8, FILE_VERSION, 4);
-    PutLE(aHeader + 12, (uint64_t)m_nSeeds, 4);
+    PutLE(aHeader + 12, (uint64_t)m_nSeeds | ((uint64_t)m_nRules << 16), 4);
     PutLE(aHeader + 16, m_nEntries, 8);
     PutLE(aHeader + 24, Checksum(), 8);
 
@@ -444,7 +445,8 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
         return false;
     }
     uint64_t nVersion = GetLE(aHeader + 8, 4);
-    uint64_t nSeeds = GetLE(aHeader + 12, 4);
+    uint64_t nSeeds = GetLE(aHeader + 12, 2);
+    uint64_t nRules = GetLE(aHeader + 14, 2);
     uint64_t nCount = GetLE(aHeader + 16, 8);
     uint64_t nChecksum = GetLE(aHeader + 24, 8);
     if (nVersion != FILE_VERSION)
@@ -453,7 +455,7 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
                    std::to_string(FILE_VERSION);
         return false;
     }
-    if (nSeeds > KALTO_TABLE_MAX_SEEDS || nCount != KaltoBoardCount((int)nSeeds))
+    if (nSeeds > KALTO_TABLE_MAX_SEEDS || nRules >= KALTO_RULES_COUNT || nCount != KaltoBoardCount((int)nSeeds))
     {
         strError = strPath + " is damaged: its header does not describe tables (" + std::to_string(nSeeds) +
                    " seeds, " + std::to_string(nCount) + " entries)";
@@ -492,15 +494,17 @@ bool CKaltoTables::Read(const std::string &strPath, std::string &strError)
             return false;
         }
     m_nSeeds = (int)nSeeds;
+    m_nRules = (int)nRules;
     return true;
 }
 
-std::string CKaltoTables::DefaultName(int nSeeds)
+std::string CKaltoTables::DefaultName(int nSeeds, int nRules)
 {
-    return "endgame-" + std::to_string(nSeeds) + ".tbl";
+    return nRules == KALTO_RULES_KALTO ? "endgame-" + std::to_string(nSeeds) + ".tbl"
+                                       : std::string("endgame-") + KaltoRulesName(nRules) + "-" + std::to_string(nSeeds) + ".tbl";
 }
 
-std::vector<std::string> CKaltoTables::FindAll(const std::string &strFolder)
+std::vector<std::string> CKaltoTables::FindAll(const std::string &strFolder, int nRules)
 {
     std::error_code error;
     std::filesystem::directory_iterator it(strFolder, error), end;
@@ -518,8 +522,8 @@ std::vector<std::string> CKaltoTables::FindAll(const std::string &strFolder)
         fclose(pFile);
         if (!bHeader || memcmp(aHeader, g_aMagic, 8) != 0 || GetLE(aHeader + 8, 4) != FILE_VERSION)
             continue;
-        uint64_t nSeeds = GetLE(aHeader + 12, 4);
-        if (nSeeds > KALTO_TABLE_MAX_SEEDS)
+        uint64_t nSeeds = GetLE(aHeader + 12, 2);
+        if (nSeeds > KALTO_TABLE_MAX_SEEDS || GetLE(aHeader + 14, 2) != (uint64_t)nRules)
             continue;
         // A file cut short (a build stopped while writing it, a damaged copy) is passed over,
         // so that it never hides a whole one with fewer seeds.
@@ -542,15 +546,15 @@ std::vector<std::string> CKaltoTables::FindAll(const std::string &strFolder)
     return aPaths;
 }
 
-std::string CKaltoTables::FindLargest(const std::string &strFolder)
+std::string CKaltoTables::FindLargest(const std::string &strFolder, int nRules)
 {
-    const std::vector<std::string> aPaths = FindAll(strFolder);
+    const std::vector<std::string> aPaths = FindAll(strFolder, nRules);
     return aPaths.empty() ? std::string() : aPaths.front();
 }
 
-bool CKaltoTables::ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver)
+bool CKaltoTables::ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver, int nRules)
 {
-    for (const std::string &strPath : FindAll(strFolder))
+    for (const std::string &strPath : FindAll(strFolder, nRules))
     {
         std::string strError;
         if (Read(strPath, strError))

@@ -8,8 +8,9 @@
 // board worth at most -t for the opponent; at most -t when every move does the opposite. What
 // no threshold reaches can circle for ever without a capture, and is worth 0.
 //
-// File: a 32-byte header (magic "KALTOTBL", version, N, number of entries, checksum of the
-// entries), then one signed byte per board in rank order.
+// File: a 32-byte header (magic "KALTOTBL", version, N in 16 bits and the rule set in the next
+// byte (0 ours, 1 abapa; tables of one rule set are no use under the other), number of entries,
+// checksum of the entries), then one signed byte per board in rank order.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ public:
 
     // Computes the tables of up to nSeeds seeds on nThreads threads; pProgress (may be null)
     // gets a progress bar. False, with a message, when memory runs out.
-    bool Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError);
+    // nRules (KALTO_RULES_*) decides the ends of game by starvation.
+    bool Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError, int nRules = 0);
 
     // Writes beside the target first and renames it over, so a failed write loses nothing.
     bool Write(const std::string &strPath, std::string &strError) const;
@@ -35,15 +37,17 @@ public:
 
     // The tables file of the most seeds among the regular files of a folder, judged by their
     // headers alone; empty when there is none. The name a build gives its file by default.
-    static std::string FindLargest(const std::string &strFolder);
+    // nRules: only tables of those rules (KALTO_RULES_*).
+    static std::string FindLargest(const std::string &strFolder, int nRules = 0);
     // The same files, the most seeds first.
-    static std::vector<std::string> FindAll(const std::string &strFolder);
+    static std::vector<std::string> FindAll(const std::string &strFolder, int nRules = 0);
     // Reads the sound file of the most seeds in a folder: one that is damaged is passed over
     // (its message added to *paPassedOver) for the next. False when none is sound.
-    bool ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver);
-    static std::string DefaultName(int nSeeds);
+    bool ReadLargest(const std::string &strFolder, std::vector<std::string> *paPassedOver, int nRules = 0);
+    static std::string DefaultName(int nSeeds, int nRules = 0);
 
     int Seeds() const { return m_nSeeds; }
+    int Rules() const { return m_nRules; }
     bool Covers(int nBoardSeeds) const { return nBoardSeeds <= m_nSeeds; }
     // The value of a board with at most Seeds() seeds.
     int Value(const uint8_t aBoard[12]) const;
@@ -67,6 +71,7 @@ private:
     };
 
     int m_nSeeds = -1;
+    int m_nRules = 0;
     std::unique_ptr<int8_t, SFree> m_pValues;
     size_t m_nEntries = 0;
 };

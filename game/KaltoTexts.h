@@ -30,6 +30,8 @@
     X(KT_RULES_PAGE5, "rules.page5") \
     X(KT_RULES_PAGE6, "rules.page6") \
     X(KT_RULES_PAGE7, "rules.page7") \
+    X(KT_RULES_ABAPA_PAGE6, "rules.abapa.page6") \
+    X(KT_RULES_ABAPA_PAGE7, "rules.abapa.page7") \
     X(KT_RULES_PAGE_NUMBER, "rules.page_number") \
     X(KT_HIGH_SCORE_TITLE, "high_score.title") \
     X(KT_HIGH_SCORE_RANK1, "high_score.rank1") \
@@ -65,6 +67,8 @@
     X(KT_QUESTION_REMAINING_2, "question.remaining.2") \
     X(KT_REPETITION_HEAD, "repetition.head") \
     X(KT_REPETITION_2, "repetition.2") \
+    X(KT_REPETITION_ABAPA_HEAD, "repetition.abapa.head") \
+    X(KT_REPETITION_ABAPA_2, "repetition.abapa.2") \
     X(KT_BUTTON_OK, "button.ok") \
     X(KT_BUTTON_YES, "button.yes") \
     X(KT_BUTTON_NO, "button.no") \

@@ -101,6 +101,7 @@ struct SPlatformOptions
     std::string strScript;     // --script FILE
     std::string strScreenshot; // --screenshot FILE
     std::string strDemo;       // --demo NAME (test scenes)
+    std::string strRules;      // --rules NAME: the rule set of new games (the game checks the name)
     std::string strLang;       // --lang CODE: the language, over the locale's
     long nKeepGames = 200;     // --keep-games N: records of ended games kept, the oldest go first
 };

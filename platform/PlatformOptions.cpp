@@ -42,6 +42,8 @@ const char g_szUsage[] =
     "  --script FILE       input to play, one command a line, '#' starts a comment\n"
     "  --screenshot FILE   write the last frame as PNG at exit\n"
     "  --demo NAME         start a test scene\n"
+    "  --rules NAME        the rules of new games: kalto (the default) or abapa (the tournament\n"
+    "                      rules); a restored game keeps its own\n"
     "  --lang CODE         the language of the texts (en, fr, es, pt, de, nl), over the locale's\n"
     "                      language\n"
     "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
@@ -417,6 +419,14 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 return Bad(strArg == "--demo" ? "a name" : "a file name");
             (strArg == "--script" ? options.strScript : strArg == "--screenshot" ? options.strScreenshot
                                                                                  : options.strDemo) = strValue;
+        }
+        else if (strArg == "--rules")
+        {
+            if (!TakeValue("NAME"))
+                break;
+            if (strValue.empty())
+                return Bad("a name");
+            options.strRules = strValue;
         }
         else if (strArg == "--lang")
         {

@@ -57,7 +57,6 @@ CWorld::CWorld()
     m_pContext->m_vDisplayScale[0] = m_pContext->m_vDisplayScale[1] = m_pContext->m_vDisplayScale[2] = 1.0f;
     swprintf(m_pContext->m_szBuild, 32, L"%s %s", __DATE__, __TIME__);
     m_pContext->m_dwVersion = 0x30000;
-    m_pContext->m_pWorld = this;
     m_pContext->m_dwErrorCode = 0;
 }
 

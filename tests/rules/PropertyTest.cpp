@@ -35,7 +35,8 @@ struct SGameResult
 };
 
 // Plays one game; bPaced drives the phases by frame times instead of single steps.
-SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int nLevelTwo, bool bPaced)
+SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int nLevelTwo, bool bPaced,
+                            int nRules = KALTO_RULES_KALTO)
 {
     SRulesFixture f(dwSeed);
     std::mt19937 person(dwSeed);
@@ -47,6 +48,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     flow.m_nPlace = (int)(dwSeed % 5);
     flow.m_bNoGameInProgress = 0;
     flow.m_nScreen = KALTO_SCREEN_DEAL;
+    rules.m_nNewGameRules = (uint8_t)nRules;
     rules.NewGame();
 
     auto Advance = [&]() {
@@ -173,6 +175,19 @@ TEST(PropertyTest, SeededGamesKeepTheRules)
     }
     EXPECT_GT(nAsked, 0);
     // Seeds that circle end the game by repetition: every game ends.
+    EXPECT_EQ(nFinished, nGames);
+}
+
+TEST(PropertyTest, SeededAbapaGamesKeepTheRules)
+{
+    int nFinished = 0, nGames = 0;
+    for (uint32_t dwSeed = 1; dwSeed <= 600 && !::testing::Test::HasFailure(); ++dwSeed)
+    {
+        SGameResult result = PlayCheckedGame(dwSeed, dwSeed % 3 != 0, (int)(dwSeed / 3) % 3, (int)(dwSeed / 9) % 3,
+                                             dwSeed % 5 == 0, KALTO_RULES_ABAPA);
+        nFinished += result.bFinished;
+        ++nGames;
+    }
     EXPECT_EQ(nFinished, nGames);
 }
 

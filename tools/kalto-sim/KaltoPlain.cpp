@@ -9,11 +9,11 @@ namespace
 {
 const int INF = 1000;
 
-int Plain(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta)
+int Plain(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta, int nRules)
 {
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aBoard, aLines, nTerminal);
+    int nLines = KaltoLines(aBoard, aLines, nTerminal, nRules);
     if (nLines == 0)
         return nTerminal;
     if (nDepth <= 0)
@@ -24,7 +24,7 @@ int Plain(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha, int nBeta)
         const SKaltoLine &line = aLines[i];
         int v = line.bEnds ? line.nGain
                            : line.nGain - Plain(line.aChild, nDepth - 1, line.nGain - nBeta,
-                                                line.nGain - (nBest > nAlpha ? nBest : nAlpha));
+                                                line.nGain - (nBest > nAlpha ? nBest : nAlpha), nRules);
         if (v > nBest)
             nBest = v;
     }
@@ -38,14 +38,14 @@ int KaltoPlainChoose(const SKaltoPosition &pos, int nDepth, SRandomState &random
     KaltoViewOf(pos, aView);
     SKaltoLine aLines[KALTO_SIDE_HOLES];
     int nTerminal;
-    int nLines = KaltoLines(aView, aLines, nTerminal);
+    int nLines = KaltoLines(aView, aLines, nTerminal, pos.nRules);
     // Each move is searched with a window just below the best so far, so ties are seen.
     std::vector<int> best;
     int nBest = -INF;
     for (int i = 0; i < nLines; ++i)
     {
         const SKaltoLine &line = aLines[i];
-        int v = line.bEnds ? line.nGain : line.nGain - Plain(line.aChild, nDepth - 1, -INF, line.nGain - (nBest - 1));
+        int v = line.bEnds ? line.nGain : line.nGain - Plain(line.aChild, nDepth - 1, -INF, line.nGain - (nBest - 1), pos.nRules);
         if (v > nBest)
         {
             nBest = v;

@@ -20,6 +20,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
 #include "tools/kalto-sim/KaltoPlain.h"
+#include "tools/kalto-sim/KaltoUci.h"
 #include "core/Helpers.h"
 
 namespace
@@ -40,9 +41,12 @@ const char *const g_szUsage =
     "       kalto-sim choose LEVEL SEED POS [BUDGET] [TABLES]\n"
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
     "                      [BUDGET] [TABLES] [--from POS]\n"
-    "       kalto-sim tables [--seeds N] [--out FILE] [--threads T]\n"
+    "       kalto-sim tables [--seeds N] [--out FILE] [--threads T] [--rules R]\n"
     "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
     "       kalto-sim review FILE [BUDGET] [TABLES]\n"
+    "       kalto-sim uci\n"
+    "       kalto-sim match --engine COMMAND [--games N] [--seed S] [--max-moves M] [BUDGET]\n"
+    "                      [TABLES] [--rules R]\n"
     "POS: 15 integers, one argument or fifteen: the seeds of holes 0-11 (0-5 are player\n"
     "two's, 6-11 player one's), player one's score, player two's score, the player to move\n"
     "(1 or 2). LEVEL: easy, medium, hard, expert or alphabeta:D (a plain alpha-beta search\n"
@@ -53,7 +57,11 @@ const char *const g_szUsage =
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
     "another or --no-tables turns them off. --hash MB: the size of the search's transposition\n"
-    "table (default 128; a power of two at most).\n"
+    "table (default 128; a power of two at most). --rules kalto|abapa: the rules played (default\n"
+    "kalto, ours: a side that cannot be fed gives every seed left to the player whose side is\n"
+    "empty; abapa, the tournament rules: each player keeps the seeds on their side, and a\n"
+    "position that comes back ends the game the same way); tables are kept per rules\n"
+    "(endgame-N.tbl, endgame-abapa-N.tbl).\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
@@ -72,7 +80,14 @@ const char *const g_szUsage =
     "line from the start position (# starts a comment; the first hole tells who began). Each\n"
     "move is shown with the mover's value before it and what the move secures (its capture less\n"
     "the value of what it leaves), the best move when one was better, and \"mistake\" when it\n"
-    "gives away 4 seeds or more. Default --nodes 200000 a position.\n";
+    "gives away 4 seeds or more. Default --nodes 200000 a position.\n"
+    "uci: the expert as an engine of the Oware programs' protocol (an adapted UCI) on the\n"
+    "standard streams; docs/engine-protocol.md gives its commands and its notation.\n"
+    "match: the expert against another engine of that protocol, started as COMMAND (the program\n"
+    "and its arguments, split at blanks; no shell), in pairs of games from the start, each pair\n"
+    "with both colours (default 2 games, seed 1); the engine gets go movetime T (--time-ms,\n"
+    "default 100) and the expert the same budget; every reply is checked, and an illegal or\n"
+    "missing move loses the game for the engine.\n";
 
 struct SFailure
 {
@@ -313,7 +328,16 @@ struct SSearchOptions
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
     int nHashMB = KALTO_EXPERT_HASH_MB;
+    int nRules = KALTO_RULES_KALTO;
 };
+
+int ParseRules(const std::string &strName)
+{
+    int nRules = KaltoRulesFromName(strName.c_str());
+    if (nRules < 0)
+        Fail("unknown rules \"" + strName + "\" (kalto or abapa)");
+    return nRules;
+}
 
 // False when the option is none of these.
 bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearchOptions &search)
@@ -342,6 +366,11 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
     else if (option.first == "--no-tables")
     {
         search.bNoTables = true;
+        return true;
+    }
+    else if (option.first == "--rules")
+    {
+        search.nRules = ParseRules(option.second);
         return true;
     }
     else if (option.first == "--hash")
@@ -427,15 +456,20 @@ void SetUpEngine(SEngine &engine, const SSearchOptions &search)
     {
         // Of the data folder's files, a damaged one is passed over for the next largest.
         std::vector<std::string> aPassedOver;
-        if (!engine.pTables->ReadLargest(UserTablesFolder(), &aPassedOver))
+        if (!engine.pTables->ReadLargest(UserTablesFolder(), &aPassedOver, search.nRules))
             engine.pTables.reset();
         for (const std::string &strWhy : aPassedOver)
             fprintf(g_pNotes, "kalto-sim: %s: passed over\n", strWhy.c_str());
         return;
     }
+    const std::string &strPath = search.strTables;
     std::string strError;
-    if (!engine.pTables->Read(search.strTables, strError))
+    if (!engine.pTables->Read(strPath, strError))
         Fail(strError);
+    if (engine.pTables->Rules() != search.nRules)
+        Fail(strPath + " holds tables of the " + KaltoRulesName(engine.pTables->Rules()) + " rules, not " +
+             KaltoRulesName(search.nRules) + " (kalto-sim tables --rules " + KaltoRulesName(search.nRules) +
+             " builds them)");
 }
 
 const char *Proof(bool bExact)
@@ -503,6 +537,7 @@ int CmdChoose(int argc, char **argv, FILE *pOut)
     uint32_t dwSeed = (uint32_t)ParseNumber(tokens[1], 0xFFFFFFFFL, "the seed");
     SKaltoPosition pos = ParsePosition(tokens, 2);
     SSearchOptions search = ParseSearchOptions(options, TimeLimit(KALTO_EXPERT_TIME_MS));
+    pos.nRules = (uint8_t)search.nRules;
     if (nLevel == LEVEL_EXPERT)
         SetUpEngine(engine, search);
     if (pos.bOver)
@@ -563,6 +598,8 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
+    rules.m_nNewGameRules = (uint8_t)search.nRules;
+    from.nRules = (uint8_t)search.nRules;
     // Both sides choose here, through the same levels the game has; the draws are the same
     // as when the rules ask the computer's level themselves.
     flow.m_bOnePlayer = 0;
@@ -686,6 +723,7 @@ int CmdAnalyse(int argc, char **argv, FILE *pOut, FILE *pErr)
     if (pos.bOver)
         Fail("the game is over: there is no move to analyse");
     CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
+    search.SetRules(analysis.nRules);
     SKaltoSearchLimits limits = analysis.limits;
     const int nDepth = limits.nMaxDepth;
     const bool bByDepth = !limits.nTimeMs && !limits.nMaxNodes && !limits.pCancel && nDepth > ANALYSE_QUIET_DEPTH;
@@ -800,6 +838,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     std::vector<std::pair<int, int>> moves = ReadMoves(strPath, &start);
     if (moves.empty())
         Fail(strPath + " holds no moves");
+    start.nRules = (uint8_t)analysis.nRules;
     // The whole record is checked before any analysis, so a bad line costs nothing.
     CKaltoHistory history;
     history.Start(start);
@@ -817,6 +856,7 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     SEngine engine;
     SetUpEngine(engine, analysis);
     CKaltoSearch search(engine.pTables.get(), engine.nTableBits);
+    search.SetRules(analysis.nRules);
     SKaltoPosition pos = start;
     int nMistakes[2] = { 0, 0 };
     for (size_t k = 0; k < moves.size(); ++k)
@@ -848,9 +888,46 @@ int CmdReview(int argc, char **argv, FILE *pOut)
     return 0;
 }
 
+int CmdMatch(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    SOptions options = SplitOptions(argc, argv, 2);
+    if (!options.positional.empty())
+        Fail("match takes only options, got \"" + options.positional[0] + "\"");
+    SKaltoMatchOptions match;
+    SSearchOptions search;
+    for (const auto &option : options.named)
+    {
+        const std::string &strOption = option.first, &strValue = option.second;
+        if (TakeSearchOption(option, search))
+            continue;
+        if (strOption == "--engine")
+            match.strEngine = strValue;
+        else if (strOption == "--games")
+            match.nGames = ParseNumber(strValue, 100000000L, "the number of games");
+        else if (strOption == "--seed")
+            match.dwSeed = (uint32_t)ParseNumber(strValue, 0xFFFFFFFFL, "the seed");
+        else if (strOption == "--max-moves")
+            match.nMaxMoves = ParseNumber(strValue, 100000000L, "the move limit");
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (match.strEngine.empty())
+        Fail("match needs --engine COMMAND");
+    FinishSearchOptions(search, TimeLimit(KALTO_EXPERT_TIME_MS));
+    SEngine engine;
+    SetUpEngine(engine, search);
+    match.limits = search.limits;
+    match.nTimeMs = search.limits.nTimeMs ? search.limits.nTimeMs : KALTO_EXPERT_TIME_MS;
+    match.nRules = search.nRules;
+    match.pTables = engine.pTables.get();
+    match.nTableBits = engine.nTableBits;
+    return KaltoMatchRun(match, pOut, pErr);
+}
+
 int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
 {
     long nSeeds = 16, nThreads = 4;
+    int nRules = KALTO_RULES_KALTO;
     std::string strOut;
     for (int i = 2; i < argc; i += 2)
     {
@@ -868,11 +945,13 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
         }
         else if (strOption == "--threads")
             nThreads = ParseNumber(strValue, 64, "the number of threads");
+        else if (strOption == "--rules")
+            nRules = ParseRules(strValue);
         else
             Fail("unknown option " + strOption);
     }
     if (strOut.empty())
-        strOut = UserTablesFolder(true) + CKaltoTables::DefaultName((int)nSeeds);
+        strOut = UserTablesFolder(true) + CKaltoTables::DefaultName((int)nSeeds, nRules);
     if (nThreads < 1)
         Fail("the number of threads must be at least 1");
     // A file that cannot be written is found out before the long build, not after it.
@@ -885,7 +964,7 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto start = std::chrono::steady_clock::now();
     CKaltoTables tables;
     std::string strError;
-    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError))
+    if (!tables.Build((int)nSeeds, (int)nThreads, pErr, strError, nRules))
         Fail(strError);
     if (!tables.Write(strOut, strError))
         FailOutput(strError);
@@ -947,6 +1026,14 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
             return CmdAnalyse(argc, argv, pOut, pErr);
         if (strCommand == "review")
             return CmdReview(argc, argv, pOut);
+        if (strCommand == "uci")
+        {
+            if (argc > 2)
+                Fail("uci takes no arguments (its options come as setoption)");
+            return KaltoUciRun(stdin, pOut, UserTablesFolder());
+        }
+        if (strCommand == "match")
+            return CmdMatch(argc, argv, pOut, pErr);
         Fail("unknown command \"" + strCommand + "\"");
     }
     catch (const SFailure &failure)

@@ -1,0 +1,45 @@
+// The engine protocol of the Oware programs (an adapted UCI): kalto-sim uci answers it as an
+// engine, kalto-sim match drives another engine through it. docs/engine-protocol.md gives the
+// commands and how its moves and diagrams map onto our holes and players.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "game/KaltoBoard.h"
+#include "game/KaltoSearch.h"
+
+class CKaltoTables;
+
+// A move is one letter: A-F the houses of South (player one, holes 6-11) from its left, a-f
+// those of North (player two, holes 0-5). 0 / -1 for what is none.
+char KaltoUciMove(int nHole);
+int KaltoUciHole(char chMove);
+
+// The twelve house counts (A-F, then a-f), South's store, North's store and the side to move (S
+// or N), separated by dashes: "4-4-4-4-4-4-4-4-4-4-4-4-0-0-S" is the start.
+std::string KaltoUciDiagram(const SKaltoPosition &pos);
+// False, with the reason, for a diagram that is not one of a game (15 fields, 48 seeds).
+bool KaltoUciParseDiagram(const std::string &strDiagram, int nRules, SKaltoPosition &pos, std::string &strWhy);
+
+// The engine: reads commands from pIn until "quit" or the end of the input. strTablesFolder is
+// where "Tables <auto>" looks for tables.
+int KaltoUciRun(FILE *pIn, FILE *pOut, const std::string &strTablesFolder);
+
+struct SKaltoMatchOptions
+{
+    std::string strEngine;      // the program and its arguments, split at blanks (no shell)
+    long nGames = 2;            // in pairs: each opening is played with both colours
+    uint32_t dwSeed = 1;
+    int nTimeMs = 100;          // the engine's time a move ("go movetime")
+    SKaltoSearchLimits limits;  // the expert's budget a move (the same time unless told otherwise)
+    int nRules = KALTO_RULES_KALTO;
+    long nMaxMoves = 1000;
+    const CKaltoTables *pTables = nullptr;   // the expert's tables (of the same rules)
+    int nTableBits = 23;
+};
+
+// Our expert against the engine. Returns 0, or 1 when the engine could not be run or talked to
+// (the reason on pErr); an illegal or missing reply loses that game for the engine.
+int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr);
