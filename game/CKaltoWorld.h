@@ -154,6 +154,8 @@ protected:
     // and the text as it fits there: wrapped where it may be, at a smaller size where it must be.
     static void ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *pfHeight, bool *pbWrap);
     const wchar_t *WrapText(const wchar_t *szText, float fSize, float fWidth);
+    // The scale of the high-score tabs' row (1 when it fits at their own size).
+    float TabRowScale();
     uint32_t ItemColor(const SKaltoScreenItem &item) const;
     uint8_t ItemShortcut(const SKaltoScreenItem &item) const;
     C3DTexture *Picture(uint8_t byPicture) const;

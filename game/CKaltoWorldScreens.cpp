@@ -299,8 +299,6 @@ void CKaltoWorld::ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *
     *pbWrap = false;
     if (item.byAction == KALTO_ACT_PLACE)
         *pfWidth = KALTO_PLACE_ROOM_WIDTH;
-    else if (item.byAction == KALTO_ACT_TAB)
-        *pfWidth = KALTO_TAB_ROOM_WIDTH;
     else if (item.byText == KALTO_TEXT_RULES_PAGE)
     {
         *pfHeight = KALTO_RULES_ROOM_HEIGHT;
@@ -323,13 +321,38 @@ const wchar_t *CKaltoWorld::FittedText(const SKaltoScreenItem &item, float *pfSi
     float afSize[3] = {0, 0, 0};
     m_pFont->MeasureText(afSize, szText, item.fSize, item.fSize);
     // Width and height grow with the size: a text too large for its room is drawn smaller.
-    float fScale = 1.0f;
-    if (afSize[0] > fWidth)
+    float fScale = item.byAction == KALTO_ACT_TAB ? TabRowScale() : 1.0f;
+    if (afSize[0] * fScale > fWidth)
         fScale = fWidth / afSize[0];
     if (afSize[1] > fHeight && fHeight / afSize[1] < fScale)
         fScale = fHeight / afSize[1];
     *pfSize = item.fSize * fScale;
     return szText;
+}
+
+float CKaltoWorld::TabRowScale()
+{
+    // The levels' tabs share one row at one size: small enough that each pair of neighbours
+    // keeps a gap between them.
+    const SKaltoScreen &screen = g_aKaltoScreens[KALTO_LAYOUT_HIGH_SCORE];
+    float fScale = 1.0f, fLastX = 0.0f, fLastWidth = -1.0f;
+    for (int i = 0; i < screen.nItems; ++i)
+    {
+        const SKaltoScreenItem &item = screen.pItems[i];
+        if (item.byAction != KALTO_ACT_TAB)
+            continue;
+        float afSize[3] = {0, 0, 0};
+        m_pFont->MeasureText(afSize, ItemText(item), item.fSize, item.fSize);
+        if (fLastWidth >= 0.0f)
+        {
+            const float fRoom = item.x - fLastX - KALTO_TAB_GAP, fNeed = (afSize[0] + fLastWidth) * 0.5f;
+            if (fNeed > 0.0f && fRoom < fNeed * fScale)
+                fScale = fRoom > 0.0f ? fRoom / fNeed : 0.0f;
+        }
+        fLastX = item.x;
+        fLastWidth = afSize[0];
+    }
+    return fScale;
 }
 
 const wchar_t *CKaltoWorld::WrapText(const wchar_t *szText, float fSize, float fWidth)

@@ -168,10 +168,10 @@ enum
 extern const EKaltoText g_aeKaltoRulesPages[KALTO_RULES_PAGES];
 extern const EKaltoText g_aeKaltoRanks[5];
 // The room of the texts, in landscape points: the screen less a margin, a place's name beside
-// its photograph, a level's tab, a rules page above its arrows.
+// its photograph, a rules page above its arrows; the least gap between two levels' tabs.
 constexpr float KALTO_TEXT_ROOM_WIDTH = 460.0f;
 constexpr float KALTO_PLACE_ROOM_WIDTH = 190.0f;
-constexpr float KALTO_TAB_ROOM_WIDTH = 140.0f;
+constexpr float KALTO_TAB_GAP = 8.0f;
 constexpr float KALTO_RULES_ROOM_HEIGHT = 240.0f;
 // The colour of the tabs of the other levels and of the older entries.
 constexpr uint32_t KALTO_UNLIT_COLOR = 0xFFD8D8D8;

@@ -195,10 +195,11 @@ protected:
         CGameFixture::TearDown();
     }
     // Every text of the screen's table, as drawn: its landscape box inside the screen and its
-    // room, at a size still readable.
+    // room, at a size still readable; the levels' tabs apart from each other.
     void ExpectTextsFit(int nLayout, const char *szScreen)
     {
         const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
+        float fLastTabRight = -1000.0f;
         for (int i = 0; i < screen.nItems; ++i)
         {
             const SKaltoScreenItem &item = screen.pItems[i];
@@ -218,8 +219,6 @@ protected:
             float fRoomWidth = 460.0f, fRoomHeight = 320.0f;
             if (item.byAction == KALTO_ACT_PLACE)
                 fRoomWidth = KALTO_PLACE_ROOM_WIDTH;
-            if (item.byAction == KALTO_ACT_TAB)
-                fRoomWidth = KALTO_TAB_ROOM_WIDTH;
             if (item.byText == KALTO_TEXT_RULES_PAGE)
                 fRoomHeight = KALTO_RULES_ROOM_HEIGHT;
             const std::wstring strText(szText);
@@ -231,6 +230,11 @@ protected:
             EXPECT_LE(afSize[0], fRoomWidth + 0.01f);
             EXPECT_LE(afSize[1], fRoomHeight + 0.01f);
             EXPECT_GE(fSize, item.fSize * 0.6f) << "drawn too small to read";
+            if (item.byAction == KALTO_ACT_TAB)
+            {
+                EXPECT_GE(fLeft, fLastTabRight + KALTO_TAB_GAP - 0.01f) << "a tab runs into the one before";
+                fLastTabRight = fLeft + afSize[0];
+            }
         }
     }
     void ExpectBoxFits(const CMessageBox *pBox, const char *szBox)
