@@ -46,7 +46,7 @@ CKaltoWorld::CKaltoWorld()
     // The rules core keeps the board, the scores and the tables; the world's own start differs
     // from the core's in the place, the pulse phase and the first player.
     SRandomState &random = GetContext()->m_Random;
-    m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
+    m_Flow.SetStartPlace((int32_t)RandomBelow(random, 5));
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
     m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
