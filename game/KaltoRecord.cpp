@@ -158,31 +158,48 @@ std::string KaltoDiagram(const SKaltoPosition &pos)
     return KaltoDiagramTo(pos, sz, sizeof(sz)) ? std::string(sz) : std::string();
 }
 
-bool KaltoParseDiagram(const std::string &strText, SKaltoPosition *pPos)
+bool KaltoParseDiagram(const std::string &strText, SKaltoPosition *pPos, std::string *pstrWhy, int nRules)
 {
-    SKaltoPosition pos = {};
-    size_t i = 0;
-    int nTotal = 0;
-    for (int k = 0; k < KALTO_HOLES + 2; ++k)
+    std::string strWhy;
+    std::vector<std::string> fields;
+    for (size_t nStart = 0;;)
     {
-        size_t nStart = i;
-        while (i < strText.size() && isdigit((unsigned char)strText[i]) && i - nStart < 2)
-            ++i;
-        if (i == nStart || i >= strText.size() || strText[i] != '-')
-            return false;
-        int n = atoi(strText.substr(nStart, i - nStart).c_str());
-        ++i;
-        nTotal += n;
-        if (n > KALTO_SEEDS)
-            return false;
-        if (k < KALTO_HOLES)
+        const size_t nDash = strText.find('-', nStart);
+        fields.push_back(strText.substr(nStart, nDash == std::string::npos ? std::string::npos : nDash - nStart));
+        if (nDash == std::string::npos)
+            break;
+        nStart = nDash + 1;
+    }
+    SKaltoPosition pos = {};
+    int nTotal = 0;
+    if (fields.size() != KALTO_HOLES + 3)
+        strWhy = "a diagram has 15 fields, got " + std::to_string(fields.size());
+    for (int k = 0; strWhy.empty() && k < KALTO_HOLES + 2; ++k)
+    {
+        const std::string &f = fields[(size_t)k];
+        int n = 0;
+        for (char c : f)
+            n = (isdigit((unsigned char)c) && n <= KALTO_SEEDS) ? n * 10 + (c - '0') : KALTO_SEEDS + 1;
+        if (f.empty() || n > KALTO_SEEDS)
+            strWhy = "\"" + f + "\" is not a count of seeds";
+        else if (k < KALTO_HOLES)
             pos.aSeeds[DiagramHole(k)] = (uint8_t)n;
         else
             pos.aScores[k - KALTO_HOLES] = (uint8_t)n;
+        nTotal += n;
     }
-    if (i + 1 != strText.size() || (strText[i] != 'S' && strText[i] != 'N') || nTotal != KALTO_SEEDS)
+    if (strWhy.empty() && fields[KALTO_HOLES + 2] != "S" && fields[KALTO_HOLES + 2] != "N")
+        strWhy = "the side to move is S or N, got \"" + fields[KALTO_HOLES + 2] + "\"";
+    if (strWhy.empty() && nTotal != KALTO_SEEDS)
+        strWhy = "houses and stores hold " + std::to_string(nTotal) + " seeds, not 48";
+    if (!strWhy.empty())
+    {
+        if (pstrWhy)
+            *pstrWhy = strWhy;
         return false;
-    pos.bTurnPlayerOne = strText[i] == 'S';
+    }
+    pos.bTurnPlayerOne = fields[KALTO_HOLES + 2] == "S";
+    pos.nRules = (uint8_t)nRules;
     KaltoPreparePosition(pos);
     *pPos = pos;
     return true;
@@ -308,9 +325,10 @@ bool KaltoParseRecord(const std::string &strText, SKaltoRecord *pRec, std::strin
     const std::string &strPosition = rec.Tag("Position");
     if (!strPosition.empty())
     {
-        if (!KaltoParseDiagram(strPosition, &rec.start))
+        std::string strWhy;
+        if (!KaltoParseDiagram(strPosition, &rec.start, &strWhy))
         {
-            *pstrWhy = "the position \"" + strPosition + "\" is no board of 48 seeds";
+            *pstrWhy = "the position \"" + strPosition + "\": " + strWhy;
             return false;
         }
         rec.bDeal = false;

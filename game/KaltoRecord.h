@@ -21,8 +21,10 @@ int KaltoLetterHole(char c);
 std::string KaltoDiagram(const SKaltoPosition &pos);
 // The same into a buffer of at least 48 characters; false when it is too small.
 bool KaltoDiagramTo(const SKaltoPosition &pos, char *szOut, size_t nOut);
-// False when the text is no diagram or its seeds do not add up to 48.
-bool KaltoParseDiagram(const std::string &strText, SKaltoPosition *pPos);
+// False, with the reason, when the text is no diagram (15 fields) or its seeds do not add up to
+// 48. The position plays under nRules.
+bool KaltoParseDiagram(const std::string &strText, SKaltoPosition *pPos, std::string *pstrWhy = nullptr,
+                       int nRules = KALTO_RULES_KALTO);
 
 struct SKaltoRecord
 {

@@ -116,7 +116,7 @@ TEST(RecordTest, ABadRecordIsRefusedNamingWhere)
         {"[Event \"x\"]\n\n1. C d 2. C\n", "move 3 (C): player one may not play it"},
         {"1. C C\n", "move 2 (C): player two may not play it"},
         {"1. C d\n2. x\n", "line 2: \"x\" is no move"},
-        {"[Position \"4-4-4-4-4-4-4-4-4-4-4-4-1-0-S\"]\n1. A\n", "is no board of 48 seeds"},
+        {"[Position \"4-4-4-4-4-4-4-4-4-4-4-4-1-0-S\"]\n1. A\n", "seeds, not 48"},
         // Player one's last seed cannot feed player two: the game is over after it.
         {"[Position \"0-0-0-0-0-1-0-0-0-0-0-0-23-24-S\"]\n1. F a\n", "move 2 (a): the game is already over"},
     };

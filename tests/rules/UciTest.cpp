@@ -20,18 +20,18 @@ TEST(UciTest, MovesAndDiagramsMapOntoOurHoles)
     for (int k = 0; k < KALTO_HOLES; ++k)
     {
         int nHole = (KALTO_SIDE_HOLES + k) % KALTO_HOLES;
-        EXPECT_EQ(KaltoUciMove(nHole), szOrder[k]);
-        EXPECT_EQ(KaltoUciHole(szOrder[k]), nHole);
+        EXPECT_EQ(KaltoHoleLetter(nHole), szOrder[k]);
+        EXPECT_EQ(KaltoLetterHole(szOrder[k]), nHole);
     }
-    EXPECT_EQ(KaltoUciHole('G'), -1);
-    EXPECT_EQ(KaltoUciHole('1'), -1);
-    EXPECT_EQ(KaltoUciMove(12), 0);
+    EXPECT_EQ(KaltoLetterHole('G'), -1);
+    EXPECT_EQ(KaltoLetterHole('1'), -1);
+    EXPECT_EQ(KaltoHoleLetter(12), 0);
 
     SKaltoPosition pos = MakePosition({ 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 7 }, 10, 10, false);
-    EXPECT_EQ(KaltoUciDiagram(pos), "0-0-0-0-0-7-1-2-3-4-5-6-10-10-N");
+    EXPECT_EQ(KaltoDiagram(pos), "0-0-0-0-0-7-1-2-3-4-5-6-10-10-N");
     SKaltoPosition back;
     std::string strWhy;
-    ASSERT_TRUE(KaltoUciParseDiagram(KaltoUciDiagram(pos), KALTO_RULES_ABAPA, back, strWhy)) << strWhy;
+    ASSERT_TRUE(KaltoParseDiagram(KaltoDiagram(pos), &back, &strWhy, KALTO_RULES_ABAPA)) << strWhy;
     EXPECT_EQ(memcmp(back.aSeeds, pos.aSeeds, KALTO_HOLES), 0);
     EXPECT_EQ(back.bTurnPlayerOne, 0);
     EXPECT_EQ(back.nRules, KALTO_RULES_ABAPA);
@@ -40,7 +40,7 @@ TEST(UciTest, MovesAndDiagramsMapOntoOurHoles)
     for (const char *szBad : { "4-4-4-4-4-4-4-4-4-4-4-4-0-0", "4-4-4-4-4-4-4-4-4-4-4-4-0-1-S",
                                "4-4-4-4-4-4-4-4-4-4-4-4-0-0-X", "4-4-4-4-4-4-4-4-4-4-4-x-4-0-S",
                                "4-4-4-4-4-4-4-4-4-4-4--4-0-S", "99-4-4-4-4-4-4-4-4-4-4-4-0-0-S" })
-        EXPECT_FALSE(KaltoUciParseDiagram(szBad, KALTO_RULES_KALTO, back, strWhy)) << szBad;
+        EXPECT_FALSE(KaltoParseDiagram(szBad, &back, &strWhy, KALTO_RULES_KALTO)) << szBad;
 }
 
 class UciRunTest : public TempDirTest

@@ -26,7 +26,6 @@
 
 namespace
 {
-const int SOUTH_FIRST = KALTO_SIDE_HOLES;   // South is player one: holes 6-11
 
 std::vector<std::string> Words(const std::string &strLine)
 {
@@ -81,7 +80,7 @@ SKaltoPosition StartPosition(int nRules)
 // The principal variation as protocol moves, from pos's mover; it starts with the move chosen.
 std::string PvText(const SKaltoPosition &pos, const SKaltoSearchResult &result, int nHole)
 {
-    std::string strPv(1, KaltoUciMove(nHole));
+    std::string strPv(1, KaltoHoleLetter(nHole));
     bool bOne = pos.bTurnPlayerOne != 0;
     if (result.pv.empty() || KaltoGameHole(pos, result.pv[0]) != nHole)
         return strPv;
@@ -89,7 +88,7 @@ std::string PvText(const SKaltoPosition &pos, const SKaltoSearchResult &result, 
     {
         bOne = !bOne;
         strPv += ' ';
-        strPv += KaltoUciMove(bOne ? result.pv[i] + KALTO_SIDE_HOLES : result.pv[i]);
+        strPv += KaltoHoleLetter(bOne ? result.pv[i] + KALTO_SIDE_HOLES : result.pv[i]);
     }
     return strPv;
 }
@@ -275,7 +274,7 @@ void CUciEngine::Position(const std::vector<std::string> &words)
     else if (words.size() >= 3 && words[1] == "fen")
     {
         std::string strWhy;
-        if (!KaltoUciParseDiagram(words[2], m_nRules, pos, strWhy))
+        if (!KaltoParseDiagram(words[2], &pos, &strWhy, m_nRules))
             return Say("info string bad position: %s", strWhy.c_str());
         i = 3;
     }
@@ -289,7 +288,7 @@ void CUciEngine::Position(const std::vector<std::string> &words)
             return Say("info string bad position: \"%s\" where moves should follow", words[i].c_str());
         for (++i; i < words.size(); ++i)
         {
-            int nHole = words[i].size() == 1 ? KaltoUciHole(words[i][0]) : -1;
+            int nHole = words[i].size() == 1 ? KaltoLetterHole(words[i][0]) : -1;
             if (history.Last().pos.bOver || nHole < 0 || !history.Play(nHole))
                 return Say("info string bad position: move %s may not be played", words[i].c_str());
         }
@@ -372,7 +371,7 @@ void CUciEngine::Go(const std::vector<std::string> &words)
         Say("info depth %d score cp %d nodes %llu nps %llu time %llu pv %s", result.nDepth, nScore,
             (unsigned long long)result.nNodes, (unsigned long long)nNps, (unsigned long long)nMs,
             PvText(root, result, nHole).c_str());
-        Say("bestmove %c", KaltoUciMove(nHole));
+        Say("bestmove %c", KaltoHoleLetter(nHole));
     });
 }
 
@@ -624,81 +623,6 @@ void CEngineProcess::End()
 const int HANDSHAKE_MS = 10000;
 } // namespace
 
-char KaltoUciMove(int nHole)
-{
-    if (nHole >= SOUTH_FIRST && nHole < KALTO_HOLES)
-        return (char)('A' + nHole - SOUTH_FIRST);
-    if (nHole >= 0 && nHole < KALTO_SIDE_HOLES)
-        return (char)('a' + nHole);
-    return 0;
-}
-
-int KaltoUciHole(char chMove)
-{
-    if (chMove >= 'A' && chMove <= 'F')
-        return SOUTH_FIRST + (chMove - 'A');
-    if (chMove >= 'a' && chMove <= 'f')
-        return chMove - 'a';
-    return -1;
-}
-
-std::string KaltoUciDiagram(const SKaltoPosition &pos)
-{
-    std::string str;
-    for (int k = 0; k < KALTO_HOLES; ++k)
-        str += std::to_string(pos.aSeeds[(SOUTH_FIRST + k) % KALTO_HOLES]) + "-";
-    str += std::to_string(pos.aScores[0]) + "-" + std::to_string(pos.aScores[1]) + "-";
-    str += pos.bTurnPlayerOne ? "S" : "N";
-    return str;
-}
-
-bool KaltoUciParseDiagram(const std::string &strDiagram, int nRules, SKaltoPosition &pos, std::string &strWhy)
-{
-    std::vector<std::string> fields;
-    size_t nStart = 0, nDash;
-    while ((nDash = strDiagram.find('-', nStart)) != std::string::npos)
-    {
-        fields.push_back(strDiagram.substr(nStart, nDash - nStart));
-        nStart = nDash + 1;
-    }
-    fields.push_back(strDiagram.substr(nStart));
-    if (fields.size() != 15)
-    {
-        strWhy = "a diagram has 15 fields, got " + std::to_string(fields.size());
-        return false;
-    }
-    pos = {};
-    int nTotal = 0;
-    for (int k = 0; k < 14; ++k)
-    {
-        uint64_t n;
-        if (!ParseCount(fields[k], KALTO_SEEDS, n))
-        {
-            strWhy = "\"" + fields[k] + "\" is not a count of seeds";
-            return false;
-        }
-        nTotal += (int)n;
-        if (k < KALTO_HOLES)
-            pos.aSeeds[(SOUTH_FIRST + k) % KALTO_HOLES] = (uint8_t)n;
-        else
-            pos.aScores[k - KALTO_HOLES] = (uint8_t)n;
-    }
-    if (fields[14] != "S" && fields[14] != "N")
-    {
-        strWhy = "the side to move is S or N, got \"" + fields[14] + "\"";
-        return false;
-    }
-    if (nTotal != KALTO_SEEDS)
-    {
-        strWhy = "houses and stores hold " + std::to_string(nTotal) + " seeds, not 48";
-        return false;
-    }
-    pos.bTurnPlayerOne = fields[14] == "S";
-    pos.nRules = (uint8_t)nRules;
-    KaltoPreparePosition(pos);
-    return true;
-}
-
 int KaltoUciRun(FILE *pIn, FILE *pOut, const std::string &strTablesFolder)
 {
     CUciEngine engine(pOut, strTablesFolder);
@@ -813,7 +737,7 @@ int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr)
                     break;
                 }
                 std::vector<std::string> words = Words(strBest);
-                nHole = words.size() >= 2 && words[1].size() == 1 ? KaltoUciHole(words[1][0]) : -1;
+                nHole = words.size() >= 2 && words[1].size() == 1 ? KaltoLetterHole(words[1][0]) : -1;
                 if (nHole < 0 || !KaltoCanPlay(pos, nHole))
                 {
                     strForfeit = "illegal move \"" + (words.size() >= 2 ? words[1] : std::string()) + "\"";
@@ -826,7 +750,7 @@ int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr)
                 return 1;
             }
             strMoves += ' ';
-            strMoves += KaltoUciMove(nHole);
+            strMoves += KaltoHoleLetter(nHole);
             ++nMoves;
         }
         const SKaltoPosition &end = history.Last().pos;

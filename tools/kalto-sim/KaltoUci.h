@@ -8,20 +8,14 @@
 #include <string>
 
 #include "game/KaltoBoard.h"
+#include "game/KaltoRecord.h"
 #include "game/KaltoSearch.h"
 
 class CKaltoTables;
 
-// A move is one letter: A-F the houses of South (player one, holes 6-11) from its left, a-f
-// those of North (player two, holes 0-5). 0 / -1 for what is none.
-char KaltoUciMove(int nHole);
-int KaltoUciHole(char chMove);
-
-// The twelve house counts (A-F, then a-f), South's store, North's store and the side to move (S
-// or N), separated by dashes: "4-4-4-4-4-4-4-4-4-4-4-4-0-0-S" is the start.
-std::string KaltoUciDiagram(const SKaltoPosition &pos);
-// False, with the reason, for a diagram that is not one of a game (15 fields, 48 seeds).
-bool KaltoUciParseDiagram(const std::string &strDiagram, int nRules, SKaltoPosition &pos, std::string &strWhy);
+// Moves are hole letters and positions diagrams, as game records write them (game/KaltoRecord.h):
+// A-F the houses of South (player one, holes 6-11) from its left, a-f those of North (player
+// two, holes 0-5); "4-4-4-4-4-4-4-4-4-4-4-4-0-0-S" is the start.
 
 // The engine: reads commands from pIn until "quit" or the end of the input. strTablesFolder is
 // where "Tables <auto>" looks for tables.
