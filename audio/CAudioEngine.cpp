@@ -31,9 +31,8 @@ KRESULT CAudioEngine::Unload()
     return K_OK;
 }
 
-CSound *CAudioEngineOS::CreateSound(uint32_t dwFlags, uint32_t dwValue)
+CSound *CAudioEngine::ListNewSound(CSound *pSound, uint32_t dwFlags, uint32_t dwValue)
 {
-    CSoundOS *pSound = new (std::nothrow) CSoundOS();
     if (!pSound)
         return nullptr;
     pSound->m_dwFlags = dwFlags;
@@ -53,7 +52,7 @@ CSound *CAudioEngineOS::CreateSound(uint32_t dwFlags, uint32_t dwValue)
     return pSound;
 }
 
-KRESULT CAudioEngineOS::DeleteSound(CSound *pSound)
+KRESULT CAudioEngine::ReleaseSound(CSound *pSound)
 {
     if (!pSound)
         return K_FAIL;
@@ -66,6 +65,13 @@ KRESULT CAudioEngineOS::DeleteSound(CSound *pSound)
     delete pSound;
     return r;
 }
+
+CSound *CAudioEngineOS::CreateSound(uint32_t dwFlags, uint32_t dwValue)
+{
+    return ListNewSound(new (std::nothrow) CSoundOS(), dwFlags, dwValue);
+}
+
+KRESULT CAudioEngineOS::DeleteSound(CSound *pSound) { return ReleaseSound(pSound); }
 
 KRESULT AudioEngineOSDescribe(SDeviceInfo *pInfo)
 {

@@ -23,6 +23,14 @@ public:
 
     CWorldContext *m_pContext;
     C3DRefList m_listSounds;
+
+protected:
+    // What every driver's CreateSound does with the sound it made: store the flags and the
+    // value, load it and list it; none (and the sound freed) when that fails.
+    CSound *ListNewSound(CSound *pSound, uint32_t dwFlags, uint32_t dwValue);
+    // What every driver's DeleteSound does: release the reference, and unload and free the
+    // sound when it was the last.
+    KRESULT ReleaseSound(CSound *pSound);
 };
 
 // "Default OS Audio": one sound at a time through the system sound player.

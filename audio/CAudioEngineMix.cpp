@@ -61,29 +61,10 @@ KRESULT CAudioEngineMix::Unload()
 
 CSound *CAudioEngineMix::CreateSound(uint32_t dwFlags, uint32_t dwValue)
 {
-    CSoundMix *pSound = new (std::nothrow) CSoundMix(this);
-    if (!pSound)
-        return nullptr;
-    pSound->m_dwFlags = dwFlags;
-    pSound->m_dwValue = dwValue;
-    if (KFailed(pSound->Load(m_pContext)) || !m_listSounds.AddTailRef(pSound, dwFlags & SOUND_LOOP))
-    {
-        delete pSound;
-        return nullptr;
-    }
-    return pSound;
+    return ListNewSound(new (std::nothrow) CSoundMix(this), dwFlags, dwValue);
 }
 
-KRESULT CAudioEngineMix::DeleteSound(CSound *pSound)
-{
-    if (!pSound)
-        return K_FAIL;
-    if (!m_listSounds.Release(pSound, false))
-        return K_OK;
-    KRESULT r = pSound->Unload();
-    delete pSound;
-    return r;
-}
+KRESULT CAudioEngineMix::DeleteSound(CSound *pSound) { return ReleaseSound(pSound); }
 
 CSoundMix::CSoundMix(CAudioEngineMix *pEngine) : m_pEngine(pEngine), m_nRate(0), m_fVolume(1.0f) {}
 

@@ -1,44 +1,70 @@
-// The hint in the browser build, which has no threads: the search runs at once, within a time
-// budget short enough that the page's frame is not held up, and its hole waits for the poll.
-// A short search may give a weaker hole than the desktop's worker thread does.
+// The expert in the browser build, which has no threads: the search (the hint's hole, the
+// expert level's move) runs at once when asked, within a time budget short enough that the
+// page's frame is not held up, and its answer waits for the poll. A short search may answer
+// weaker than the desktop's worker thread does. The tables of a folder are read at the first
+// request.
 #include "game/CKaltoHint.h"
+
+#include "game/KaltoTables.h"
 
 namespace
 {
-// Iterations begin only within the first half of this, so a search ends well inside a frame
-// of 50 ms.
-const int WEB_HINT_TIME_MS = 20;
+// Iterations begin only within the first half of this, so a search ends well inside a frame of
+// 50 ms.
+const int WEB_SEARCH_TIME_MS = 20;
+// A small table: clearing the desktop's tens of megabytes for every request alone takes longer
+// than a frame.
+const int WEB_SEARCH_TABLE_BITS = 16;
 } // namespace
 
 CKaltoHint::CKaltoHint(const CKaltoTables *pTables) : m_pTables(pTables)
 {
-    m_budget.nTimeMs = WEB_HINT_TIME_MS;
+    m_budget.nTimeMs = WEB_SEARCH_TIME_MS;
 }
 
 CKaltoHint::~CKaltoHint() {}
 
-bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits)
+bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits,
+                     const std::vector<SKaltoPosition> *pGameLine)
 {
     m_nWanted = 0;
     if (pos.bOver)
         return false;
     SKaltoSearchLimits budget = limits;
     budget.pCancel = nullptr;
-    if (budget.nTimeMs <= 0 || budget.nTimeMs > WEB_HINT_TIME_MS)
-        budget.nTimeMs = WEB_HINT_TIME_MS;
+    if (budget.nTimeMs <= 0 || budget.nTimeMs > WEB_SEARCH_TIME_MS)
+        budget.nTimeMs = WEB_SEARCH_TIME_MS;
     if (!m_pSearch)
-        m_pSearch.reset(new CKaltoSearch(m_pTables));
+    {
+        // A file that cannot be read leaves the expert without tables: it searches on.
+        if (!m_pTables && !m_strTablesFolder.empty())
+        {
+            std::string strPath = CKaltoTables::FindLargest(m_strTablesFolder), strError;
+            m_pOwnTables.reset(new CKaltoTables());
+            if (!strPath.empty() && m_pOwnTables->Read(strPath, strError))
+            {
+                m_pTables = m_pOwnTables.get();
+                m_nTablesSeeds = m_pTables->Seeds();
+            }
+            else
+                m_pOwnTables.reset();
+        }
+        m_pSearch.reset(new CKaltoSearch(m_pTables, WEB_SEARCH_TABLE_BITS));
+    }
     else
         m_pSearch->Clear();
-    const int nHole = m_pSearch->ChooseMove(pos, budget, nullptr);
+    std::vector<SKaltoPosition> gameLine;
+    if (pGameLine)
+        gameLine = *pGameLine;
+    const uint32_t dwMoves = m_pSearch->BestMoves(pos, budget, &gameLine);
     m_nWanted = ++m_nAsked;
-    m_nAnswer = ((uint64_t)m_nWanted << 8) | (uint8_t)nHole;
+    m_nAnswer = ((uint64_t)m_nWanted << 16) | (dwMoves & 0xFFFF);
     return true;
 }
 
-bool CKaltoHint::Ask(const SKaltoPosition &pos)
+bool CKaltoHint::Ask(const SKaltoPosition &pos, const std::vector<SKaltoPosition> *pGameLine)
 {
-    return Ask(pos, m_budget);
+    return Ask(pos, m_budget, pGameLine);
 }
 
 void CKaltoHint::Cancel()
@@ -46,12 +72,17 @@ void CKaltoHint::Cancel()
     m_nWanted = 0;
 }
 
-int CKaltoHint::Poll() const
+uint32_t CKaltoHint::PollMoves() const
 {
     uint64_t nAnswer = m_nAnswer.load();
-    if (m_nWanted == 0 || (uint32_t)(nAnswer >> 8) != m_nWanted)
-        return KALTO_NO_HOLE;
-    return (int)(nAnswer & 0xFF);
+    if (m_nWanted == 0 || (uint32_t)(nAnswer >> 16) != m_nWanted)
+        return 0;
+    return (uint32_t)(nAnswer & 0xFFFF);
+}
+
+int CKaltoHint::Poll() const
+{
+    return KaltoPickMove(PollMoves(), nullptr);
 }
 
 bool CKaltoHint::IsThinking() const

@@ -34,7 +34,12 @@ var Module = (function () {
     }
     const w = wake;
     wake = null;
-    if (w) w(value);
+    if (!w) return;
+    // How long the program held the page without a break, for the figure the tests print.
+    const start = performance.now();
+    w(value);
+    const held = performance.now() - start;
+    if (held > web.longestMs) web.longestMs = held;
   }
   function askFrame() {
     if (framePending || document.hidden) return;
@@ -337,6 +342,7 @@ var Module = (function () {
       status('');
     },
     leaving: false,
+    longestMs: 0, // the longest the program ran without giving the page back
     soundBlocks: 0, // blocks of the mixer's output that were not silent
     frames: 0,
     firstFrameMs: null,

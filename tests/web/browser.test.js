@@ -168,8 +168,10 @@ async function main() {
     await key('Enter');
     await wait(60);
     const board = await canvas();
+    await page.evaluate(() => { Module.kaltoWeb.longestMs = 0; });
     await key('1');
     await wait(200);
+    console.log('a move held the page for at most ' + (await page.evaluate(() => Module.kaltoWeb.longestMs)).toFixed(1) + ' ms at a time');
     const moved = await canvas();
     check(difference(moved, board) > 0.002, 'the key 1 sows the first hole');
     check(await page.evaluate(() => Module.kaltoWeb.soundBlocks) > 0, 'the seeds are heard as they drop');
@@ -177,8 +179,11 @@ async function main() {
     await wait(60);
     await key('1');
     await wait(200);
+    await page.evaluate(() => { Module.kaltoWeb.longestMs = 0; });
     await key('h');
     await wait(120);
+    console.log('the hint held the page for at most ' + (await page.evaluate(() => Module.kaltoWeb.longestMs)).toFixed(1) +
+      ' ms at a time (up to 50 ms is no freeze)');
 
     // A reload mid-game: the game is saved as the page is left, kept in IndexedDB, and offered
     // again by the restore question, whose YES brings the board back.
