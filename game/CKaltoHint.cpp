@@ -7,6 +7,7 @@
 CKaltoHint::CKaltoHint(const CKaltoTables *pTables) : m_pTables(pTables)
 {
     m_budget.nTimeMs = KALTO_GAME_EXPERT_TIME_MS;
+    m_budget.nThreads = KaltoDefaultThreads();
     if (pTables)
         m_nTablesSeeds = pTables->Seeds();
 }

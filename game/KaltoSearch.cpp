@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifndef KALTO_NO_THREADS
+#include <system_error>
+#include <thread>
+#endif
 
 #include <sys/mman.h>
 
@@ -126,15 +130,91 @@ CKaltoSearch::CKaltoSearch(const CKaltoTables *pTables, int nTableBits)
         throw std::bad_alloc();
     madvise(p, nBytes, MADV_HUGEPAGE);   // only advice: small pages work as well
     memset(p, 0, nBytes);
-    m_pBuckets.reset((SBucket *)p);
+    m_pOwnBuckets.reset((SBucket *)p);
+    m_pBuckets = m_pOwnBuckets.get();
     m_nMask = nBuckets - 1;
     memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
     memset(m_anHistory, 0, sizeof(m_anHistory));
 }
 
+CKaltoSearch::CKaltoSearch(const CKaltoSearch &main, int nHelper)
+    : m_pTables(main.m_pTables), m_nTableSeeds(main.m_nTableSeeds), m_pBuckets(main.m_pBuckets),
+      m_nMask(main.m_nMask), m_nHelper(nHelper), m_nAge(main.m_nAge), m_weights(main.m_weights),
+      m_gameLine(main.m_gameLine)
+{
+    memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
+    memcpy(m_anHistory, main.m_anHistory, sizeof(m_anHistory));
+}
+
+int KaltoDefaultThreads()
+{
+#ifdef KALTO_NO_THREADS
+    return 1;
+#else
+    unsigned n = std::thread::hardware_concurrency();
+    return n < 1 ? 1 : (n > 8 ? 8 : (int)n);
+#endif
+}
+
+// The helpers run until the main search ends; what they find reaches it through the table.
+// Odd helpers search one ply deeper, so that the threads do not all walk the same tree.
+void CKaltoSearch::RunHelpers(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits, int nHelpers)
+{
+#ifndef KALTO_NO_THREADS
+    std::atomic<bool> bDone(false);
+    std::vector<std::unique_ptr<CKaltoSearch>> helpers;
+    std::vector<std::thread> threads;
+    uint8_t aRoot[KALTO_HOLES];
+    memcpy(aRoot, aBoard, sizeof(aRoot));
+    SKaltoSearchLimits helping;
+    helping.nMaxDepth = limits.nMaxDepth;
+    helping.pCancel = &bDone;
+    helping.bAllMoves = false;
+    for (int i = 1; i <= nHelpers; ++i)
+    {
+        helpers.emplace_back(new CKaltoSearch(*this, i));
+        try
+        {
+            threads.emplace_back([&helping, &aRoot](CKaltoSearch *pHelper) { pHelper->Search(aRoot, helping); },
+                                 helpers.back().get());
+        }
+        catch (const std::system_error &)
+        {
+            helpers.pop_back();
+            break;   // fewer helpers, or none: the main search alone
+        }
+    }
+    SKaltoSearchLimits alone = limits;
+    alone.nThreads = 1;
+    m_helperResult = Search(aBoard, alone);
+    bDone = true;
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const auto &pHelper : helpers)
+        m_helperResult.nNodes += pHelper->m_nNodes;
+#else
+    (void)nHelpers;
+    SKaltoSearchLimits alone = limits;
+    alone.nThreads = 1;
+    m_helperResult = Search(aBoard, alone);
+#endif
+}
+
+bool CKaltoSearch::Read(const SEntry &entry, uint64_t nKey0, uint32_t nKey1, SFound &found)
+{
+    uint64_t nData = entry.nData.load(std::memory_order_relaxed);
+    uint64_t nCheck = entry.nCheck.load(std::memory_order_relaxed);
+    found.nInfo = (int)(nData >> 56);
+    if (!Bound((uint8_t)found.nInfo) || (nCheck ^ nData) != nKey0 || (uint32_t)nData != nKey1)
+        return false;
+    found.nValue = (int16_t)(uint16_t)(nData >> 32);
+    found.nDepth = (int)((nData >> 48) & 0xFF);
+    return true;
+}
+
 void CKaltoSearch::Clear()
 {
-    memset(m_pBuckets.get(), 0, (m_nMask + 1) * sizeof(SBucket));
+    memset((void *)m_pBuckets, 0, (m_nMask + 1) * sizeof(SBucket));
     memset(m_aKillers, NO_MOVE, sizeof(m_aKillers));
     memset(m_anHistory, 0, sizeof(m_anHistory));
     m_nAge = 0;
@@ -170,25 +250,28 @@ void CKaltoSearch::Store(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nVal
     int nLeast = 1 << 30;
     for (SEntry &entry : pBucket->aEntries)
     {
-        if (Bound(entry.nInfo) && entry.nKey0 == nKey0 && entry.nKey1 == nKey1)
+        SFound found;
+        if (Read(entry, nKey0, nKey1, found))
         {
-            if (entry.nDepth > nStoreDepth)
+            if (found.nDepth > nStoreDepth)
                 return;
             pTarget = &entry;
             break;
         }
-        int nWorth = Bound(entry.nInfo) ? entry.nDepth - 8 * ((m_nAge - AgeOf(entry.nInfo)) & 7) : -(1 << 20);
+        uint8_t nInfo = (uint8_t)(entry.nData.load(std::memory_order_relaxed) >> 56);
+        int nOldDepth = (int)((entry.nData.load(std::memory_order_relaxed) >> 48) & 0xFF);
+        int nWorth = Bound(nInfo) ? nOldDepth - 8 * ((m_nAge - AgeOf(nInfo)) & 7) : -(1 << 20);
         if (nWorth < nLeast)
         {
             nLeast = nWorth;
             pTarget = &entry;
         }
     }
-    pTarget->nKey0 = nKey0;
-    pTarget->nKey1 = nKey1;
-    pTarget->nValue = (int16_t)nValue;
-    pTarget->nDepth = (uint8_t)nStoreDepth;
-    pTarget->nInfo = (uint8_t)(nBound | (std::min(nMove, (int)NO_MOVE) << 2) | (m_nAge << 5));
+    uint8_t nInfo = (uint8_t)(nBound | (std::min(nMove, (int)NO_MOVE) << 2) | (m_nAge << 5));
+    uint64_t nData = (uint64_t)nKey1 | ((uint64_t)(uint16_t)(int16_t)nValue << 32) | ((uint64_t)nStoreDepth << 48) |
+                     ((uint64_t)nInfo << 56);
+    pTarget->nData.store(nData, std::memory_order_relaxed);
+    pTarget->nCheck.store(nKey0 ^ nData, std::memory_order_relaxed);
 }
 
 void CKaltoSearch::CheckLimits()
@@ -250,7 +333,7 @@ int CKaltoSearch::Quiesce(const uint8_t aBoard[KALTO_HOLES], int nAlpha, int nBe
         int v = nGain;
         if (!line.bEnds)
         {
-            if ((++m_nNodes & 1023) == 0)
+            if ((++m_nNodes & 255) == 0)
                 CheckLimits();
             if (!m_bStop)
                 v -= Quiesce(line.aChild, nGain - nBeta, nGain - a);
@@ -275,7 +358,7 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
                        int &nSince)
 {
     ++m_nNodes;
-    if ((m_nNodes & 1023) == 0)
+    if ((m_nNodes & 255) == 0)
         CheckLimits();
     m_anPVLength[nPly] = 0;
     bExact = false;
@@ -336,15 +419,16 @@ int CKaltoSearch::Node(const uint8_t aBoard[KALTO_HOLES], int nDepth, int nAlpha
     int nFirstHole = NO_MOVE;
     for (const SEntry &entry : pBucket->aEntries)
     {
-        if (!Bound(entry.nInfo) || entry.nKey0 != nKey0 || entry.nKey1 != nKey1)
+        SFound found;
+        if (!Read(entry, nKey0, nKey1, found))
             continue;
-        nFirstHole = MoveOf(entry.nInfo);
-        if (entry.nDepth >= nDepth)
+        nFirstHole = MoveOf((uint8_t)found.nInfo);
+        if (found.nDepth >= nDepth)
         {
-            int v = entry.nValue, nBound = Bound(entry.nInfo);
+            int v = found.nValue, nBound = Bound((uint8_t)found.nInfo);
             if (nBound == BOUND_EXACT || (nBound == BOUND_LOWER && v >= nBeta) || (nBound == BOUND_UPPER && v <= nAlpha))
             {
-                bExact = entry.nDepth == DEPTH_EXACT;
+                bExact = found.nDepth == DEPTH_EXACT;
                 return v;
             }
         }
@@ -553,6 +637,11 @@ void CKaltoSearch::TakePartial(const SKaltoSearchResult &iteration, SKaltoSearch
 
 SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits)
 {
+    if (limits.nThreads > 1 && m_nHelper == 0)
+    {
+        RunHelpers(aBoard, limits, std::min(limits.nThreads, 64) - 1);
+        return m_helperResult;
+    }
     SKaltoSearchResult result;
     m_limits = limits;
     m_start = std::chrono::steady_clock::now();
@@ -622,7 +711,7 @@ SKaltoSearchResult CKaltoSearch::Search(const uint8_t aBoard[KALTO_HOLES], const
         bool bDone;
         for (;;)
         {
-            bDone = SearchRoot(d, nAlpha, nBeta, aLines, order, iteration);
+            bDone = SearchRoot(d + (m_nHelper & 1), nAlpha, nBeta, aLines, order, iteration);
             if (!bDone || !iteration.moves.empty())
                 break;
             nWiden *= 4;

@@ -16,6 +16,11 @@
 // another thread may end a search early through SKaltoSearchLimits::pCancel.
 #pragma once
 
+// A browser build without threads searches on one thread; nothing of std::thread is used then.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__) && !defined(KALTO_NO_THREADS)
+#define KALTO_NO_THREADS
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -37,6 +42,8 @@ constexpr int KALTO_GAME_EXPERT_TIME_MS = 400;
 constexpr uint64_t KALTO_EXPERT_NODES = 20000;
 // The transposition table's size unless it is given another, in megabytes.
 constexpr int KALTO_EXPERT_HASH_MB = 128;
+// The expert's threads unless it is given another number: the machine's cores, up to 8.
+int KaltoDefaultThreads();
 
 // The positions a game has stood in since its last capture, oldest first, the one it stands
 // in now left out: the expert counts a return to one of them as a return.
@@ -52,6 +59,10 @@ struct SKaltoSearchLimits
     int nTimeMs = 0;          // 0: no limit; the iteration it cuts short keeps a move it proved better
     // Set by another thread to end the search; the last finished iteration stands.
     const std::atomic<bool> *pCancel = nullptr;
+    // Threads searching together (lazy SMP: they share the transposition table); 1 where
+    // threads are not available. More than one makes a search within a number of nodes depend
+    // on the threads' timing.
+    int nThreads = 1;
     // Every root move gets its own value; otherwise only the best moves (and their ties) do,
     // the others are only shown to be worse.
     bool bAllMoves = true;
@@ -141,14 +152,21 @@ private:
         NO_REPEAT = MAX_PLY + 1,
         BUCKET = 4
     };
+    // Threads share the table without locks: an entry is two words, the second the board's
+    // last four counts, the value, the depth (255: exact, good at any depth) and the info (bound
+    // in 2 bits: 0 empty, 1 upper, 2 lower, 3 exact; move in 3 bits, 7 none; age in 3 bits), the
+    // first the board's first eight counts xor the second. An entry half written by another
+    // thread then fails its check and counts as empty.
     struct SEntry
     {
-        uint64_t nKey0;
-        uint32_t nKey1;
-        int16_t nValue;
-        uint8_t nDepth;      // 255: exact, good at any depth
-        uint8_t nInfo;       // bound (2 bits: 0 empty, 1 upper, 2 lower, 3 exact), move (3 bits, 7 none), age (3 bits)
+        std::atomic<uint64_t> nCheck;
+        std::atomic<uint64_t> nData;
     };
+    struct SFound
+    {
+        int nValue, nDepth, nInfo;
+    };
+    static bool Read(const SEntry &entry, uint64_t nKey0, uint32_t nKey1, SFound &found);
     struct alignas(64) SBucket
     {
         SEntry aEntries[BUCKET];
@@ -176,8 +194,14 @@ private:
     {
         void operator()(SBucket *p) const;
     };
-    std::unique_ptr<SBucket[], SFree> m_pBuckets;
+    std::unique_ptr<SBucket[], SFree> m_pOwnBuckets;
+    SBucket *m_pBuckets;   // this search's own, or those of the search it helps
     uint64_t m_nMask;
+    // Lazy SMP: helpers search the same board on threads of their own, sharing the table.
+    explicit CKaltoSearch(const CKaltoSearch &main, int nHelper);
+    void RunHelpers(const uint8_t aBoard[KALTO_HOLES], const SKaltoSearchLimits &limits, int nHelpers);
+    int m_nHelper = 0;   // 0 the main search; a helper's number otherwise
+    SKaltoSearchResult m_helperResult;
     uint8_t m_nAge = 0;
     SKaltoEvalWeights m_weights;
     int m_nRules = 0;

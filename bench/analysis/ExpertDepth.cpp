@@ -82,9 +82,7 @@ int main(int argc, char **argv)
         SKaltoSearchLimits limits;
         limits.nTimeMs = nTimeMs;
         limits.bAllMoves = false;
-#ifdef KALTO_BENCH_THREADS
         limits.nThreads = nThreads;
-#endif
         SKaltoSearchResult result = search.Search(aView, limits);
         for (int i = 0; i < KALTO_HOLES; ++i)
             printf("%d ", aView[i]);
@@ -97,6 +95,5 @@ int main(int argc, char **argv)
     }
     printf("positions %d threads %d time %d ms: mean depth %.1f, mean time used %.1f ms, %.0f nodes a second\n",
            nDone, nThreads, nTimeMs, dDepth / nDone, 1000.0 * dSeconds / nDone, dNodes / dSeconds);
-    (void)nThreads;
     return 0;
 }

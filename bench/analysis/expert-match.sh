@@ -23,7 +23,7 @@ match() {
     local per=$(( (games + runs - 1) / runs ))
     for ((r = 0; r < runs; ++r)); do
         if (( r % 2 == 0 )); then sides=(--one expert --two "$opponent"); else sides=(--one "$opponent" --two expert); fi
-        "$sim" play --games "$per" --seed $((1000 + r)) "${sides[@]}" --tables "$work/endgame-16.tbl" \
+        "$sim" play --games "$per" --seed $((1000 + r)) "${sides[@]}" --threads 1 --tables "$work/endgame-16.tbl" \
             > "$work/$name.$r" 2>/dev/null &
     done
     wait

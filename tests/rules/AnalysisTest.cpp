@@ -112,6 +112,32 @@ TEST(AnalysisTest, SearchAgreesWithTheTables)
     EXPECT_GT(nBestChecked, 30);
 }
 
+// Threads sharing the table prove the same values as one search does.
+TEST(AnalysisTest, ThreadsSharingTheTableProveTheTablesValues)
+{
+    CKaltoTables small = BuildTables(6), full = BuildTables(9);
+    CKaltoSearch search(&small, 16);
+    std::mt19937 random(8);
+    int nExact = 0;
+    for (int nSample = 0; nSample < 300; ++nSample)
+    {
+        int n = 7 + (int)(random() % 3);
+        uint8_t aBoard[KALTO_HOLES];
+        KaltoUnrankLayer(n, random() % KaltoLayerSize(n), aBoard);
+        SKaltoSearchLimits limits;
+        limits.nMaxDepth = 24;
+        limits.nThreads = 3;
+        limits.bAllMoves = false;
+        search.Clear();
+        SKaltoSearchResult result = search.Search(aBoard, limits);
+        if (result.bOver || !result.bExact)
+            continue;
+        EXPECT_EQ(result.nValue, full.Value(aBoard)) << "sample " << nSample;
+        ++nExact;
+    }
+    EXPECT_GT(nExact, 10);
+}
+
 // A search cut short within an iteration still answers for every move: each once, the best
 // first, the value the best move's; and the move it plays is one it searched to the end.
 TEST(AnalysisTest, SearchCutWithinAnIterationKeepsEveryMove)

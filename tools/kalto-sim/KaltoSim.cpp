@@ -57,7 +57,9 @@ const char *const g_szUsage =
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
     "another or --no-tables turns them off. --hash MB: the size of the search's transposition\n"
-    "table (default 128; a power of two at most). --rules kalto|abapa: the rules played (default\n"
+    "table (default 128; a power of two at most). --threads N: threads searching together (default\n"
+    "the machine's cores up to 8 with --time-ms, 1 with --nodes or --depth, which then replay).\n"
+    "--rules kalto|abapa: the rules played (default\n"
     "kalto, ours: a side that cannot be fed gives every seed left to the player whose side is\n"
     "empty; abapa, the tournament rules: each player keeps the seeds on their side, and a\n"
     "position that comes back ends the game the same way); tables are kept per rules\n"
@@ -328,6 +330,7 @@ struct SSearchOptions
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
     int nHashMB = KALTO_EXPERT_HASH_MB;
+    int nThreads = 0;   // 0: the default
     int nRules = KALTO_RULES_KALTO;
 };
 
@@ -368,6 +371,13 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
         search.bNoTables = true;
         return true;
     }
+    else if (option.first == "--threads")
+    {
+        search.nThreads = (int)ParseNumber(option.second, 64, "the number of threads");
+        if (search.nThreads < 1)
+            Fail("the number of threads must be at least 1");
+        return true;
+    }
     else if (option.first == "--rules")
     {
         search.nRules = ParseRules(option.second);
@@ -399,6 +409,9 @@ void FinishSearchOptions(SSearchOptions &search, const SKaltoSearchLimits &defau
         search.limits = defaults;
         search.limits.bAllMoves = bAllMoves;
     }
+    // A budget of nodes or of depth replays the same on one thread; a time runs on them all.
+    search.limits.nThreads = search.nThreads ? search.nThreads
+                                             : (search.limits.nTimeMs && !search.limits.nMaxNodes ? KaltoDefaultThreads() : 1);
 }
 
 SSearchOptions ParseSearchOptions(const SOptions &options, const SKaltoSearchLimits &defaults)
