@@ -38,6 +38,9 @@ public:
     // After the game-over wait: the end screen when anyone scored, else the main menu.
     void LeaveGameOver(bool bScored);
 
+    // The place the world draws at its start, shown until a game chooses one.
+    void SetStartPlace(int32_t nPlace) { m_nPlace = nPlace; }
+
     // A saved game's state, in the file's order.
     void Restore(uint8_t bNoGameInProgress, int32_t nScreen, uint8_t bOnePlayer, int32_t nDifficulty,
                  int32_t nPlace);

@@ -91,6 +91,7 @@ void CKaltoRules::NewGame()
     m_bNoRecord = 0;
     m_bRepetitionEnd = 0;
     m_History.Clear();
+    m_bResumePending = 0;
     m_bMoveReady = 0;
     m_nRules = m_nNewGameRules;
     m_bTurnPlayerOne = CoinToss();
@@ -209,10 +210,32 @@ void CKaltoRules::EndTurn()
     }
 }
 
+namespace
+{
+bool SameBoardAndScores(const SKaltoPosition &a, const SKaltoPosition &b)
+{
+    return KaltoSamePosition(a, b) && a.aScores[0] == b.aScores[0] && a.aScores[1] == b.aScores[1];
+}
+} // namespace
+
 void CKaltoRules::RecordPosition()
 {
-    if (m_History.Add(Position(), m_bRemainingAsked != 0) < KaltoRepetitionEnd(m_nRules))
+    bool bEnds;
+    // A game restored in a sowing takes its moves back when the board is the one they lead to.
+    if (m_bResumePending && m_History.IsEmpty() && SameBoardAndScores(m_Resumed.Last().pos, Position()))
+    {
+        m_History.Adopt(m_Resumed);
+        m_bNoRecord |= m_bResumedNoRecord;
+        bEnds = m_History.EndsByRepetition();
+    }
+    else
+        bEnds = m_History.Add(Position(), m_bRemainingAsked != 0) >= KaltoRepetitionEnd(m_nRules);
+    m_bResumePending = 0;
+    if (!bEnds)
+    {
+        m_pHost->AwaitingMove();
         return;
+    }
     m_bRepetitionEnd = 1;
     SKaltoPosition pos = Position();
     KaltoEndByRepetition(pos);
@@ -318,6 +341,39 @@ bool CKaltoRules::TakeBack()
     return true;
 }
 
+bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<uint8_t> &aMoves, uint8_t bNoRecord)
+{
+    const int nScreen = m_pFlow->m_nScreen;
+    const bool bSowing = nScreen == KALTO_SCREEN_SOWING || nScreen == KALTO_SCREEN_COLLECT;
+    m_bResumePending = 0;
+    if (bSowing ? !m_History.IsEmpty() : (nScreen != KALTO_SCREEN_AWAIT_MOVE || m_History.IsEmpty()))
+        return false;
+    CKaltoHistory replay;
+    SKaltoPosition from = start;
+    from.nRules = m_nRules; // the log belongs to the saved game, whose rules it plays
+    replay.Start(from);
+    for (uint8_t nHole : aMoves)
+        if (replay.Last().pos.bOver || !replay.Play(nHole))
+            return false;
+    bNoRecord &= KALTO_NO_RECORD_TAKEN_BACK | KALTO_NO_RECORD_HINT;
+    if (bSowing)
+    {
+        // The move being sown must have been chosen on the log's last board.
+        if (!replay.Play(m_nSelectedHole))
+            return false;
+        m_Resumed.Adopt(replay);
+        m_bResumedNoRecord = bNoRecord;
+        m_bResumePending = 1;
+        return true;
+    }
+    const SKaltoPosition &end = replay.Last().pos;
+    if (end.bOver || !SameBoardAndScores(end, Position()))
+        return false;
+    m_History.Adopt(replay);
+    m_bNoRecord |= bNoRecord;
+    return true;
+}
+
 bool CKaltoRules::CanRedo() const
 {
     return m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
@@ -398,6 +454,7 @@ void CKaltoRules::StepDeal()
         m_nSowOffset = 0;
         m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
         m_History.Start(Position());
+        m_pHost->AwaitingMove();
         return;
     }
     SHole &hole = m_aHoles[m_nSowOffset];
@@ -469,8 +526,9 @@ void CKaltoRules::StepSow()
     }
     else
     {
-        EndTurn();
+        // The board is whole before the turn ends: whoever sees it then may save it.
         m_nSowOffset = 0;
+        EndTurn();
     }
 }
 

@@ -86,6 +86,11 @@ public:
     // the person's next turn. Only on the person's turn; a new move forgets what could be redone.
     bool Redo();
     bool CanRedo() const;
+    // A restored game takes back the history of its moves: the moves from start, replayed,
+    // must lead to the board restored, with the person or the computer to move as restored.
+    // False (and nothing changes) when they do not. A game restored in a sowing takes them
+    // when that move ends on the board they and its hole lead to.
+    bool ResumeHistory(const SKaltoPosition &start, const std::vector<uint8_t> &aMoves, uint8_t bNoRecord);
 
     // Play phases. UpdatePhase paces the current phase by the (already speed-scaled) frame
     // time; StepPhase does one step of it at once. Neither may run while a dialog is open.
@@ -190,4 +195,8 @@ private:
     // Lists the steps of the move being sown (m_Move), unless they are listed already.
     bool PrepareMove();
     uint8_t m_bQuiet = 0;            // finishing a move to take it back: no sounds, no question
+    // The history a game restored in a sowing takes when that move ends.
+    CKaltoHistory m_Resumed;
+    uint8_t m_bResumePending = 0;
+    uint8_t m_bResumedNoRecord = 0;
 };

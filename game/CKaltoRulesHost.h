@@ -25,6 +25,9 @@ public:
     // The game has ended (by any path), within a frame; bRepetition when it ended because a
     // position stood for the third time.
     virtual void GameFinished(bool bRepetition) = 0;
+    // The board waits for a move, after the deal or after a move that let the game go on; its
+    // position is the history's last.
+    virtual void AwaitingMove() {}
     // The expert level's move for the position standing now: the equal best holes as bits
     // (hole h is bit h), 0 while it is still being searched (the computer then thinks on), or
     // KALTO_NO_EXPERT where there is no expert (the hard level plays instead).

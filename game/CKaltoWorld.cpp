@@ -16,6 +16,7 @@
 #include "game/KaltoCatalog.h"
 #include "game/KaltoPlaces.h"
 #include "platform/Platform.h"
+#include "platform/PlatformFiles.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 
@@ -45,7 +46,7 @@ CKaltoWorld::CKaltoWorld()
     // The rules core keeps the board, the scores and the tables; the world's own start differs
     // from the core's in the place, the pulse phase and the first player.
     SRandomState &random = GetContext()->m_Random;
-    m_Flow.m_nPlace = (int32_t)RandomBelow(random, 5);
+    m_Flow.SetStartPlace((int32_t)RandomBelow(random, 5));
     m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
     m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
@@ -102,6 +103,11 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
     swprintf(m_szOptionsFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.options");
     swprintf(m_szSaveGameFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.savegame");
     swprintf(m_szHighScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.high.score");
+    swprintf(m_szMovesFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.moves");
+    // The two files written after every move are named once, for the frames that write them.
+    if (!PlatformToUtf8(m_szSaveGameFile, m_szSaveGamePath, sizeof(m_szSaveGamePath)) ||
+        !PlatformToUtf8(m_szMovesFile, m_szMovesPath, sizeof(m_szMovesPath)))
+        m_szSaveGamePath[0] = m_szMovesPath[0] = 0;
     swprintf(m_szExpertScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.expert.score");
     // The expert reads the endgame tables that kalto-sim tables keeps in the user's data folder.
     wchar_t szTables[K_MAX_PATH];
@@ -502,6 +508,9 @@ void CKaltoWorld::EmptySavedGame()
     std::string strWhy;
     if (!m_Rules.ClearSavedGame(m_szSaveGameFile, &strWhy))
         NoteNotSaved(m_szSaveGameFile, strWhy);
+    // The moves of a game that is not kept any more belong to nothing.
+    if (m_szMovesPath[0] && !PlatformEmptyInPlace(m_szMovesPath, &strWhy))
+        NoteNotSaved(m_szMovesFile, strWhy);
 }
 
 KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
@@ -520,7 +529,10 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.
         if (m_Rules.LoadGame(m_szSaveGameFile))
+        {
+            ResumeMoveLog();
             break;
+        }
         // A file that cannot be read back: the menu stays and the file is emptied, so the
         // question does not come again.
         m_Flow.ShowMenu();

@@ -137,6 +137,11 @@ protected:
     // records then going.
     void NoteGameRecord(const char *szEnding);
     void WriteGameRecord();
+    // The game in progress and its moves, saved after every move and every take-back, redo or
+    // hint, so that a program killed loses at most the move being sown; read back on a restore.
+    void AwaitingMove() override { SaveProgress(); }
+    void SaveProgress();
+    void ResumeMoveLog();
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
 
@@ -278,6 +283,10 @@ protected:
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];
     wchar_t m_szSaveGameFile[K_MAX_PATH];
+    wchar_t m_szMovesFile[K_MAX_PATH] = {};   // the moves of the saved game, beside it
+    char m_szSaveGamePath[K_MAX_PATH * 4] = {};
+    char m_szMovesPath[K_MAX_PATH * 4] = {};
+    uint8_t m_bProgressNoted = 0;             // a failed save after a move is said once
     wchar_t m_szHighScoreFile[K_MAX_PATH];
     wchar_t m_szExpertScoreFile[K_MAX_PATH] = {};
     uint8_t m_bKeepExpertScores = 0;

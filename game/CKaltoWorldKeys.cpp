@@ -181,6 +181,7 @@ void CKaltoWorld::ForgetBoardMarks()
     m_eAsked = KALTO_ASKED_NONE;
     m_nHintHole = -1;
     m_nFocusHole = -1;
+    SaveProgress();
 }
 
 void CKaltoWorld::AskHint()
@@ -203,6 +204,7 @@ void CKaltoWorld::AskHint()
         return;
     m_eAsked = KALTO_ASKED_HINT;
     m_Rules.m_bNoRecord |= KALTO_NO_RECORD_HINT;
+    SaveProgress();
 }
 
 bool CKaltoWorld::AskExpertMove()

@@ -1,9 +1,11 @@
-// The records of ended games, kept as text in games/ beside the stored files: each game that
+// The game in progress saved after every move with its move log, and the records of ended games, kept as text in games/ beside the stored files: each game that
 // ends writes one (in the first frame after its end, which may allocate as a screen's first
 // frames do), and the oldest go when more are kept than --keep-games allows. A record that
 // cannot be written costs the game nothing: the log says so.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -103,7 +105,8 @@ void CKaltoWorld::WriteGameRecord()
     rec.SetTag("Player1", "person");
     rec.SetTag("Player2", !m_Flow.m_bOnePlayer ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
-    rec.SetTag("Rules", "kalto");
+    const char *szRules = KaltoRulesName(rec.start.nRules);
+    rec.SetTag("Rules", szRules ? szRules : "kalto");
     rec.SetTag("Result", std::to_string(m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds) + "-" +
                              std::to_string(m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds));
     rec.SetTag("Ending", szEnding ? szEnding : Ending(rec.start, rec.aMoves));
@@ -140,4 +143,55 @@ void CKaltoWorld::WriteGameRecord()
     std::sort(aRecords.begin(), aRecords.end());
     for (size_t i = 0; i + (size_t)nKeep < aRecords.size(); ++i)
         fs::remove(folder / aRecords[i].second, ec);
+}
+
+void CKaltoWorld::SaveProgress()
+{
+    if (!m_bStoredFilesRead || !m_bKeepSaveGame || m_Flow.m_bNoGameInProgress || !m_szSaveGamePath[0])
+        return;
+    const CKaltoHistory &history = m_Rules.m_History;
+    // Only a board waiting for a move is saved from here: the move log then ends where it stands.
+    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
+        return;
+    uint8_t aGame[CKaltoRules::SAVEGAME_BYTES];
+    m_Rules.EncodeGame(aGame);
+    char aLog[KALTO_RECORD_MOVES * 4 + 512];
+    const size_t nMoves = std::min(history.Played().size(), (size_t)history.Moves());
+    const size_t nLog = KaltoFormatMoveLog(history.First(), history.Played().data(), nMoves, m_Rules.m_bNoRecord,
+                                           aLog, sizeof(aLog));
+    std::string strWhy;
+    // The board first: a log that does not match it is passed over at the restore.
+    bool bSaved = PlatformReplaceFromFrame(m_szSaveGamePath, aGame, sizeof(aGame), &strWhy);
+    if (bSaved && nLog)
+        bSaved = PlatformReplaceFromFrame(m_szMovesPath, aLog, nLog, &strWhy);
+    if (!bSaved && !m_bProgressNoted)
+    {
+        m_bProgressNoted = 1;
+        NoteNotSaved(m_szMovesFile, strWhy);
+    }
+}
+
+void CKaltoWorld::ResumeMoveLog()
+{
+    FILE *pFile = nullptr;
+    std::string strWhy;
+    if (!m_szMovesPath[0] || PlatformOpenRegular(m_szMovesPath, &pFile, nullptr, &strWhy) != PLATFORM_OPENED)
+        return; // a game saved before moves were logged: its board alone
+    std::string strText;
+    char aBuffer[4096];
+    size_t nRead;
+    while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0 && strText.size() < (1u << 20))
+        strText.append(aBuffer, nRead);
+    fclose(pFile);
+    if (strText.empty())
+        return;
+    SKaltoRecord rec;
+    bool bResumed = KaltoParseRecord(strText, &rec, &strWhy);
+    if (bResumed)
+        bResumed = m_Rules.ResumeHistory(rec.start, rec.aMoves, (uint8_t)atoi(rec.Tag("NoRecord").c_str()));
+    if (!bResumed)
+        LogMessage(GetContext()->m_szLogFile, 1,
+                   L"# CKaltoWorld the move log \"%ls\" does not belong to the saved game: its board alone is "
+                   L"restored\n",
+                   m_szMovesFile);
 }

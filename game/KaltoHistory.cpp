@@ -64,6 +64,14 @@ bool CKaltoHistory::TakeBack()
     return true;
 }
 
+void CKaltoHistory::Adopt(const CKaltoHistory &other)
+{
+    m_aEntries.assign(other.m_aEntries.begin(), other.m_aEntries.end());
+    m_aPlayed.assign(other.m_aPlayed.begin(), other.m_aPlayed.end());
+    m_aRedo.assign(other.m_aRedo.begin(), other.m_aRedo.end());
+    m_aRedoPlayed.assign(other.m_aRedoPlayed.begin(), other.m_aRedoPlayed.end());
+}
+
 bool CKaltoHistory::Redo()
 {
     if (m_aRedo.empty() || m_aEntries.empty())
@@ -99,7 +107,8 @@ bool CKaltoHistory::Play(int nHole)
     if (!KaltoPlayMove(pos, nHole))
         return false;
     NoteMove(nHole);
-    Add(pos, Last().bRemainingAsked != 0);
+    const int nLead = pos.aScores[0] > pos.aScores[1] ? pos.aScores[0] - pos.aScores[1] : pos.aScores[1] - pos.aScores[0];
+    Add(pos, Last().bRemainingAsked != 0 || KALTO_SEEDS - pos.aScores[0] - pos.aScores[1] < nLead);
     if (EndsByRepetition())
         KaltoEndByRepetition(m_aEntries.back().pos);
     return true;

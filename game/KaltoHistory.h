@@ -59,6 +59,8 @@ public:
     // that ends the game adds none). Ignored while the history is empty. It forgets the moves
     // that could be redone.
     void NoteMove(int nHole);
+    // Becomes a copy of another history, in the room this one reserved.
+    void Adopt(const CKaltoHistory &other);
     // Forgets the hole noted for a move that is not played to its end.
     void ForgetMove();
     // Puts back the move taken back last, as it stood; false when there is none to redo.
@@ -66,8 +68,9 @@ public:
     bool CanRedo() const { return !m_aRedo.empty(); }
 
     // Plays nHole on the last position through KaltoPlayMove and adds the result; the
-    // occurrence that ends the game under the position's rules ends it (KaltoEndByRepetition). False when the hole
-    // may not be played.
+    // occurrence that ends the game under the position's rules ends it (KaltoEndByRepetition).
+    // The remaining-seeds question counts as asked from the first position whose lead the seeds
+    // left cannot make up. False when the hole may not be played.
     bool Play(int nHole);
 
     bool IsEmpty() const { return m_aEntries.empty(); }

@@ -1,7 +1,9 @@
 #include "game/KaltoRecord.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/KaltoHistory.h"
 
@@ -136,14 +138,24 @@ int KaltoLetterHole(char c)
     return -1;
 }
 
+bool KaltoDiagramTo(const SKaltoPosition &pos, char *szOut, size_t nOut)
+{
+    size_t n = 0;
+    for (int k = 0; k < KALTO_HOLES + 2; ++k)
+    {
+        const int nCount = k < KALTO_HOLES ? pos.aSeeds[DiagramHole(k)] : pos.aScores[k - KALTO_HOLES];
+        const int nWritten = snprintf(szOut + n, nOut - n, "%d-", nCount);
+        if (nWritten < 0 || (size_t)nWritten >= nOut - n)
+            return false;
+        n += (size_t)nWritten;
+    }
+    return snprintf(szOut + n, nOut - n, "%c", pos.bTurnPlayerOne ? 'S' : 'N') == 1;
+}
+
 std::string KaltoDiagram(const SKaltoPosition &pos)
 {
-    std::string s;
-    for (int k = 0; k < KALTO_HOLES; ++k)
-        s += std::to_string(pos.aSeeds[DiagramHole(k)]) + "-";
-    s += std::to_string(pos.aScores[0]) + "-" + std::to_string(pos.aScores[1]) + "-";
-    s += pos.bTurnPlayerOne ? "S" : "N";
-    return s;
+    char sz[64];
+    return KaltoDiagramTo(pos, sz, sizeof(sz)) ? std::string(sz) : std::string();
 }
 
 bool KaltoParseDiagram(const std::string &strText, SKaltoPosition *pPos)
@@ -311,6 +323,16 @@ bool KaltoParseRecord(const std::string &strText, SKaltoRecord *pRec, std::strin
         KaltoPreparePosition(rec.start);
     }
 
+    const std::string &strRules = rec.Tag("Rules");
+    const int nRules = strRules.empty() ? KALTO_RULES_KALTO : KaltoRulesFromName(strRules.c_str());
+    if (nRules < 0)
+    {
+        *pstrWhy = "the rules \"" + strRules + "\" are none of kalto, abapa";
+        return false;
+    }
+    rec.start.nRules = (uint8_t)nRules;
+    KaltoPreparePosition(rec.start);
+
     CKaltoHistory history;
     history.Start(rec.start);
     for (size_t k = 0; k < rec.aMoves.size(); ++k)
@@ -333,6 +355,43 @@ bool KaltoParseRecord(const std::string &strText, SKaltoRecord *pRec, std::strin
         *pEnd = history.Last().pos;
     *pRec = std::move(rec);
     return true;
+}
+
+size_t KaltoFormatMoveLog(const SKaltoPosition &start, const uint8_t *pMoves, size_t nMoves, unsigned nNoRecord,
+                          char *pOut, size_t nOut)
+{
+    char szDiagram[64];
+    if (!KaltoDiagramTo(start, szDiagram, sizeof(szDiagram)))
+        return 0;
+    const char *szRules = KaltoRulesName(start.nRules);
+    int n = snprintf(pOut, nOut,
+                     "[Event \"Kalto\"]\n[Rules \"%s\"]\n[Position \"%s\"]\n[NoRecord \"%u\"]\n[Result \"*\"]\n\n",
+                     szRules ? szRules : "kalto", szDiagram, nNoRecord);
+    if (n < 0 || (size_t)n >= nOut)
+        return 0;
+    size_t nAt = (size_t)n;
+    size_t nColumn = 0;
+    for (size_t k = 0; k <= nMoves; ++k)
+    {
+        char szWord[32];
+        if (k == nMoves)
+            snprintf(szWord, sizeof(szWord), "*");
+        else if (k % 2 == 0)
+            snprintf(szWord, sizeof(szWord), "%zu. %c", k / 2 + 1, KaltoHoleLetter(pMoves[k]));
+        else
+            snprintf(szWord, sizeof(szWord), "%c", KaltoHoleLetter(pMoves[k]));
+        const size_t nWord = strlen(szWord);
+        const bool bBreak = nColumn > 0 && nColumn + 1 + nWord > WRAP_COLUMNS;
+        n = snprintf(pOut + nAt, nOut - nAt, "%s%s", nColumn == 0 ? "" : bBreak ? "\n" : " ", szWord);
+        if (n < 0 || (size_t)n >= nOut - nAt)
+            return 0;
+        nAt += (size_t)n;
+        nColumn = bBreak || nColumn == 0 ? nWord : nColumn + 1 + nWord;
+    }
+    n = snprintf(pOut + nAt, nOut - nAt, "\n");
+    if (n != 1)
+        return 0;
+    return nAt + 1;
 }
 
 bool KaltoLooksLikeRecord(const std::string &strText)

@@ -3,6 +3,7 @@
 // grammar; the reader replays every move, so a record it accepts is a game that can be played.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ int KaltoLetterHole(char c);
 // two's store and the player to move (S: player one, N: player two), joined by dashes. The start
 // is "4-4-4-4-4-4-4-4-4-4-4-4-0-0-S".
 std::string KaltoDiagram(const SKaltoPosition &pos);
+// The same into a buffer of at least 48 characters; false when it is too small.
+bool KaltoDiagramTo(const SKaltoPosition &pos, char *szOut, size_t nOut);
 // False when the text is no diagram or its seeds do not add up to 48.
 bool KaltoParseDiagram(const std::string &strText, SKaltoPosition *pPos);
 
@@ -42,6 +45,12 @@ std::string KaltoRecordText(const SKaltoRecord &rec);
 // *pEnd (when given) gets the position after the last move.
 bool KaltoParseRecord(const std::string &strText, SKaltoRecord *pRec, std::string *pstrWhy,
                       SKaltoPosition *pEnd = nullptr);
+
+// A game in progress as a record without allocating (the game writes it after every move):
+// its start, its moves and the reasons it enters no high score ("NoRecord" tag, the rules'
+// bits). The characters written, or 0 when the buffer is too small.
+size_t KaltoFormatMoveLog(const SKaltoPosition &start, const uint8_t *pMoves, size_t nMoves, unsigned nNoRecord,
+                          char *pOut, size_t nOut);
 
 // Whether a text looks like a record rather than a list of hole numbers: a tag line, or a
 // hole letter outside comments.

@@ -70,6 +70,12 @@ private:
 // may call it): true when it is empty now or nothing is there; a read-only file is left as it is.
 bool PlatformEmptyInPlace(const char *szPath, std::string *pstrWhy);
 
+// The whole of a small buffer as the regular file at szPath, replaced as an output is (a
+// temporary file beside it renamed over it, a link followed, a read-only file or one that is
+// not regular left as it is), with system calls on fixed buffers only: a frame may call it.
+// It allocates only to say why it failed.
+bool PlatformReplaceFromFrame(const char *szPath, const void *pData, size_t nSize, std::string *pstrWhy);
+
 // Removes from szFolder what writes of the named targets left behind when the program was
 // killed while writing: regular files named TARGET.XXXXXX (six letters or digits, as Begin makes
 // them) older than nMinAgeSeconds. Returns how many were removed.
