@@ -114,18 +114,19 @@ public:
     bool PollNative(SPlatformMessage *pMsg) override
     {
         // A release that came in the frame of its press waits for the next frame, so the world
-        // sees the press held for a frame as from a stylus (a quick click, a tap on a phone).
+        // sees the press held for a frame as from a stylus (a quick click, a tap on a phone, a
+        // key struck at once).
         if (m_bReleaseHeld)
         {
             if (m_bPressInFrame)
                 return false;
             m_bReleaseHeld = false;
-            return Translate(WEB_UP, m_aHeldRelease, pMsg);
+            return Translate(m_aHeldRelease[0], m_aHeldRelease, pMsg);
         }
         int a[6];
         while (int nKind = kalto_web_next_event(a))
         {
-            if (nKind == WEB_UP && m_bPressInFrame)
+            if ((nKind == WEB_UP || nKind == WEB_KEY_UP) && m_bPressInFrame)
             {
                 memcpy(m_aHeldRelease, a, sizeof(a));
                 m_bReleaseHeld = true;
@@ -133,7 +134,7 @@ public:
             }
             if (Translate(nKind, a, pMsg))
             {
-                if (nKind == WEB_DOWN)
+                if (nKind == WEB_DOWN || nKind == WEB_KEY_DOWN)
                     m_bPressInFrame = true;
                 return true;
             }

@@ -268,9 +268,9 @@ KRESULT C3DEngineGLES::BeginScene()
     if (eglGetCurrentContext() != m_EglHandles.hContext &&
         !eglMakeCurrent(m_EglHandles.hDisplay, m_EglHandles.hSurface, m_EglHandles.hSurface, m_EglHandles.hContext))
         return K_FAIL;
-    // Depth is cleared every frame, as a swap leaves it undefined; stencil only on surfaces that
-    // have one; colour not when the first draw covers the surface opaquely. What GL holds is
-    // forgotten: code outside the engine may have called GL since the last frame.
+    // Depth is cleared before the frame's first draw that tests it (a swap leaves it undefined),
+    // stencil only on surfaces that have one, colour not when the first draw covers the surface
+    // opaquely. What GL holds is forgotten: code outside the engine may have called GL since the last frame.
     GLStateForget();
 
     SetPictureViewport();
@@ -311,7 +311,7 @@ KRESULT C3DEngineGLES::BeginScene()
 KRESULT C3DEngineGLES::EndSceneHidden()
 {
     // Sent, not waited for: the pipelines are compiled as the draws are sent.
-    GLStateApply();
+    GLStateEndFrame();
     glFlush();
     return K_OK;
 }
@@ -346,7 +346,7 @@ void C3DEngineGLES::SetPictureViewport()
 
 KRESULT C3DEngineGLES::EndScene()
 {
-    GLStateApply();
+    GLStateEndFrame();
     glFlush();
     if (!eglSwapBuffers(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW)))
         return K_FAIL;

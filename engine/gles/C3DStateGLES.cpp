@@ -71,12 +71,35 @@ GLint g_anSurface[2] = {0, 0};
 
 void Send();
 
-void ClearNow(bool bColorCovered)
+int CapIndex(GLenum e);
+
+// Sends what is pending of the clear: colour and stencil before anything is drawn or read (the
+// colour not when the draw covers it), depth only with bDepth, before a draw that may test it,
+// so that a frame without depth tests clears no depth at all.
+void ClearNow(bool bColorCovered, bool bDepth)
 {
-    const GLbitfield e = g_ePendingClear & (bColorCovered ? ~(GLbitfield)GL_COLOR_BUFFER_BIT : ~(GLbitfield)0);
-    g_ePendingClear = 0;
-    if (e)
-        glClear(e);
+    const GLbitfield eColor = GL_COLOR_BUFFER_BIT, eDepth = GL_DEPTH_BUFFER_BIT;
+    GLbitfield e = g_ePendingClear & ~(eDepth | (bColorCovered ? eColor : 0));
+    if (bDepth)
+        e |= g_ePendingClear & eDepth;
+    g_ePendingClear &= ~(e | (bColorCovered ? eColor : 0));
+    if (!e)
+        return;
+    // A depth mask left off by an earlier draw would keep depth from being cleared.
+    if ((e & eDepth) && g_State.nHeldDepthMask != 1)
+    {
+        glDepthMask(GL_TRUE);
+        g_State.nHeldDepthMask = 1;
+    }
+    glClear(e);
+}
+
+// Whether the next draw may test depth: it asks for the test, or GL may still hold it on.
+bool DepthMayTest()
+{
+    const int i = CapIndex(GL_DEPTH_TEST);
+    const int n = g_State.aWant[i] != UNKNOWN ? g_State.aWant[i] : g_State.aHeld[i];
+    return n != 0;
 }
 
 constexpr GLenum NO_ENUM = 0xFFFFFFFFu;
@@ -112,7 +135,7 @@ bool SamePointer(SPointer *p, GLint nSize, GLenum eType, GLsizei nStride, const 
 void GLStateForget()
 {
     GLStateFlush();
-    ClearNow(false);
+    ClearNow(false, true);
     SState &s = g_State;
     for (int i = 0; i < CAP_COUNT; ++i)
         s.aWant[i] = s.aHeld[i] = UNKNOWN;
@@ -191,7 +214,7 @@ void GLStateFlush()
 void GLStateClear(GLbitfield eMask, GLint nSurfaceWidth, GLint nSurfaceHeight)
 {
     GLStateFlush();
-    ClearNow(false);
+    ClearNow(false, true);
     g_ePendingClear = eMask;
     g_anSurface[0] = nSurfaceWidth;
     g_anSurface[1] = nSurfaceHeight;
@@ -234,7 +257,10 @@ bool CoversSurface(const SVertexScreen *pVertices, const float *m, uint32_t dwPr
         if (cw <= 0.0)
             return false;
         const double x = (cx / cw + 1.0) * 0.5 * W, y = (cy / cw + 1.0) * 0.5 * H;
-        const int nX = x <= 0.0 ? 0 : x >= W ? 1 : -1, nY = y <= 0.0 ? 0 : y >= H ? 1 : -1;
+        // Within a fraction of a pixel: the landscape projection's float rounding puts the far
+        // corners just short of the surface's edges (719.99998), still past every pixel's centre.
+        constexpr double NEAR = 1.0 / 64;
+        const int nX = x <= NEAR ? 0 : x >= W - NEAR ? 1 : -1, nY = y <= NEAR ? 0 : y >= H - NEAR ? 1 : -1;
         if (nX < 0 || nY < 0)
             return false;
         anCorners[k / 3] |= 1u << (nX + 2 * nY);
@@ -261,7 +287,8 @@ bool GLStateGather(const SVertexScreen *pVertices, uint32_t dwNumVertices, const
     if (g_dwGathered + 3 * dwTriangles > GATHER_CAPACITY)
         GLStateFlush();
     if (g_ePendingClear)
-        ClearNow(CoversSurface(pVertices, pMatrix, dwPrimitiveType, pIndices, dwStartIndex, dwNumIndices));
+        ClearNow(CoversSurface(pVertices, pMatrix, dwPrimitiveType, pIndices, dwStartIndex, dwNumIndices),
+                 DepthMayTest());
     if (Dirty())
     {
         GLStateFlush();
@@ -330,8 +357,26 @@ void GLStateRestoreModelview()
 void GLStateApply()
 {
     GLStateFlush();
+    // The caller goes on with GL by itself and may test depth.
+    ClearNow(false, true);
     Send();
     GLStateRestoreModelview();
+}
+
+void GLStateEndFrame()
+{
+    GLStateFlush();
+    // No draw of this frame tested depth: its clear is not needed (the next frame asks again).
+    ClearNow(false, false);
+    g_ePendingClear = 0;
+    Send();
+    GLStateRestoreModelview();
+}
+
+void GLStateRead()
+{
+    GLStateFlush();
+    ClearNow(false, false);
 }
 
 void GLStateSend()
@@ -345,7 +390,7 @@ namespace
 void Send()
 {
     // The clear goes first: the depth mask sent here would change what it clears.
-    ClearNow(false);
+    ClearNow(false, DepthMayTest());
     SState &s = g_State;
     const int nActive = s.nActive;
     for (int u = 0; u < UNIT_COUNT; ++u)

@@ -23,8 +23,13 @@ void GLStateForget();
 void GLStateApply();
 // Draws the gathered runs (before anything else reaches GL).
 void GLStateFlush();
+// As GLStateApply at the frame's end: a depth clear still waiting is dropped.
+void GLStateEndFrame();
+// Draws the gathered runs and sends the colour clear still waiting (before GL reads the frame).
+void GLStateRead();
 // The frame's clear, sent before the first draw, without its colour part when that draw is one
-// opaque quad over the whole surface (of the size given).
+// opaque quad over the whole surface (of the size given); its depth part waits for the first
+// draw that may test depth, and is dropped at the frame's end when none did.
 void GLStateClear(GLbitfield eMask, GLint nSurfaceWidth, GLint nSurfaceHeight);
 // Draws the gathered runs and sends the noted switches and settings (before a draw of its own).
 void GLStateSend();

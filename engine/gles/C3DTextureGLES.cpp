@@ -119,7 +119,7 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     if (eglGetCurrentContext() != h->hContext)
         return K_FAIL;
     // The frame so far, gathered runs included.
-    GLStateSend();
+    GLStateRead();
 
     GLStateActiveTexture(dwStage);
     GLStateTexture2D(true);

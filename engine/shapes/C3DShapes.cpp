@@ -197,7 +197,14 @@ KRESULT C3DObjectPrivate::ConstructCone(SShapeWords &w)
             u = cosf(a - PI / 2.0f) * 0.5f * us + 0.5f;
             v = sinf(a - PI / 2.0f) * 0.5f * vs + 0.5f;
         }
-        SetVertex(i, p[0], p[1], p[2], dwColor, u, v, nrm[0], nrm[1], nrm[2], dwSpecular);
+        // The side's normal: out along the radius, tilted towards the apex; a disc's is its axis.
+        float q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = (r > 0.0f ? (p[k] + h2 * nrm[k]) / r * h : 0.0f) + r * nrm[k];
+        const float fLen = sqrtf(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        for (int k = 0; k < 3; ++k)
+            q[k] = fLen > 0.0f ? q[k] / fLen : nrm[k];
+        SetVertex(i, p[0], p[1], p[2], dwColor, u, v, q[0], q[1], q[2], dwSpecular);
     }
     SetSubObject(0, 0, n + 2, 0, n + 2, n, PRIMITIVE_TRIANGLE_FAN, ShapeCullMode(), (uint32_t)-1);
     return Unlock(true);
@@ -429,21 +436,27 @@ KRESULT C3DObjectPrivate::ConstructBand(SShapeWords &w)
     if (KFailed(BeginShape(1, 2ull * s, 2ull * s)))
         return K_FAIL;
     SetDefaultIndices();
+    // The side's outward normal: out along the radius, tilted towards the narrower circle.
+    const float fLen = sqrtf(h * h + (D2 - D1) * (D2 - D1) / 4.0f);
+    const float fOut = fLen > 0.0f ? h / fLen : 1.0f, fUp = fLen > 0.0f ? (D2 - D1) / 2.0f / fLen : 0.0f;
     for (uint32_t i = 0; i < s; ++i)
     {
         // The last pair repeats the first, which closes the band.
         const float a = (float)(i == s - 1 ? 0 : i) * 2.0f * PI / (float)(s - 1);
         const float sa = sinf(a), ca = cosf(a), u = (1.0f - (float)i / (float)(s - 1)) * us;
+        // The top circle first in each pair, so that the strip's faces look out.
         // Orientations past 2 have no axis of their own: they take the default one.
         if (dwOrient == 2)
         {
-            SetVertex(2 * i, D2 / 2 * ca, D2 / 2 * sa, -h / 2, dwColor, u, fV, 0, 1, 0, dwSpecular);
-            SetVertex(2 * i + 1, D1 / 2 * ca, D1 / 2 * sa, h / 2, dwColor, u, 0, 0, 1, 0, dwSpecular);
+            SetVertex(2 * i, D1 / 2 * ca, D1 / 2 * sa, h / 2, dwColor, u, 0, fOut * ca, fOut * sa, fUp, dwSpecular);
+            SetVertex(2 * i + 1, D2 / 2 * ca, D2 / 2 * sa, -h / 2, dwColor, u, fV, fOut * ca, fOut * sa, fUp,
+                      dwSpecular);
         }
         else
         {
-            SetVertex(2 * i, D2 / 2 * sa, -h / 2, D2 / 2 * ca, dwColor, u, fV, 0, 1, 0, dwSpecular);
-            SetVertex(2 * i + 1, D1 / 2 * sa, h / 2, D1 / 2 * ca, dwColor, u, 0, 0, 1, 0, dwSpecular);
+            SetVertex(2 * i, D1 / 2 * sa, h / 2, D1 / 2 * ca, dwColor, u, 0, fOut * sa, fUp, fOut * ca, dwSpecular);
+            SetVertex(2 * i + 1, D2 / 2 * sa, -h / 2, D2 / 2 * ca, dwColor, u, fV, fOut * sa, fUp, fOut * ca,
+                      dwSpecular);
         }
     }
     SetSubObject(0, 0, 2 * s, 0, 2 * s, 2 * s - 2, PRIMITIVE_TRIANGLE_STRIP, CULL_NONE, (uint32_t)-1);

@@ -146,8 +146,10 @@ TEST(AnalysisTest, SearchCutWithinAnIterationKeepsEveryMove)
     std::mt19937 random(5);
     for (int nSample = 0; nSample < 40; ++nSample)
     {
-        uint8_t aBoard[KALTO_HOLES];
-        KaltoUnrankLayer(30, random() % KaltoLayerSize(30), aBoard);
+        // 30 seeds, beyond the ranking's reach: each put in a random hole.
+        uint8_t aBoard[KALTO_HOLES] = {};
+        for (int nSeed = 0; nSeed < 30; ++nSeed)
+            ++aBoard[random() % KALTO_HOLES];
         SKaltoLine aLines[KALTO_SIDE_HOLES];
         int nTerminal;
         int nLines = KaltoLines(aBoard, aLines, nTerminal);

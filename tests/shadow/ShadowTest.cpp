@@ -247,7 +247,7 @@ TEST_F(ShadowTest, StripsAndFansCastAsTheirTriangleLists)
         SConstructParams params;
         float vLight[3];
     };
-    // The band's strip faces inwards: its far wall faces a light from the side.
+    // The band's strip faces outwards: its near wall faces a light from the side.
     const SCase aCases[] = {
         {"box of six strips", SHAPE_BOX, {{F(0.5f), F(0.4f), F(0.3f), 0, 0xFFFF0000, 0, 0, F(1)}}, {0.5f, 4, 0.3f}},
         {"band, one strip", SHAPE_BAND, {{F(1.2f), F(2), F(1), 1, 16, 0, 0xFFFF0000, 0, F(1), F(1)}}, {3, 2, 0.5f}},

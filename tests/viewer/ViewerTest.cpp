@@ -2,6 +2,7 @@
 // a model's up pointing up in a landscape window, its help and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -50,13 +51,15 @@ TEST_F(ViewerTest, ShapesCastTheirShadowOnTheGround)
         const char *szName;
         std::vector<std::string> aShape;
         size_t nMinShadow; // ground pixels darkened
+        int nMinShading;   // spread of the model's brightness without the shadow: a lit solid is not flat
     };
     const SCase aCases[] = {
-        {"sphere", {"--shape", "sphere", "--radius", "1", "--segments", "24"}, 300},
-        {"box", {"--shape", "box"}, 80},
-        {"band", {"--shape", "band", "--diameter", "2", "--diameter2", "1.2", "--height", "1.5"}, 200},
-        {"cone", {"--shape", "cone", "--diameter", "1.2", "--height", "3"}, 80},
-        {"grid", {"--shape", "grid"}, 120},
+        {"sphere", {"--shape", "sphere", "--radius", "1", "--segments", "24"}, 300, 60},
+        {"box", {"--shape", "box"}, 80, 30},
+        // A band narrower at the top, tall enough that its shadow reaches past its side.
+        {"band", {"--shape", "band", "--diameter", "1", "--diameter2", "1.4", "--height", "2.5"}, 100, 60},
+        {"cone", {"--shape", "cone", "--diameter", "1.2", "--height", "3"}, 100, 60},
+        {"grid", {"--shape", "grid"}, 120, 0},
     };
     for (const SCase &c : aCases)
     {
@@ -78,17 +81,28 @@ TEST_F(ViewerTest, ShapesCastTheirShadowOnTheGround)
         const std::vector<uint8_t> &shot = aShots[0], &plain = aShots[1];
         EXPECT_TRUE(MatchesReference(shot, w, h, std::string(VIEWER_PICTURES) + "/" + c.szName + ".png"));
         const uint8_t *pGround = &plain[3 * ((size_t)(h - 4) * w + 4)];
+        const uint8_t *pSky = &plain[0];
         size_t nGround = 0, nDarker = 0;
+        int nDimmest = 3 * 255, nBrightest = 0;
         for (size_t i = 0; i < plain.size(); i += 3)
         {
-            bool bGround = true;
+            bool bGround = true, bSky = true;
             for (int k = 0; k < 3; ++k)
+            {
                 bGround = bGround && std::abs(plain[i + k] - pGround[k]) <= 6;
+                bSky = bSky && plain[i + k] == pSky[k];
+            }
             nGround += bGround;
             nDarker += bGround && shot[i + 1] + 30 < plain[i + 1];
+            if (!bGround && !bSky)
+            {
+                const int nSum = plain[i] + plain[i + 1] + plain[i + 2];
+                nDimmest = std::min(nDimmest, nSum), nBrightest = std::max(nBrightest, nSum);
+            }
         }
         EXPECT_GT(nGround, (size_t)w * h / 4) << "the ground is in the picture";
         EXPECT_GE(nDarker, c.nMinShadow) << "ground pixels in the shadow";
+        EXPECT_GE(nBrightest - nDimmest, c.nMinShading) << "the model is lit, not drawn flat";
     }
 }
 

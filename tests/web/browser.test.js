@@ -3,7 +3,8 @@
 // Serves SITE (build-web/) from a plain static server and plays the game through the page as a
 // player would: the first frame and its time, the menu's picture (against the native headless
 // one when given), a touch tap and a mouse click on the menu, a game begun and played by keys
-// (a move, a take-back, a hint), and a reload mid-game whose restore question brings it back.
+// (a move, a take-back, a hint), a reload mid-game whose restore question brings it back, and
+// the quit questions back to the menu and to the page that says the game has ended.
 // Any page error, console error or failed request (a missing icon too) fails the test.
 'use strict';
 const fs = require('fs');
@@ -206,6 +207,20 @@ async function main() {
     check(difference(restored, question) > 0.05 && difference(restored, menu) > 0.05, 'YES brings the game back');
 
     await sleep(200);
+
+    // The quit arrow's question on the board leads back to the menu, the menu's to the page that
+    // says the game has ended.
+    await key('Escape');
+    await wait(60);
+    await key('y');
+    await wait(60);
+    const back = await canvas();
+    check(difference(back, menu) < 0.05, 'the board\'s quit question leads back to the menu');
+    await key('Escape');
+    await wait(60);
+    await key('y');
+    await page.waitForFunction(() => document.body.classList.contains('ended'), { timeout: 10000 }).catch(() => {});
+    check(await page.evaluate(() => document.body.classList.contains('ended')), 'the menu\'s quit leads to the page that says the game has ended');
   } finally {
     await browser.close();
     server.s.close();
