@@ -221,7 +221,8 @@ namespace
 void RemoveLeftovers()
 {
     static const char *const s_aszStored[] = {"Kalto.options", "Kalto.savegame", "Kalto.high.score",
-                                              "Kalto.high.score.damaged", "Kalto.window", "Kalto.moves", "Kalto.expert.score"};
+                                              "Kalto.high.score.damaged", "Kalto.window", "Kalto.moves",
+                                              "Kalto.expert.score"};
     char szFolder[K_MAX_PATH * 4];
     if (!PlatformToUtf8(g_szStoredFolder, szFolder, sizeof(szFolder)))
         return;
