@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     for (int i = 0; i < KALTO_HOLES; ++i)
         nTotal += end.aSeeds[i];
     Check(nTotal == KALTO_SEEDS);
+    FuzzAccepted();
     SKaltoRecord again;
     Check(KaltoParseRecord(KaltoRecordText(rec), &again, &strWhy) && again.aMoves == rec.aMoves);
     return 0;
