@@ -67,19 +67,6 @@ void CKaltoHint::Cancel()
     m_bCancel = true;
 }
 
-uint32_t CKaltoHint::PollMoves() const
-{
-    uint64_t nAnswer = m_nAnswer.load();
-    if (m_nWanted == 0 || (uint32_t)(nAnswer >> 16) != m_nWanted)
-        return 0;
-    return (uint32_t)(nAnswer & 0xFFFF);
-}
-
-int CKaltoHint::Poll() const
-{
-    return KaltoPickMove(PollMoves(), nullptr);
-}
-
 bool CKaltoHint::IsThinking() const
 {
     return m_nWanted != 0 && (uint32_t)(m_nAnswer.load() >> 16) != m_nWanted;
@@ -110,19 +97,7 @@ void CKaltoHint::Run()
         }
         if (!m_pSearch)
         {
-            // A file that cannot be read leaves the expert without tables: it searches on.
-            if (!m_pTables && !m_strTablesFolder.empty())
-            {
-                std::string strPath = CKaltoTables::FindLargest(m_strTablesFolder), strError;
-                m_pOwnTables.reset(new CKaltoTables());
-                if (!strPath.empty() && m_pOwnTables->Read(strPath, strError))
-                {
-                    m_pTables = m_pOwnTables.get();
-                    m_nTablesSeeds = m_pTables->Seeds();
-                }
-                else
-                    m_pOwnTables.reset();
-            }
+            ReadOwnTables();
             m_pSearch.reset(new CKaltoSearch(m_pTables));
         }
         else

@@ -27,8 +27,8 @@ class CKaltoHint
 public:
     // pTables may be null; they must outlive the hint.
     explicit CKaltoHint(const CKaltoTables *pTables = nullptr);
-    // The largest tables file of szFolder is read by the worker before its first search, when
-    // no tables were given. Call before the first request.
+    // The largest sound tables file of szFolder (a damaged one is passed over) is read by the
+    // worker before its first search, when no tables were given. Call before the first request.
     void SetTablesFolder(const std::string &strFolder) { m_strTablesFolder = strFolder; }
     // The seeds of the tables the worker reads or has read: -1 none (yet).
     int TablesSeeds() const { return m_nTablesSeeds.load(); }
@@ -56,6 +56,8 @@ public:
 
 private:
     void Run();
+    // The largest sound tables of the folder, when none were given (CKaltoHintShared.cpp).
+    void ReadOwnTables();
 
     const CKaltoTables *m_pTables;
     std::string m_strTablesFolder;

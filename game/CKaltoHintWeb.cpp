@@ -36,19 +36,7 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits
         budget.nTimeMs = WEB_SEARCH_TIME_MS;
     if (!m_pSearch)
     {
-        // A file that cannot be read leaves the expert without tables: it searches on.
-        if (!m_pTables && !m_strTablesFolder.empty())
-        {
-            std::string strPath = CKaltoTables::FindLargest(m_strTablesFolder), strError;
-            m_pOwnTables.reset(new CKaltoTables());
-            if (!strPath.empty() && m_pOwnTables->Read(strPath, strError))
-            {
-                m_pTables = m_pOwnTables.get();
-                m_nTablesSeeds = m_pTables->Seeds();
-            }
-            else
-                m_pOwnTables.reset();
-        }
+        ReadOwnTables();
         m_pSearch.reset(new CKaltoSearch(m_pTables, WEB_SEARCH_TABLE_BITS));
     }
     else
@@ -70,19 +58,6 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const std::vector<SKaltoPosition
 void CKaltoHint::Cancel()
 {
     m_nWanted = 0;
-}
-
-uint32_t CKaltoHint::PollMoves() const
-{
-    uint64_t nAnswer = m_nAnswer.load();
-    if (m_nWanted == 0 || (uint32_t)(nAnswer >> 16) != m_nWanted)
-        return 0;
-    return (uint32_t)(nAnswer & 0xFFFF);
-}
-
-int CKaltoHint::Poll() const
-{
-    return KaltoPickMove(PollMoves(), nullptr);
 }
 
 bool CKaltoHint::IsThinking() const
