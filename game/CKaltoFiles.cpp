@@ -189,7 +189,7 @@ bool Has(const SGameRecord &rec, size_t nAt, size_t nSize)
     return rec.nBytes >= nAt + nSize;
 }
 
-void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, SGameRecord &rec)
+void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, float fHighlightAngle, SGameRecord &rec)
 {
     rec.nBytes = nBytes;
     rec.dwVersion = Has(rec, 0, 4) ? GetU32(pData) : 0;
@@ -202,7 +202,7 @@ void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, S
     // for by 0: no check below depends on them when they are missing).
     rec.board.nSowOffset = Has(rec, AT_SOW_OFFSET, 1) ? pData[AT_SOW_OFFSET] : 0;
     rec.fStepTimer = Has(rec, AT_STEP_TIMER, 4) ? GetF32(pData + AT_STEP_TIMER) : 0.0f;
-    rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : rules.m_fHighlightAngle;
+    rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : fHighlightAngle;
     rec.board.bTurnPlayerOne = Has(rec, AT_TURN, 1) ? pData[AT_TURN] : 0;
     rec.board.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : (uint8_t)KALTO_NO_HOLE;
     rec.bRemainingAsked = Has(rec, AT_REMAINING, 1) ? pData[AT_REMAINING] : 0;
@@ -253,11 +253,11 @@ bool ValidateGame(SGameRecord &rec)
     return CKaltoRules::ValidateStoredBoard(rec.board);
 }
 
-bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, SGameRecord &rec)
+bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, float fHighlightAngle, SGameRecord &rec)
 {
     uint8_t aData[SAVEGAME_RULES_SIZE] = {};
     size_t n = ReadUpTo(pFile, aData, sizeof(aData));
-    DecodeGame(aData, n, rules, rec);
+    DecodeGame(aData, n, rules, fHighlightAngle, rec);
     return n >= 4;
 }
 
@@ -270,45 +270,43 @@ bool IsResumable(SGameRecord &rec)
 }
 } // namespace
 
-void CKaltoRules::LoadOptionsFrom(FILE *pFile)
+void CKaltoRules::LoadOptionsFrom(FILE *pFile, SKaltoOptions &options)
 {
     // A sixth byte 1 keeps the game silent; a file without it is one that never was.
     uint8_t aData[OPTIONS_SIZE + 1];
     const size_t nRead = ReadUpTo(pFile, aData, sizeof(aData));
     if (nRead < OPTIONS_SIZE || aData[0] != OPTIONS_VERSION)
         return;
-    m_bMute = nRead > OPTIONS_SIZE && aData[OPTIONS_SIZE] == 1;
+    options.bMute = nRead > OPTIONS_SIZE && aData[OPTIONS_SIZE] == 1;
     // A damaged volume must not reach the music: a non-finite one is ignored, one outside
     // 0-1 is brought back into range.
     float fVolume = GetF32(aData + 1);
     if (!std::isfinite(fVolume))
         return;
-    m_fMusicVolume = fVolume < 0.0f ? 0.0f : (fVolume > 1.0f ? 1.0f : fVolume);
+    options.fMusicVolume = fVolume < 0.0f ? 0.0f : (fVolume > 1.0f ? 1.0f : fVolume);
 }
 
-EKaltoFileRead CKaltoRules::LoadOptions(const wchar_t *szPath, std::string *pstrWhy)
+EKaltoFileRead CKaltoRules::LoadOptions(const wchar_t *szPath, SKaltoOptions &options, std::string *pstrWhy)
 {
     FILE *pFile;
     const EKaltoFileRead eRead = OpenRead(szPath, &pFile, pstrWhy);
     if (eRead != KALTO_FILE_READ)
         return eRead;
-    const float fVolume = m_fMusicVolume;
-    const uint8_t bMute = m_bMute;
-    LoadOptionsFrom(pFile);
-    if (CloseRead(pFile, pstrWhy) == KALTO_FILE_READ)
-        return KALTO_FILE_READ;
-    m_fMusicVolume = fVolume;
-    m_bMute = bMute;
-    return KALTO_FILE_UNREADABLE;
+    SKaltoOptions read = options;
+    LoadOptionsFrom(pFile, read);
+    if (CloseRead(pFile, pstrWhy) != KALTO_FILE_READ)
+        return KALTO_FILE_UNREADABLE;
+    options = read;
+    return KALTO_FILE_READ;
 }
 
-bool CKaltoRules::SaveOptions(const wchar_t *szPath, std::string *pstrWhy) const
+bool CKaltoRules::SaveOptions(const wchar_t *szPath, const SKaltoOptions &options, std::string *pstrWhy)
 {
     uint8_t aData[OPTIONS_SIZE + 1];
     aData[0] = OPTIONS_VERSION;
-    PutF32(aData + 1, m_fMusicVolume);
+    PutF32(aData + 1, options.fMusicVolume);
     aData[OPTIONS_SIZE] = 1;
-    return WriteReplacing(szPath, aData, m_bMute ? OPTIONS_SIZE + 1 : OPTIONS_SIZE, pstrWhy);
+    return WriteReplacing(szPath, aData, options.bMute ? OPTIONS_SIZE + 1 : OPTIONS_SIZE, pstrWhy);
 }
 
 bool CKaltoRules::LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t byVersion)
@@ -440,7 +438,7 @@ bool CKaltoRules::SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nF
 bool CKaltoRules::HasResumableGameFrom(FILE *pFile) const
 {
     SGameRecord rec;
-    return ReadGameRecord(pFile, *this, rec) && IsResumable(rec);
+    return ReadGameRecord(pFile, *this, 0.0f, rec) && IsResumable(rec);
 }
 
 bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead, std::string *pstrWhy) const
@@ -458,10 +456,10 @@ bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead,
     return bResumable && eRead == KALTO_FILE_READ;
 }
 
-bool CKaltoRules::LoadGameFrom(FILE *pFile)
+bool CKaltoRules::LoadGameFrom(FILE *pFile, SKaltoBoardLook &look)
 {
     SGameRecord rec;
-    if (!ReadGameRecord(pFile, *this, rec))
+    if (!ReadGameRecord(pFile, *this, look.fHighlightAngle, rec))
         return false;
     if (rec.dwVersion != SAVEGAME_VERSION)
         return true;
@@ -474,7 +472,7 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
     m_nRules = rec.nRules;
     if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.board.nSowOffset;
     if (Has(rec, AT_STEP_TIMER, 4)) m_fStepTimer = rec.fStepTimer;
-    if (Has(rec, AT_HIGHLIGHT, 4)) m_fHighlightAngle = rec.fHighlightAngle;
+    if (Has(rec, AT_HIGHLIGHT, 4)) look.fHighlightAngle = rec.fHighlightAngle;
     if (Has(rec, AT_TURN, 1)) m_bTurnPlayerOne = rec.board.bTurnPlayerOne;
     if (Has(rec, AT_SELECTED, 1)) m_nSelectedHole = rec.board.nSelectedHole;
     if (Has(rec, AT_REMAINING, 1)) m_bRemainingAsked = rec.bRemainingAsked;
@@ -483,7 +481,7 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
         size_t at = k ? AT_STORE_TWO : AT_STORE_ONE;
         if (Has(rec, at, 1)) m_aStores[k].nSeeds = rec.board.anStoreSeeds[k];
         m_aStores[k].bSideEmpty = rec.board.abSideEmpty[k];
-        if (Has(rec, at + 2, 4)) m_aStores[k].fAngle = rec.afStoreAngle[k];
+        if (Has(rec, at + 2, 4)) look.afStoreAngle[k] = rec.afStoreAngle[k];
     }
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
@@ -493,7 +491,7 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
         hole.bTaken = rec.board.abTaken[i];
         hole.bPlayable = rec.board.abPlayable[i];
         hole.bCapturesNothing = rec.board.abCapturesNothing[i];
-        if (Has(rec, at + 4, 4)) hole.fAngle = rec.afAngle[i];
+        if (Has(rec, at + 4, 4)) look.afHoleAngle[i] = rec.afAngle[i];
     }
     // Repetitions are counted afresh; a move still being sown starts the count when it ends.
     if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
@@ -501,16 +499,16 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
     return true;
 }
 
-bool CKaltoRules::LoadGame(const wchar_t *szPath)
+bool CKaltoRules::LoadGame(const wchar_t *szPath, SKaltoBoardLook &look)
 {
     FILE *pFile;
     if (OpenRead(szPath, &pFile, nullptr) != KALTO_FILE_READ)
         return false;
-    bool bOk = LoadGameFrom(pFile);
+    bool bOk = LoadGameFrom(pFile, look);
     return CloseRead(pFile, nullptr) == KALTO_FILE_READ && bOk;
 }
 
-void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
+void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const
 {
     PutU32(aData, SAVEGAME_VERSION);
     aData[AT_NO_GAME] = m_pFlow->m_bNoGameInProgress;
@@ -520,7 +518,7 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
     PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->m_nPlace);
     aData[AT_SOW_OFFSET] = m_nSowOffset;
     PutF32(aData + AT_STEP_TIMER, m_fStepTimer);
-    PutF32(aData + AT_HIGHLIGHT, m_fHighlightAngle);
+    PutF32(aData + AT_HIGHLIGHT, look.fHighlightAngle);
     aData[AT_TURN] = m_bTurnPlayerOne;
     aData[AT_SELECTED] = m_nSelectedHole;
     aData[AT_REMAINING] = m_bRemainingAsked;
@@ -529,7 +527,7 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
         uint8_t *p = aData + (k ? AT_STORE_TWO : AT_STORE_ONE);
         p[0] = m_aStores[k].nSeeds;
         p[1] = m_aStores[k].bSideEmpty;
-        PutF32(p + 2, m_aStores[k].fAngle);
+        PutF32(p + 2, look.afStoreAngle[k]);
     }
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
@@ -538,14 +536,14 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
         p[1] = m_aHoles[i].bTaken;
         p[2] = m_aHoles[i].bPlayable;
         p[3] = m_aHoles[i].bCapturesNothing;
-        PutF32(p + 4, m_aHoles[i].fAngle);
+        PutF32(p + 4, look.afHoleAngle[i]);
     }
 }
 
-bool CKaltoRules::SaveGame(const wchar_t *szPath, std::string *pstrWhy) const
+bool CKaltoRules::SaveGame(const wchar_t *szPath, const SKaltoBoardLook &look, std::string *pstrWhy) const
 {
     uint8_t aData[SAVEGAME_RULES_SIZE];
-    EncodeGame(aData);
+    EncodeGame(aData, look);
     aData[AT_RULES] = m_nRules;
     return WriteReplacing(szPath, aData, m_nRules == KALTO_RULES_KALTO ? (size_t)SAVEGAME_SIZE : (size_t)SAVEGAME_RULES_SIZE,
                           pstrWhy);

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     bool bResumable = rules.HasResumableGameFrom(pFile);
     if (pFile)
         rewind(pFile);
-    bool bLoaded = rules.LoadGameFrom(pFile);
+    SKaltoBoardLook look = {};
+    bool bLoaded = rules.LoadGameFrom(pFile, look);
     if (pFile)
         fclose(pFile);
     if (!bResumable)
