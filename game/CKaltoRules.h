@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
@@ -146,15 +146,24 @@ public:
     bool LoadGame(const wchar_t *szPath, SKaltoBoardLook &look);
     bool SaveGame(const wchar_t *szPath, const SKaltoBoardLook &look, std::string *pstrWhy = nullptr) const;
     bool ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
-    // The same readers on an open stream, and the saved game's bytes.
+    // The files' bytes: the readers take a file's bytes as read (a short one counts as the
+    // file it is), the writers give the bytes to write. The path forms above read and write
+    // through these.
     static constexpr size_t SAVEGAME_BYTES = 138;
-    void EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const;
-    static void LoadOptionsFrom(FILE *pFile, SKaltoOptions &options);
+    static void ParseOptions(const uint8_t *pData, size_t nSize, SKaltoOptions &options);
+    static std::vector<uint8_t> OptionsBytes(const SKaltoOptions &options);
     // False when the table was damaged (too short, another version) and was reset.
-    bool LoadHighScoresFrom(FILE *pFile);
-    bool LoadExpertScoresFrom(FILE *pFile);
-    bool HasResumableGameFrom(FILE *pFile) const;
-    bool LoadGameFrom(FILE *pFile, SKaltoBoardLook &look);
+    bool ParseHighScores(const uint8_t *pData, size_t nSize);
+    bool ParseExpertScores(const uint8_t *pData, size_t nSize);
+    std::vector<uint8_t> HighScoreBytes() const;
+    std::vector<uint8_t> ExpertScoreBytes() const;
+    bool IsResumableGame(const uint8_t *pData, size_t nSize) const;
+    // False when the bytes hold no game to restore (nothing then changes); true, changing
+    // nothing, for a game of another version.
+    bool ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook &look);
+    std::vector<uint8_t> GameBytes(const SKaltoBoardLook &look) const;
+    // The saved game's first SAVEGAME_BYTES, into a fixed buffer (a frame may write them).
+    void EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const;
 
     CKaltoRulesHost *m_pHost;
     SRandomState *m_pRandom;
@@ -183,9 +192,9 @@ public:
 
 private:
     // A file of nCount entries from entry nFirst, after its version byte.
-    bool LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t byVersion);
+    bool ParseScores(const uint8_t *pData, size_t nSize, int nFirst, int nCount, uint8_t byVersion);
+    std::vector<uint8_t> ScoresBytes(int nFirst, int nCount, uint8_t byVersion) const;
     EKaltoFileRead LoadScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount, uint8_t byVersion);
-    bool SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount, uint8_t byVersion) const;
     void StepDeal();
     void StepAwaitMove();
     void StepSow();
