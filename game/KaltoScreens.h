@@ -86,7 +86,8 @@ enum
     KALTO_TEXT_RESULT,
     KALTO_TEXT_SCORES,
     KALTO_TEXT_NAME_CHAR,     // the argument is the name character
-    KALTO_TEXT_NO_RECORD      // why a game against the computer enters no record
+    KALTO_TEXT_NO_RECORD,     // why a game against the computer enters no record
+    KALTO_TEXT_LEVEL          // the level the computer played
 };
 
 // When an item is shown.
@@ -98,7 +99,8 @@ enum
     KALTO_SHOW_PAGE_ON,       // a rules page after this one
     KALTO_SHOW_PLAYING,       // the board outside the game-over phase
     KALTO_SHOW_BEST_RECORD,   // the new record is the best of its table
-    KALTO_SHOW_NO_RECORD      // a game against the computer in which a move was taken back or a hint asked
+    KALTO_SHOW_NO_RECORD,     // a game against the computer in which a move was taken back or a hint asked
+    KALTO_SHOW_ONE_PLAYER     // a game against the computer
 };
 
 // How an item is coloured: its own colour, or the lit one for the level shown (tabs) or the
@@ -162,7 +164,9 @@ extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];
 
 enum
 {
-    KALTO_RULES_PAGES = 7
+    KALTO_RULES_PAGES = 8,
+    // The pages of the end of a game, told otherwise under the abapa rules.
+    KALTO_RULES_ENDS_PAGE = 5
 };
 // The catalogue's texts of the rules pages and of the lines of a high-score table (name, score).
 extern const EKaltoText g_aeKaltoRulesPages[KALTO_RULES_PAGES];
