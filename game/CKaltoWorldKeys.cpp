@@ -35,7 +35,7 @@ bool IsDigitKey(uint32_t dwKey, int *pDigit)
 
 bool CKaltoWorld::IsNameEntry() const
 {
-    return m_Flow.m_nScreen == KALTO_SCREEN_END && m_Flow.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
+    return !m_Replay.IsOpen() && m_Flow.m_nScreen == KALTO_SCREEN_END && m_Flow.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
 }
 
 void CKaltoWorld::OnKeyDown(const SMessage &msg)
