@@ -5,7 +5,6 @@
 
 #include "game/KaltoBoard.h"
 #include "game/KaltoLevels.h"
-#include "game/KaltoPlaces.h"
 
 namespace
 {
@@ -28,9 +27,6 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bMoveReady = 0;
     m_nRules = KALTO_RULES_KALTO;
     m_nNewGameRules = KALTO_RULES_KALTO;
-    m_fMusicVolume = 0.5f;
-    m_bMute = 0;
-    m_fHighlightAngle = 0.0f;
     ResetHighScores();
 }
 
@@ -72,6 +68,8 @@ bool CKaltoRules::PlayerTwoSideEmpty() const
 
 void CKaltoRules::NewGame()
 {
+    // The piles' angles come first from the generator, then the coin toss.
+    float afHoleAngles[KALTO_HOLES], afStoreAngles[2];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
         SHole &hole = m_aHoles[i];
@@ -79,13 +77,13 @@ void CKaltoRules::NewGame()
         hole.bTaken = 0;
         hole.bPlayable = 1;
         hole.bCapturesNothing = 0;
-        hole.fAngle = RandomAngle();
+        afHoleAngles[i] = RandomAngle();
     }
     for (int i = 0; i < 2; ++i)
     {
         m_aStores[i].nSeeds = 0;
         m_aStores[i].bSideEmpty = 0;
-        m_aStores[i].fAngle = RandomAngle();
+        afStoreAngles[i] = RandomAngle();
     }
     m_bRemainingAsked = 0;
     m_bNoRecord = 0;
@@ -100,23 +98,7 @@ void CKaltoRules::NewGame()
     m_fStepTimer = 0.0f;
     m_nNewRecord = KALTO_NO_RECORD;
     m_pHost->RequestBackground(m_pFlow->m_nPlace);
-
-    // The world only ever picks places 0-4; anything else shows the first.
-    int nPlace = (m_pFlow->m_nPlace >= 0 && m_pFlow->m_nPlace < KALTO_PLACE_COUNT) ? m_pFlow->m_nPlace : 0;
-    const SPlacePositions &place = g_aPlaces[nPlace];
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        m_aHoles[i].vPos[0] = place.aHoles[i].x;
-        m_aHoles[i].vPos[1] = place.aHoles[i].y;
-        m_aHoles[i].vPos[2] = 0.0f;
-    }
-    for (int i = 0; i < 2; ++i)
-    {
-        m_aStores[i].vPos[0] = place.aStores[i].x;
-        m_aStores[i].vPos[1] = place.aStores[i].y;
-        m_aStores[i].vPos[2] = 0.0f;
-    }
-    m_pHost->SetPlacePositions(nPlace);
+    m_pHost->SetBoardLook(m_pFlow->m_nPlace, afHoleAngles, afStoreAngles);
 }
 
 bool CKaltoRules::PrepareMove()

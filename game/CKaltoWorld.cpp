@@ -61,7 +61,7 @@ CKaltoWorld::CKaltoWorld()
     // from the core's in the place, the pulse phase and the first player.
     SRandomState &random = GetContext()->m_Random;
     m_Flow.SetStartPlace((int32_t)RandomBelow(random, 5));
-    m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
+    m_Look.fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
     m_Rules.m_bTurnPlayerOne = 1;
     m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
     const int nRules = KaltoRulesFromName(PlatformGetOptions().strRules.c_str());
@@ -194,12 +194,25 @@ void CKaltoWorld::AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining
     AskDialog(KALTO_DIALOG_REMAINING, szMessage, KaltoText(KT_QUESTION_REMAINING_2));
 }
 
-void CKaltoWorld::SetPlacePositions(int nPlace)
+void CKaltoWorld::SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles)
 {
+    // The world only ever picks places 0-4; anything else shows the first.
+    if (nPlace < 0 || nPlace >= KALTO_PLACE_COUNT)
+        nPlace = 0;
     const SPlacePositions &place = g_aPlaces[nPlace];
-    m_afShadowOffset[0] = place.shadow.x;
-    m_afShadowOffset[1] = place.shadow.y;
-    m_dwShadowAlpha = place.byShadowAlpha;
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        m_Look.avHole[i][0] = place.aHoles[i].x;
+        m_Look.avHole[i][1] = place.aHoles[i].y;
+        m_Look.afHoleAngle[i] = afHoleAngles[i];
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Look.avStore[i][0] = place.aStores[i].x;
+        m_Look.avStore[i][1] = place.aStores[i].y;
+        m_Look.afStoreAngle[i] = afStoreAngles[i];
+    }
+    UsePlaceShadow(nPlace);
 }
 
 void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
@@ -372,9 +385,9 @@ void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
     if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
-    m_Rules.m_fHighlightAngle += fFrameTime * 100.0f;
-    if (m_Rules.m_fHighlightAngle > TWO_PI)
-        m_Rules.m_fHighlightAngle -= TWO_PI;
+    m_Look.fHighlightAngle += fFrameTime * 100.0f;
+    if (m_Look.fHighlightAngle > TWO_PI)
+        m_Look.fHighlightAngle -= TWO_PI;
 }
 
 KRESULT CKaltoWorld::Draw()
@@ -541,7 +554,7 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.
-        if (m_Rules.LoadGame(m_szSaveGameFile))
+        if (m_Rules.LoadGame(m_szSaveGameFile, m_Look))
         {
             ResumeMoveLog();
             break;
@@ -567,7 +580,7 @@ void CKaltoWorld::OpenVolumeDialog()
     if (!m_pVolumeDialog)
         return;
     m_pVolumeDialog->SetRange(0.0f, 100.0f, 10.0f);
-    m_pVolumeDialog->SetValue(m_Rules.m_fMusicVolume * 100.0f);
+    m_pVolumeDialog->SetValue(m_Options.fMusicVolume * 100.0f);
     // Laid out as a box of two rows: the track and the button.
     const float fSize = DialogTextSize(KaltoText(KT_VOLUME_TITLE), KaltoText(KT_VOLUME_VALUE), &Labels()[0], 2);
     m_pVolumeDialog->Show(KaltoText(KT_VOLUME_TITLE), KaltoText(KT_VOLUME_VALUE), 0, m_pFont, DIALOG_FLAGS,
@@ -578,10 +591,10 @@ void CKaltoWorld::OpenVolumeDialog()
 
 void CKaltoWorld::CloseVolumeDialog()
 {
-    const float fOld = m_Rules.m_fMusicVolume;
-    m_Rules.m_fMusicVolume = m_pVolumeDialog->GetValue() * 0.01f;
+    const float fOld = m_Options.fMusicVolume;
+    m_Options.fMusicVolume = m_pVolumeDialog->GetValue() * 0.01f;
     if (m_bMusicAvailable)
-        ApplyMusicVolume(fOld, m_Rules.m_fMusicVolume);
+        ApplyMusicVolume(fOld, m_Options.fMusicVolume);
     m_bVolumeDialog = 0;
 }
 
@@ -599,11 +612,11 @@ void CKaltoWorld::ApplyMusicVolume(float fOld, float fNew)
 void CKaltoWorld::ToggleMute()
 {
     m_bSilent = !m_bSilent;
-    m_Rules.m_bMute = m_bSilent;
+    m_Options.bMute = m_bSilent;
     if (!m_bMusicAvailable || !m_pMusic)
         return;
     if (m_bSilent)
         m_pMusic->Stop();
-    else if (m_Rules.m_fMusicVolume > 0.0f)
+    else if (m_Options.fMusicVolume > 0.0f)
         m_pMusic->Play();
 }

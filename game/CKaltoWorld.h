@@ -79,6 +79,11 @@ public:
     CKaltoFlow &Flow() { return m_Flow; }
     const CKaltoFlow &Flow() const { return m_Flow; }
     CKaltoRules &Rules() { return m_Rules; }
+    // How the board is shown, and the options file's settings.
+    SKaltoBoardLook &Look() { return m_Look; }
+    const SKaltoBoardLook &Look() const { return m_Look; }
+    SKaltoOptions &Options() { return m_Options; }
+    const SKaltoOptions &Options() const { return m_Options; }
     CKaltoHint &Hint() { return m_Hint; }
     const CKaltoRules &Rules() const { return m_Rules; }
     CFontTTF *GetFont() const { return m_pFont; }
@@ -115,7 +120,7 @@ protected:
     // What the rules ask of the world.
     void PlaySound(int nGroup, int nIndex) override;
     void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) override;
-    void SetPlacePositions(int nPlace) override;
+    void SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles) override;
     void RequestBackground(int nPlace) override;
     void GameFinished(bool bRepetition) override;
     uint32_t ExpertMoves() override;
@@ -158,6 +163,8 @@ protected:
     void OpenEndedGame();
     void OpenReplay(const SKaltoPosition &start, const uint8_t *pMoves, size_t nMoves, int nPlace, int nLevel);
     void LeaveReplay();
+    // The piles' shadow of a place (the replay's board, then the game's again).
+    void UsePlaceShadow(int nPlace);
     void UpdateReplay(float fFrameTime);
     void DrawReplay();
     // The screen shown: the flow's, or the replay over it.
@@ -275,6 +282,8 @@ protected:
     CKaltoFlow m_Flow;
     CKaltoRules m_Rules;
     // Presentation state.
+    SKaltoBoardLook m_Look = {};
+    SKaltoOptions m_Options;
     float m_fSpeedFactor;
     int32_t m_nDialog;
     uint8_t m_bVolumeDialog;

@@ -78,8 +78,8 @@ int CKaltoWorld::HitHole(float x, float y) const
         if (!hole.bPlayable || !KaltoOnSide(i, m_Rules.m_bTurnPlayerOne != 0))
             continue;
         // Holes of some places nearly touch: the last one hit wins.
-        if (x > hole.vPos[0] - HOLE_HALF && x < hole.vPos[0] + HOLE_HALF && y > hole.vPos[1] - HOLE_HALF &&
-            y < hole.vPos[1] + HOLE_HALF)
+        const float *vPos = m_Look.avHole[i];
+        if (x > vPos[0] - HOLE_HALF && x < vPos[0] + HOLE_HALF && y > vPos[1] - HOLE_HALF && y < vPos[1] + HOLE_HALF)
             nHit = i;
     }
     return nHit;
@@ -92,8 +92,9 @@ void CKaltoWorld::DrawPile(int nHole, float x, float y)
     const bool bPlayable = IsPlayableNow(nHole);
     const int nGlowQuad = !bSelected && !bPlayable ? -1 : hole.bCapturesNothing ? KALTO_QUAD_GLOW_RED : KALTO_QUAD_GLOW;
     // Each playable hole breathes one radian ahead of the one before.
-    const float fGlowScale = bSelected || !bPlayable ? 1.0f : 1.0f + 0.1f * std::sin((float)nHole + m_Rules.m_fHighlightAngle);
-    DrawSeedPile(hole.nSeeds, x, y, hole.fAngle, nGlowQuad, fGlowScale, true);
+    const float fGlowScale =
+        bSelected || !bPlayable ? 1.0f : 1.0f + 0.1f * std::sin((float)nHole + m_Look.fHighlightAngle);
+    DrawSeedPile(hole.nSeeds, x, y, m_Look.afHoleAngle[nHole], nGlowQuad, fGlowScale, true);
 }
 
 void CKaltoWorld::DrawSeedPile(int n, float x, float y, float fAngle, int nGlowQuad, float fGlowScale, bool bCount)
@@ -151,27 +152,28 @@ void CKaltoWorld::DrawBoard(bool bCollect)
         if (store.nSeeds == 0)
             continue;
         C3DTexture *pSeeds = m_apSeeds[(store.nSeeds < 12 ? store.nSeeds : 12) - 1];
-        DrawSprite(pSeeds, store.vPos[0] + m_afShadowOffset[0], store.vPos[1] + m_afShadowOffset[1],
-                   KALTO_QUAD_SHADOW, m_dwShadowAlpha, store.fAngle);
-        DrawSprite(pSeeds, store.vPos[0], store.vPos[1], KALTO_QUAD_PLAIN, 255, store.fAngle);
+        const float *vPos = m_Look.avStore[s];
+        DrawSprite(pSeeds, vPos[0] + m_afShadowOffset[0], vPos[1] + m_afShadowOffset[1], KALTO_QUAD_SHADOW,
+                   m_dwShadowAlpha, m_Look.afStoreAngle[s]);
+        DrawSprite(pSeeds, vPos[0], vPos[1], KALTO_QUAD_PLAIN, 255, m_Look.afStoreAngle[s]);
     }
     for (int s = 0; s < 2; ++s)
         if (m_Rules.m_aStores[s].nSeeds > 0)
-            DrawCount(m_Rules.m_aStores[s].nSeeds, m_Rules.m_aStores[s].vPos[0], m_Rules.m_aStores[s].vPos[1]);
+            DrawCount(m_Rules.m_aStores[s].nSeeds, m_Look.avStore[s][0], m_Look.avStore[s][1]);
 
     // Captured seeds glide to the mover's store while the collect step waits.
-    const SStore &mover = m_Rules.m_aStores[m_Rules.m_bTurnPlayerOne ? KALTO_STORE_ONE : KALTO_STORE_TWO];
+    const float *vMover = m_Look.avStore[m_Rules.m_bTurnPlayerOne ? KALTO_STORE_ONE : KALTO_STORE_TWO];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
         const SHole &hole = m_Rules.m_aHoles[i];
         if (hole.nSeeds == 0)
             continue;
-        float x = hole.vPos[0], y = hole.vPos[1];
+        float x = m_Look.avHole[i][0], y = m_Look.avHole[i][1];
         if (bCollect && hole.bTaken)
         {
             const float t = m_Rules.m_fStepTimer;
-            x += (mover.vPos[0] - x) * t;
-            y += (mover.vPos[1] - y) * t;
+            x += (vMover[0] - x) * t;
+            y += (vMover[1] - y) * t;
         }
         DrawPile(i, x, y);
     }

@@ -270,8 +270,8 @@ void CKaltoWorld::DrawHintRing()
     CWorldContext *c = GetContext();
     if (m_nHintHole < 0 || !m_pHintRing || !c->m_pMath)
         return;
-    const SHole &hole = m_Rules.m_aHoles[m_nHintHole];
-    c->m_pMath->MatrixSetTranslationXYZ(m_pHintRing->m_matWorld, hole.vPos[0], hole.vPos[1], 0.0f);
+    const float *vPos = m_Look.avHole[m_nHintHole];
+    c->m_pMath->MatrixSetTranslationXYZ(m_pHintRing->m_matWorld, vPos[0], vPos[1], 0.0f);
     m_pHintRing->Draw(-1);
 }
 
@@ -451,8 +451,8 @@ void CKaltoWorld::DrawFocusRing()
         const int nHole = GetFocusHole();
         if (nHole < 0)
             return;
-        x = m_Rules.m_aHoles[nHole].vPos[0];
-        y = m_Rules.m_aHoles[nHole].vPos[1];
+        x = m_Look.avHole[nHole][0];
+        y = m_Look.avHole[nHole][1];
     }
     else
     {

@@ -156,7 +156,7 @@ void CKaltoWorld::SaveProgress()
     if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
         return;
     uint8_t aGame[CKaltoRules::SAVEGAME_BYTES];
-    m_Rules.EncodeGame(aGame);
+    m_Rules.EncodeGame(aGame, m_Look);
     char aLog[KALTO_RECORD_MOVES * 4 + 512];
     const size_t nMoves = std::min(history.Played().size(), (size_t)history.Moves());
     const size_t nLog = KaltoFormatMoveLog(history.First(), history.Played().data(), nMoves, m_Rules.m_bNoRecord,

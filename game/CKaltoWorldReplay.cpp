@@ -56,14 +56,21 @@ void CKaltoWorld::OpenReplay(const SKaltoPosition &start, const uint8_t *pMoves,
         return;
     // The board of the game just ended has its place's background already.
     m_nReplayBackground = !m_bBackgroundPending && m_Replay.Place() == m_Flow.m_nPlace ? m_Replay.Place() : -1;
-    SetPlacePositions(m_Replay.Place());
+    UsePlaceShadow(m_Replay.Place());
 }
 
 void CKaltoWorld::LeaveReplay()
 {
     m_Replay.Close();
-    const int nPlace = m_Flow.m_nPlace;
-    SetPlacePositions(nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? nPlace : 0);
+    UsePlaceShadow(m_Flow.m_nPlace);
+}
+
+void CKaltoWorld::UsePlaceShadow(int nPlace)
+{
+    const SPlacePositions &place = g_aPlaces[nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? nPlace : 0];
+    m_afShadowOffset[0] = place.shadow.x;
+    m_afShadowOffset[1] = place.shadow.y;
+    m_dwShadowAlpha = place.byShadowAlpha;
 }
 
 void CKaltoWorld::UpdateReplay(float fFrameTime)

@@ -496,7 +496,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
         Step(w);
     const int h = w.Rules().m_bTurnPlayerOne ? 6 : 0;
-    Tap(w, hWnd, (int)w.Rules().m_aHoles[h].vPos[0], (int)w.Rules().m_aHoles[h].vPos[1]);
+    Tap(w, hWnd, (int)w.Look().avHole[h][0], (int)w.Look().avHole[h][1]);
     bOk = bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
     w.Hold();
     bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);

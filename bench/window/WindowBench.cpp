@@ -349,7 +349,7 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
                     h = rules.CanSelectHole(i) ? i : -1;
             if (h >= 0)
             {
-                post(WM_LBUTTONDOWN, MK_LBUTTON, rules.m_aHoles[h].vPos[0], rules.m_aHoles[h].vPos[1]);
+                post(WM_LBUTTONDOWN, MK_LBUTTON, pWorld->Look().avHole[h][0], pWorld->Look().avHole[h][1]);
                 bHeld = true;
             }
         }

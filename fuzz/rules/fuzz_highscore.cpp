@@ -48,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
-    FILE *pFile = OpenInput(pData, nSize);
-    rules.LoadHighScoresFrom(pFile);
-    if (pFile)
-        fclose(pFile);
+    rules.ParseHighScores(pData, nSize);
     CheckTable(rules);
     // A loaded table takes new scores like any other.
     flow.m_nDifficulty = KALTO_LEVEL_HARD;

@@ -24,13 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
-    FILE *pFile = OpenInput(pData, nSize);
-    bool bResumable = rules.HasResumableGameFrom(pFile);
-    if (pFile)
-        rewind(pFile);
-    bool bLoaded = rules.LoadGameFrom(pFile);
-    if (pFile)
-        fclose(pFile);
+    bool bResumable = rules.IsResumableGame(pData, nSize);
+    SKaltoBoardLook look = {};
+    bool bLoaded = rules.ParseGame(pData, nSize, look);
     if (!bResumable)
     {
         Check(!bLoaded || flow.m_nScreen == KALTO_SCREEN_MENU);

@@ -127,7 +127,7 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
             for (int h = 6; h < 12; ++h)
                 if (Rules().m_aHoles[h].bPlayable)
                 {
-                    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+                    Tap(Look().avHole[h][0], Look().avHole[h][1]);
                     break;
                 }
             continue;

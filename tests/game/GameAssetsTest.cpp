@@ -92,7 +92,7 @@ TEST_F(CGameFixture, DamagedStoredFilesGiveTheDefaults)
     }
     ASSERT_EQ(K_OK, StartWorld());
     Frames(2);
-    EXPECT_FLOAT_EQ(0.5f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.5f, m_pWorld->Options().fMusicVolume);
     EXPECT_STREQ(L"AAA", Rules().m_aHighScores[0].szName);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
     StopWorld();

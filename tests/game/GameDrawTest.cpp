@@ -68,7 +68,7 @@ protected:
             s.anSeeds[i] = Rules().m_aHoles[i].nSeeds;
         s.nSelected = Rules().m_nSelectedHole;
         s.fStepTimer = Rules().m_fStepTimer;
-        s.fHighlight = Rules().m_fHighlightAngle;
+        s.fHighlight = Look().fHighlightAngle;
         s.nSounds = PlatformSoundRequests().size();
         return s;
     }
@@ -266,7 +266,7 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
     ASSERT_GE(nChosen, 0);
     ASSERT_LT(nChosen, 6) << "the computer plays the far side";
     std::vector<uint8_t> chosen = LastFrame();
-    EXPECT_GT(ChangedAround(before, chosen, Rules().m_aHoles[nChosen].vPos[0], Rules().m_aHoles[nChosen].vPos[1]), 50)
+    EXPECT_GT(ChangedAround(before, chosen, Look().avHole[nChosen][0], Look().avHole[nChosen][1]), 50)
         << "the chosen hole is lit in the frame of the choice";
 
     // The sowing: each frame until a seed lands in the next hole.
@@ -285,7 +285,7 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
             before = LastFrame();
     }
     ASSERT_EQ((nChosen + 1) % KALTO_HOLES, nLanded);
-    EXPECT_GT(ChangedAround(before, LastFrame(), Rules().m_aHoles[nLanded].vPos[0], Rules().m_aHoles[nLanded].vPos[1]),
+    EXPECT_GT(ChangedAround(before, LastFrame(), Look().avHole[nLanded][0], Look().avHole[nLanded][1]),
               20)
         << "the seed shows in the frame it was sown";
 }

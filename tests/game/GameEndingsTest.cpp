@@ -152,7 +152,7 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
         if (Rules().CanSelectHole(h) && (nFullest < 0 || Rules().m_aHoles[h].nSeeds > Rules().m_aHoles[nFullest].nSeeds))
             nFullest = h;
     ASSERT_GE(Rules().m_aHoles[nFullest].nSeeds, 3);
-    Tap(Rules().m_aHoles[nFullest].vPos[0], Rules().m_aHoles[nFullest].vPos[1]);
+    Tap(Look().avHole[nFullest][0], Look().avHole[nFullest][1]);
     ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
     Key(VK_BACK);
     ASSERT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);

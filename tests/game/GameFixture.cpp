@@ -313,7 +313,7 @@ bool CGameFixture::TapMove()
 {
     const int h = RandomPlayableHole();
     if (h >= 0)
-        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+        Tap(Look().avHole[h][0], Look().avHole[h][1]);
     return true;
 }
 

@@ -71,6 +71,7 @@ protected:
 
     CKaltoRules &Rules() { return m_pWorld->Rules(); }
     CKaltoFlow &Flow() { return m_pWorld->Flow(); }
+    SKaltoBoardLook &Look() { return m_pWorld->Look(); }
 
     std::filesystem::path m_dir;
     std::string m_strGameText;

@@ -70,12 +70,12 @@ TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
         ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         const bool bOne = Rules().m_bTurnPlayerOne != 0;
         const int nOther = bOne ? 0 : 6, nOwn = bOne ? 6 : 0;
-        Tap(Rules().m_aHoles[nOther].vPos[0], Rules().m_aHoles[nOther].vPos[1]);
+        Tap(Look().avHole[nOther][0], Look().avHole[nOther][1]);
         EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
         int h = nOwn;
         while (!Rules().m_aHoles[h].bPlayable)
             ++h;
-        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+        Tap(Look().avHole[h][0], Look().avHole[h][1]);
         EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
         ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
         EXPECT_NE(bOne, Rules().m_bTurnPlayerOne != 0);
@@ -129,7 +129,7 @@ TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
     int h = 6;
     while (!Rules().m_aHoles[h].bPlayable)
         ++h;
-    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+    Tap(Look().avHole[h][0], Look().avHole[h][1]);
     EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
     TakeSounds();
     Answer(0);
@@ -176,11 +176,11 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
     int h = 6;
     while (!Rules().m_aHoles[h].bPlayable)
         ++h;
-    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+    Tap(Look().avHole[h][0], Look().avHole[h][1]);
     ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
     Frames(3);
     uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES];
-    Rules().EncodeGame(aBefore);
+    Rules().EncodeGame(aBefore, Look());
     StopWorld(); // the window closed in the middle of the sowing
     EXPECT_EQ(CKaltoRules::SAVEGAME_BYTES, FileSize(m_dir / "Kalto.savegame"));
 
@@ -189,7 +189,7 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
     ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
     Answer(0);
     uint8_t aAfter[CKaltoRules::SAVEGAME_BYTES];
-    Rules().EncodeGame(aAfter);
+    Rules().EncodeGame(aAfter, Look());
     EXPECT_EQ(0, memcmp(aBefore, aAfter, sizeof(aBefore)));
     EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
     // The sowing goes on from where it stopped.
@@ -319,7 +319,7 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
     Shot("volume");
     EXPECT_FLOAT_EQ(100.0f, pSlider->GetValue());
     ok();
-    EXPECT_FLOAT_EQ(1.0f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(1.0f, m_pWorld->Options().fMusicVolume);
     EXPECT_EQ(1, MusicState().nPlays);
     EXPECT_FLOAT_EQ(1.0f, MusicState().fVolume);
     // Unchanged above 0: nothing starts or stops.
@@ -333,7 +333,7 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
     EXPECT_FLOAT_EQ(0.0f, pSlider->GetValue());
     ok();
     EXPECT_EQ(1, MusicState().nStops);
-    EXPECT_FLOAT_EQ(0.0f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.0f, m_pWorld->Options().fMusicVolume);
 }
 
 TEST_F(CGameFixture, AMutedGameIsSilentUntilMIsPressed)

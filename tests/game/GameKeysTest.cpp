@@ -381,7 +381,7 @@ TEST_F(CGameFixture, TheVolumeSliderStepsWithLeftAndRight)
     EXPECT_FLOAT_EQ(90.0f, m_pWorld->GetVolumeDialog()->GetValue());
     Key(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return !m_pWorld->IsVolumeDialogOpen(); }, 400));
-    EXPECT_FLOAT_EQ(0.9f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.9f, m_pWorld->Options().fMusicVolume);
     EXPECT_FLOAT_EQ(0.9f, MusicState().fVolume);
     // Down to 0 and past it: the music stops.
     Key(VK_RETURN);
@@ -392,7 +392,7 @@ TEST_F(CGameFixture, TheVolumeSliderStepsWithLeftAndRight)
     EXPECT_FLOAT_EQ(0.0f, m_pWorld->GetVolumeDialog()->GetValue());
     Key(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return !m_pWorld->IsVolumeDialogOpen(); }, 400));
-    EXPECT_FLOAT_EQ(0.0f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.0f, m_pWorld->Options().fMusicVolume);
     EXPECT_EQ(1, MusicState().nStops);
 }
 
@@ -525,7 +525,7 @@ TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
     StartGame(true, 0, 0);
     ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     auto still = [&] {
-        Rules().m_fHighlightAngle = 1.0f;
+        Look().fHighlightAngle = 1.0f;
         m_pWorld->FrameStep();
     };
     KeyMessage(WM_KEYDOWN, VK_RIGHT, 1);
@@ -536,7 +536,7 @@ TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
     const std::vector<uint8_t> board = LastFrame();
     Message(WM_MOUSEMOVE, 10, 10);
     still();
-    d = CompareAround(board, LastFrame(), Rules().m_aHoles[nHole].vPos[0], Rules().m_aHoles[nHole].vPos[1]);
+    d = CompareAround(board, LastFrame(), Look().avHole[nHole][0], Look().avHole[nHole][1]);
     EXPECT_GT(d.nInside, 400);
     EXPECT_EQ(0, d.nOutside);
 }

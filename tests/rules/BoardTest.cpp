@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "game/KaltoLevels.h"
-#include "game/KaltoPlaces.h"
 #include "tests/rules/RulesTestUtil.h"
 
 namespace
@@ -232,16 +231,15 @@ TEST(RulesTest, NewGameAndDeal)
     EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
     EXPECT_EQ(f.rules.m_bRemainingAsked, 0);
     EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].aHoles[0].x);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].aHoles[11].y);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].aStores[1].x);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].aStores[0].y);
     for (const SHole &hole : f.rules.m_aHoles)
     {
         EXPECT_EQ(hole.nSeeds, 0);
         EXPECT_TRUE(hole.bPlayable);
-        EXPECT_GE(hole.fAngle, 0.0f);
-        EXPECT_LE(hole.fAngle, 6.2831855f);
+    }
+    for (float fAngle : f.host.look.afHoleAngle)
+    {
+        EXPECT_GE(fAngle, 0.0f);
+        EXPECT_LE(fAngle, 6.2831855f);
     }
     for (int step = 1; step <= KALTO_HOLES; ++step)
     {
@@ -277,10 +275,10 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
 
     f.flow.m_nScreen = KALTO_SCREEN_DEAL;
     f.rules.NewGame();
-    for (const SHole &hole : f.rules.m_aHoles)
-        EXPECT_FLOAT_EQ(hole.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
-    for (const SStore &store : f.rules.m_aStores)
-        EXPECT_FLOAT_EQ(store.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
+    for (float fAngle : f.host.look.afHoleAngle)
+        EXPECT_FLOAT_EQ(fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
+    for (float fAngle : f.host.look.afStoreAngle)
+        EXPECT_FLOAT_EQ(fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
     EXPECT_EQ(f.rules.m_bTurnPlayerOne, Random(mirror) > 0x80000000u);
     while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
         f.rules.StepPhase();
@@ -338,16 +336,16 @@ TEST(RulesTest, PacingRates)
         uint8_t aStart[CKaltoRules::SAVEGAME_BYTES], aWaited[CKaltoRules::SAVEGAME_BYTES],
             aStepped[CKaltoRules::SAVEGAME_BYTES];
         f.rules.m_fStepTimer = 0.0f;
-        f.rules.EncodeGame(aStart);
+        f.rules.EncodeGame(aStart, f.host.look);
         f.rules.UpdatePhase(0.6f / c.fRate);
         EXPECT_NEAR(f.rules.m_fStepTimer, 0.6f, 1e-5f);
         float fTimer = f.rules.m_fStepTimer;
         f.rules.m_fStepTimer = 0.0f;
-        f.rules.EncodeGame(aWaited);
+        f.rules.EncodeGame(aWaited, f.host.look);
         f.rules.m_fStepTimer = fTimer;
         EXPECT_EQ(memcmp(aStart, aWaited, sizeof(aStart)), 0) << "screen " << c.nScreen;
         f.rules.UpdatePhase(0.6f / c.fRate);
-        f.rules.EncodeGame(aStepped);
+        f.rules.EncodeGame(aStepped, f.host.look);
         EXPECT_NE(memcmp(aStart, aStepped, sizeof(aStart)), 0) << "screen " << c.nScreen;
         EXPECT_EQ(f.rules.m_fStepTimer, 0.0f);
     }

@@ -49,10 +49,10 @@ uint32_t GetU32(const Bytes &data, size_t at)
     return data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | ((uint32_t)data[at + 3] << 24);
 }
 
-Bytes Encode(const CKaltoRules &rules)
+Bytes Encode(const SRulesFixture &f)
 {
     Bytes data(CKaltoRules::SAVEGAME_BYTES);
-    rules.EncodeGame(data.data());
+    f.rules.EncodeGame(data.data(), f.host.look);
     return data;
 }
 
@@ -79,8 +79,8 @@ void PlaySomeMoves(SRulesFixture &f, int nMoves)
 TEST_F(FilesTest, OptionsLayoutAndRoundTrip)
 {
     SRulesFixture f;
-    f.rules.m_fMusicVolume = 0.3f;
-    ASSERT_TRUE(f.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    f.options.fMusicVolume = 0.3f;
+    ASSERT_TRUE(CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options));
     Bytes data = Read(Narrow("Kalto.options"));
     Bytes expected(5, 0);
     expected[0] = 1;
@@ -88,24 +88,24 @@ TEST_F(FilesTest, OptionsLayoutAndRoundTrip)
     EXPECT_EQ(data, expected);
 
     SRulesFixture g;
-    g.rules.LoadOptions(Wide("Kalto.options").c_str());
-    EXPECT_EQ(g.rules.m_fMusicVolume, 0.3f);
-    EXPECT_EQ(g.rules.m_bMute, 0);
+    CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), g.options);
+    EXPECT_EQ(g.options.fMusicVolume, 0.3f);
+    EXPECT_EQ(g.options.bMute, 0);
 
     // A silent game adds a sixth byte; a reader of five bytes still finds its volume.
-    g.rules.m_bMute = 1;
-    ASSERT_TRUE(g.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    g.options.bMute = 1;
+    ASSERT_TRUE(CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), g.options));
     expected.push_back(1);
     EXPECT_EQ(Read(Narrow("Kalto.options")), expected);
     SRulesFixture h;
-    h.rules.LoadOptions(Wide("Kalto.options").c_str());
-    EXPECT_EQ(h.rules.m_bMute, 1);
-    EXPECT_EQ(h.rules.m_fMusicVolume, 0.3f);
+    CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), h.options);
+    EXPECT_EQ(h.options.bMute, 1);
+    EXPECT_EQ(h.options.fMusicVolume, 0.3f);
     // Only a 1 there mutes.
     expected.back() = 7;
     Write(Narrow("Kalto.options"), expected);
-    h.rules.LoadOptions(Wide("Kalto.options").c_str());
-    EXPECT_EQ(h.rules.m_bMute, 0);
+    CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), h.options);
+    EXPECT_EQ(h.options.bMute, 0);
 }
 
 TEST_F(FilesTest, DamagedOptionsKeepTheDefault)
@@ -135,12 +135,12 @@ TEST_F(FilesTest, DamagedOptionsKeepTheDefault)
     {
         Write(Narrow("Kalto.options"), c.data);
         SRulesFixture f;
-        f.rules.LoadOptions(Wide("Kalto.options").c_str());
-        EXPECT_EQ(f.rules.m_fMusicVolume, c.fExpected) << c.szWhat;
+        CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), f.options);
+        EXPECT_EQ(f.options.fMusicVolume, c.fExpected) << c.szWhat;
     }
     SRulesFixture f;
-    f.rules.LoadOptions(Wide("missing.options").c_str());
-    EXPECT_EQ(f.rules.m_fMusicVolume, 0.5f);
+    CKaltoRules::LoadOptions(Wide("missing.options").c_str(), f.options);
+    EXPECT_EQ(f.options.fMusicVolume, 0.5f);
 }
 
 TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
@@ -321,10 +321,10 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
     ASSERT_TRUE(f.rules.SelectHole(f.rules.m_bTurnPlayerOne ? 9 : 3) || f.rules.SelectHole(f.rules.m_bTurnPlayerOne ? 10 : 4));
     f.rules.StepPhase();   // one seed sown: a sowing in progress
     f.rules.m_fStepTimer = 0.25f;
-    f.rules.m_fHighlightAngle = 1.5f;
+    f.host.look.fHighlightAngle = 1.5f;
     f.flow.m_bOnePlayer = 1;
     f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
-    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str()));
+    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look));
     Bytes data = Read(Narrow("Kalto.savegame"));
     ASSERT_EQ(data.size(), 138u);
     EXPECT_EQ(GetU32(data, 0), 1u);
@@ -343,11 +343,11 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
 
     SRulesFixture g(99);
     ASSERT_TRUE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str()));
-    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_EQ(Encode(g.rules), data);
+    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
+    EXPECT_EQ(Encode(g), data);
     EXPECT_EQ(g.host.nPositionsPlace, 2);
     EXPECT_EQ(g.host.nBackgroundPlace, 2);
-    EXPECT_FLOAT_EQ(g.rules.m_aHoles[5].vPos[0], f.rules.m_aHoles[5].vPos[0]);
+    EXPECT_FLOAT_EQ(g.host.look.afHoleAngle[5], f.host.look.afHoleAngle[5]);
 
     // The sowing goes on from where it was.
     f.FinishMove();
@@ -362,7 +362,7 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
 {
     SRulesFixture f;
     PlaySomeMoves(f, 2);
-    Bytes valid = Encode(f.rules);
+    Bytes valid = Encode(f);
     auto With = [&](size_t at, uint8_t by) {
         Bytes data = valid;
         data[at] = by;
@@ -404,9 +404,9 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
     // A version other than 1 restores nothing and is no failure.
     Write(Narrow("Kalto.savegame"), version2);
     SRulesFixture h;
-    Bytes before = Encode(h.rules);
-    EXPECT_TRUE(h.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_EQ(Encode(h.rules), before);
+    Bytes before = Encode(h);
+    EXPECT_TRUE(h.rules.LoadGame(Wide("Kalto.savegame").c_str(), h.host.look));
+    EXPECT_EQ(Encode(h), before);
 
     // Declining leaves an empty file, which is not offered again.
     Write(Narrow("Kalto.savegame"), valid);
@@ -422,7 +422,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
 {
     SRulesFixture play;
     PlaySomeMoves(play, 4);
-    Bytes await = Encode(play.rules);
+    Bytes await = Encode(play);
     bool bOne = play.rules.m_bTurnPlayerOne;
     int nOwnFirst = bOne ? KALTO_SIDE_HOLES : 0;
     int nOwn = -1;
@@ -432,7 +432,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     ASSERT_GE(nOwn, 0);
     ASSERT_TRUE(play.rules.SelectHole(nOwn));
     play.rules.StepPhase();
-    Bytes sowing = Encode(play.rules);
+    Bytes sowing = Encode(play);
 
     SRulesFixture dealing;
     dealing.flow.m_bNoGameInProgress = 0;
@@ -440,7 +440,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     dealing.rules.NewGame();
     for (int i = 0; i < 3; ++i)
         dealing.rules.StepPhase();
-    Bytes deal = Encode(dealing.rules);
+    Bytes deal = Encode(dealing);
 
     auto Seeds = [](size_t nHole) { return 42 + 8 * nHole; };
     // Empties hole a into hole b (48 stay).
@@ -522,10 +522,10 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     {
         Write(Narrow("Kalto.savegame"), c.data);
         SRulesFixture g;
-        Bytes before = Encode(g.rules);
+        Bytes before = Encode(g);
         EXPECT_FALSE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
-        EXPECT_FALSE(g.rules.LoadGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
-        EXPECT_EQ(Encode(g.rules), before) << c.szWhat;
+        EXPECT_FALSE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look)) << c.szWhat;
+        EXPECT_EQ(Encode(g), before) << c.szWhat;
         EXPECT_EQ(g.flow.m_nScreen, KALTO_SCREEN_MENU) << c.szWhat;
     }
     // The undamaged copies restore.
@@ -534,7 +534,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
         Write(Narrow("Kalto.savegame"), data);
         SRulesFixture g;
         EXPECT_TRUE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str()));
-        EXPECT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
+        EXPECT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
     }
 }
 
@@ -543,7 +543,7 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
 {
     SRulesFixture play;
     PlaySomeMoves(play, 5);
-    Bytes data = Encode(play.rules);
+    Bytes data = Encode(play);
     bool bOne = play.rules.m_bTurnPlayerOne;
     int nEmpty = -1;
     for (int h = 0; h < KALTO_HOLES; ++h)
@@ -557,7 +557,7 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
     }
     Write(Narrow("Kalto.savegame"), data);
     SRulesFixture g;
-    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
+    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
     SKaltoPosition pos = g.rules.Position();
     KaltoPreparePosition(pos);
     for (int h = 0; h < KALTO_HOLES; ++h)
@@ -573,10 +573,10 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
 {
     SRulesFixture f;
     PlaySomeMoves(f, 1);
-    f.rules.m_fMusicVolume = 0.7f;
-    ASSERT_TRUE(f.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    f.options.fMusicVolume = 0.7f;
+    ASSERT_TRUE(CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options));
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
-    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str()));
+    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look));
     Bytes options = Read(Narrow("Kalto.options"));
     Bytes scores = Read(Narrow("Kalto.high.score"));
     Bytes game = Read(Narrow("Kalto.savegame"));
@@ -586,13 +586,13 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
     struct rlimit full = { 1, old.rlim_max };
     void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-    f.rules.m_fMusicVolume = 0.1f;
+    f.options.fMusicVolume = 0.1f;
     f.rules.m_aHighScores[0].nScore = 44;
     f.rules.StepPhase();
     std::string astrWhy[3];
-    const bool abSaved[3] = { f.rules.SaveOptions(Wide("Kalto.options").c_str(), &astrWhy[0]),
+    const bool abSaved[3] = { CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options, &astrWhy[0]),
                               f.rules.SaveHighScores(Wide("Kalto.high.score").c_str(), &astrWhy[1]),
-                              f.rules.SaveGame(Wide("Kalto.savegame").c_str(), &astrWhy[2]) };
+                              f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look, &astrWhy[2]) };
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, pfnOld);
     for (int i = 0; i < 3; ++i)
@@ -605,19 +605,19 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(Read(Narrow("Kalto.savegame")), game);
 
     // A folder that does not exist: nothing written, nothing reported beyond the result.
-    EXPECT_FALSE(f.rules.SaveOptions(Wide("no/such/folder/Kalto.options").c_str()));
-    EXPECT_FALSE(f.rules.SaveOptions(L""));
+    EXPECT_FALSE(CKaltoRules::SaveOptions(Wide("no/such/folder/Kalto.options").c_str(), f.options));
+    EXPECT_FALSE(CKaltoRules::SaveOptions(L"", f.options));
 }
 
 TEST_F(FilesTest, PathsBeyondAscii)
 {
     SRulesFixture f;
-    f.rules.m_fMusicVolume = 0.9f;
+    f.options.fMusicVolume = 0.9f;
     std::wstring strPath = Wide("") + L"K\u00e4lt\u00f6.options";
-    ASSERT_TRUE(f.rules.SaveOptions(strPath.c_str()));
+    ASSERT_TRUE(CKaltoRules::SaveOptions(strPath.c_str(), f.options));
     EXPECT_EQ(Read(Narrow("K\xc3\xa4lt\xc3\xb6.options")).size(), 5u);
     SRulesFixture g;
-    g.rules.LoadOptions(strPath.c_str());
-    EXPECT_EQ(g.rules.m_fMusicVolume, 0.9f);
+    CKaltoRules::LoadOptions(strPath.c_str(), g.options);
+    EXPECT_EQ(g.options.fMusicVolume, 0.9f);
 }
 } // namespace

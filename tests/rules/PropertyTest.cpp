@@ -150,12 +150,12 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         EXPECT_TRUE(flow.m_nScreen == KALTO_SCREEN_END || flow.m_nScreen == KALTO_SCREEN_MENU);
         // Nothing moves any more.
         uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES], aAfter[CKaltoRules::SAVEGAME_BYTES];
-        rules.EncodeGame(aBefore);
+        rules.EncodeGame(aBefore, f.host.look);
         for (int h = 0; h < KALTO_HOLES; ++h)
             EXPECT_FALSE(rules.SelectHole(h));
         rules.StepPhase();
         rules.UpdatePhase(10.0f);
-        rules.EncodeGame(aAfter);
+        rules.EncodeGame(aAfter, f.host.look);
         EXPECT_EQ(memcmp(aBefore, aAfter, sizeof(aBefore)), 0);
     }
     return result;

@@ -144,12 +144,12 @@ TEST_F(RuleSetsFileTest, SavedGameKeepsItsRules)
         while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
             f.rules.StepPhase();
         ASSERT_EQ(f.rules.m_nRules, nRules);
-        ASSERT_TRUE(f.rules.SaveGame(Widen(strPath).c_str()));
+        ASSERT_TRUE(f.rules.SaveGame(Widen(strPath).c_str(), f.host.look));
         std::vector<uint8_t> data = ReadFileBytes(strPath);
         EXPECT_EQ(data.size(), nRules == KALTO_RULES_ABAPA ? 139u : 138u);
 
         SRulesFixture g;   // new games under ours; the restored one keeps its rules
-        ASSERT_TRUE(g.rules.LoadGame(Widen(strPath).c_str()));
+        ASSERT_TRUE(g.rules.LoadGame(Widen(strPath).c_str(), g.host.look));
         EXPECT_EQ(g.rules.m_nRules, nRules);
         EXPECT_EQ(g.rules.Position().nRules, nRules);
         if (nRules == KALTO_RULES_ABAPA)

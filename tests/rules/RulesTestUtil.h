@@ -31,7 +31,14 @@ struct SRecordingHost : public CKaltoRulesHost
     {
         messages.push_back({ nScoreOne, nScoreTwo, nRemaining });
     }
-    void SetPlacePositions(int nPlace) override { nPositionsPlace = nPlace; }
+    // The angles the deal drew, kept as the world keeps them; the saved game carries them.
+    SKaltoBoardLook look = {};
+    void SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles) override
+    {
+        nPositionsPlace = nPlace;
+        memcpy(look.afHoleAngle, afHoleAngles, sizeof(look.afHoleAngle));
+        memcpy(look.afStoreAngle, afStoreAngles, sizeof(look.afStoreAngle));
+    }
     void RequestBackground(int nPlace) override { nBackgroundPlace = nPlace; }
     void GameFinished(bool bRepetition) override { endings.push_back(bRepetition); }
 
@@ -51,6 +58,7 @@ struct SRulesFixture
     SRandomState random;
     CKaltoFlow flow;
     CKaltoRules rules;
+    SKaltoOptions options;   // the options file's settings, which the world keeps
 
     explicit SRulesFixture(uint32_t dwSeed = 1234) : rules(&host, &random, &flow) { SeedRandom(random, dwSeed); }
 
