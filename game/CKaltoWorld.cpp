@@ -365,6 +365,9 @@ KRESULT CKaltoWorld::Update()
     ActScreen();
     const bool bLeft = ShownScreen() != nScreen;
     m_Focus.EndFrame(bLeft);
+    // Enter on a game's result goes on, as it always has: the replay's button is a Tab away.
+    if (!bFocusReady && m_Focus.IsReady() && ScreenLayout() == KALTO_LAYOUT_RESULT)
+        m_Focus.Set(KALTO_ID_ARROW);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
     m_byKeyShortcut = KALTO_KEY_NONE;

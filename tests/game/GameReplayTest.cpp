@@ -196,11 +196,15 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     Key(VK_LEFT);
     EXPECT_TRUE(Shows(replay, 0));
 
-    // Escape and the return arrow go back to the end screen, which opens it again.
+    // Escape and the return arrow go back to the end screen, whose button is a Tab away from
+    // its arrow.
     Key(VK_ESCAPE);
     EXPECT_FALSE(m_pWorld->IsReplaying());
     EXPECT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
-    Tap(Taps::REPLAY[0], Taps::REPLAY[1]);
+    Frames(1);
+    ASSERT_TRUE(m_pWorld->GetFocus().IsFocused(KALTO_ID_ARROW)) << "Enter goes on, as it always has";
+    Key(VK_TAB);
+    Key(VK_RETURN);
     ASSERT_TRUE(m_pWorld->IsReplaying());
     EXPECT_EQ(0, replay.Shown()) << "from the start again";
     Tap(Taps::REPLAY_LEAVE[0], Taps::REPLAY_LEAVE[1]);
