@@ -1,5 +1,6 @@
 #include "game/CKaltoWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -123,11 +124,21 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
         !PlatformToUtf8(m_szMovesFile, m_szMovesPath, sizeof(m_szMovesPath)))
         m_szSaveGamePath[0] = m_szMovesPath[0] = 0;
     swprintf(m_szExpertScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.expert.score");
-    // The expert reads the endgame tables that kalto-sim tables keeps in the user's data folder.
+    // The expert reads the endgame tables that kalto-sim tables keeps in the user's data folder,
+    // those shipped in the data and those the game built beside its stored files; the largest
+    // serve.
     wchar_t szTables[K_MAX_PATH];
     char szNarrow[K_MAX_PATH * 4];
-    if (GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szTables, K_MAX_PATH) &&
-        PlatformToUtf8(szTables, szNarrow, sizeof(szNarrow)))
+    const wchar_t *aszFolders[3] = {szStored, szTables, c->m_szDataFolder};
+    const bool bUserFolder = GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szTables, K_MAX_PATH);
+    const bool bFoldersGiven = !m_aTablesFolders.empty();
+    for (const wchar_t *szTablesFolder : aszFolders)
+        if (!bFoldersGiven && (szTablesFolder != szTables || bUserFolder) && szTablesFolder[0] &&
+            PlatformToUtf8(szTablesFolder, szNarrow, sizeof(szNarrow)) &&
+            std::find(m_aTablesFolders.begin(), m_aTablesFolders.end(), szNarrow) == m_aTablesFolders.end())
+            m_aTablesFolders.push_back(szNarrow);
+    // Without threads to read them on, the hint reads the user's own at its first search.
+    if (!CKaltoTableKeeper::Available() && bUserFolder && PlatformToUtf8(szTables, szNarrow, sizeof(szNarrow)))
         m_Hint.SetTablesFolder(szNarrow);
     return LoadAssets();
 }
@@ -418,6 +429,18 @@ KRESULT CKaltoWorld::Draw()
 }
 
 uint32_t CKaltoWorld::TimeToNextChange()
+{
+    const uint32_t dwScreen = ScreenTimeToNextChange();
+    // Tables being read or built are looked for twice a second, so that the hint has them soon
+    // after they are there.
+    const uint32_t dwTables = 500;
+    for (CKaltoTableKeeper &keeper : m_aTableKeepers)
+        if (keeper.IsPending())
+            return std::min(dwScreen, dwTables);
+    return dwScreen;
+}
+
+uint32_t CKaltoWorld::ScreenTimeToNextChange()
 {
     const CWorldContext *c = GetContext();
     // What the next update takes: a key's press or shortcut, a tap, a question to ask.

@@ -12,6 +12,7 @@
 #include "game/CKaltoWorld.h"
 
 #include "game/KaltoSearch.h"
+#include "game/KaltoTables.h"
 #include "game/KaltoBoard.h"
 #include "platform/Platform.h"
 #include "core/Log.h"
@@ -199,6 +200,7 @@ void CKaltoWorld::AskHint()
     // The search runs while the frames go on.
     if (m_nHintHole >= 0 || (m_eAsked == KALTO_ASKED_HINT && m_Hint.IsThinking()))
         return;
+    KeepTables(m_Rules.m_nRules);
     const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.m_History);
     if (!m_Hint.Ask(m_Rules.Position(), &line))
         return;
@@ -212,6 +214,7 @@ bool CKaltoWorld::AskExpertMove()
     const SKaltoPosition pos = m_Rules.Position();
     if (m_eAsked == KALTO_ASKED_MOVE && memcmp(&pos, &m_AskedPosition, sizeof(pos)) == 0)
         return true;
+    KeepTables(m_Rules.m_nRules);
     const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.m_History);
     m_eAsked = KALTO_ASKED_NONE;
     if (!m_Hint.Ask(pos, &line))
@@ -231,13 +234,32 @@ uint32_t CKaltoWorld::ExpertMoves()
     return dwMoves;
 }
 
+void CKaltoWorld::KeepTables(int nRules)
+{
+    if (nRules < 0 || nRules >= KALTO_RULES_COUNT || m_aTableKeepers[nRules].IsStarted() ||
+        !CKaltoTableKeeper::Available())
+        return;
+    // Four threads build the tables in some 15-25 s, and leave the rest of the machine to the
+    // game and the expert's search.
+    const int nThreads = std::max(1, std::min(4, (int)std::thread::hardware_concurrency()));
+    m_aTableKeepers[nRules].Start(m_aTablesFolders, m_nTablesToBuild, nRules, nThreads, GetContext()->m_szLogFile);
+}
+
+void CKaltoWorld::TakeTables()
+{
+    for (CKaltoTableKeeper &keeper : m_aTableKeepers)
+        if (std::unique_ptr<CKaltoTables> pTables = keeper.TakeTables())
+            m_Hint.OfferTables(std::move(pTables));
+}
+
 void CKaltoWorld::UpdateHint()
 {
-    if (!m_bTablesNoted && m_Hint.TablesSeeds() >= 0)
+    TakeTables();
+    if (m_nTablesNoted != m_Hint.TablesSeeds() && m_Hint.TablesSeeds() >= 0)
     {
-        m_bTablesNoted = 1;
+        m_nTablesNoted = m_Hint.TablesSeeds();
         LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld the expert uses the endgame tables of %d seeds\n",
-                   m_Hint.TablesSeeds());
+                   m_nTablesNoted);
     }
     const bool bAwait = m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE;
     // The expert's own move is searched from the start of its turn, through the pause.

@@ -536,6 +536,9 @@ void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
         break;
     case KALTO_ACT_LEVEL:
         m_Flow.ChooseLevel(item.byArg);
+        // The tables are read, or built, while the place is chosen and the seeds are dealt.
+        if (item.byArg == KALTO_LEVEL_EXPERT)
+            KeepTables(m_Rules.m_nNewGameRules);
         break;
     case KALTO_ACT_PLACE:
         m_Flow.ChoosePlace(item.byArg);

@@ -134,6 +134,8 @@ KRESULT CGameFixture::StartWorld(const std::string &strGameText, bool bMusic)
 
     m_pWorld.reset(new CKaltoWorld());
     m_pWorld->SetStoredFilesFolder(szStored);
+    m_pWorld->SetTablesToBuild(m_nTablesToBuild);
+    m_pWorld->SetTablesFolders({m_dir.string() + "/"});
     if (KFailed(m_pWorld->SetParameters(m_pWorldText.get(), m_pGameText.get(), nullptr, szPack, PackLookup, szLog)))
         return K_FAIL;
     m_pWorld->InstallDrivers();

@@ -84,6 +84,9 @@ protected:
     bool m_bKeepFrames = false;
     std::mt19937 m_moves; // the person's choices
     int m_nWidth = 720, m_nHeight = 480;
+    // The endgame tables the expert builds when it first plays: none unless a test asks. Tables
+    // are looked for only in the test's folder.
+    int m_nTablesToBuild = 0;
     std::string m_strShots;
 };
 
