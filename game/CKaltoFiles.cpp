@@ -191,15 +191,15 @@ bool Has(const SGameRecord &rec, size_t nAt, size_t nSize)
     return rec.nBytes >= nAt + nSize;
 }
 
-void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, float fHighlightAngle, SGameRecord &rec)
+void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoFlow &flow, float fHighlightAngle, SGameRecord &rec)
 {
     rec.nBytes = nBytes;
     rec.dwVersion = Has(rec, 0, 4) ? GetU32(pData) : 0;
-    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : rules.m_pFlow->m_bNoGameInProgress;
-    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : rules.m_pFlow->m_nScreen;
-    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : rules.m_pFlow->m_bOnePlayer;
-    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : rules.m_pFlow->m_nDifficulty;
-    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : rules.m_pFlow->m_nPlace;
+    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : flow.NoGameInProgress();
+    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : flow.Screen();
+    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : flow.OnePlayer();
+    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : flow.Difficulty();
+    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : flow.Place();
     // From here on the defaults are NewGame's (its random angles and coin toss are stood in
     // for by 0: no check below depends on them when they are missing).
     rec.board.nSowOffset = Has(rec, AT_SOW_OFFSET, 1) ? pData[AT_SOW_OFFSET] : 0;
@@ -255,11 +255,11 @@ bool ValidateGame(SGameRecord &rec)
     return CKaltoRules::ValidateStoredBoard(rec.board);
 }
 
-bool ReadGameRecord(const uint8_t *pData, size_t nSize, const CKaltoRules &rules, float fHighlightAngle,
+bool ReadGameRecord(const uint8_t *pData, size_t nSize, const CKaltoFlow &flow, float fHighlightAngle,
                     SGameRecord &rec)
 {
     // Only the record's own bytes count: anything after them is not looked at.
-    DecodeGame(pData, nSize < (size_t)SAVEGAME_RULES_SIZE ? nSize : (size_t)SAVEGAME_RULES_SIZE, rules, fHighlightAngle, rec);
+    DecodeGame(pData, nSize < (size_t)SAVEGAME_RULES_SIZE ? nSize : (size_t)SAVEGAME_RULES_SIZE, flow, fHighlightAngle, rec);
     return nSize >= 4;
 }
 
@@ -443,7 +443,7 @@ bool CKaltoRules::SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy) 
 bool CKaltoRules::IsResumableGame(const uint8_t *pData, size_t nSize) const
 {
     SGameRecord rec;
-    return ReadGameRecord(pData, nSize, *this, 0.0f, rec) && IsResumable(rec);
+    return ReadGameRecord(pData, nSize, *m_pFlow, 0.0f, rec) && IsResumable(rec);
 }
 
 bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead, std::string *pstrWhy) const
@@ -459,7 +459,7 @@ bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead,
 bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook &look)
 {
     SGameRecord rec;
-    if (!ReadGameRecord(pData, nSize, *this, look.fHighlightAngle, rec))
+    if (!ReadGameRecord(pData, nSize, *m_pFlow, look.fHighlightAngle, rec))
         return false;
     if (rec.dwVersion != SAVEGAME_VERSION)
         return true;
@@ -494,7 +494,7 @@ bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook 
         if (Has(rec, at + 4, 4)) look.afHoleAngle[i] = rec.afAngle[i];
     }
     // Repetitions are counted afresh; a move still being sown starts the count when it ends.
-    if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+    if (m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE)
         m_History.Start(Position(), m_bRemainingAsked != 0);
     return true;
 }
@@ -510,11 +510,11 @@ bool CKaltoRules::LoadGame(const wchar_t *szPath, SKaltoBoardLook &look)
 void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const
 {
     PutU32(aData, SAVEGAME_VERSION);
-    aData[AT_NO_GAME] = m_pFlow->m_bNoGameInProgress;
-    PutU32(aData + AT_SCREEN, (uint32_t)m_pFlow->m_nScreen);
-    aData[AT_ONE_PLAYER] = m_pFlow->m_bOnePlayer;
-    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_pFlow->m_nDifficulty);
-    PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->m_nPlace);
+    aData[AT_NO_GAME] = m_pFlow->NoGameInProgress();
+    PutU32(aData + AT_SCREEN, (uint32_t)m_pFlow->Screen());
+    aData[AT_ONE_PLAYER] = m_pFlow->OnePlayer();
+    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_pFlow->Difficulty());
+    PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->Place());
     aData[AT_SOW_OFFSET] = m_nSowOffset;
     PutF32(aData + AT_STEP_TIMER, m_fStepTimer);
     PutF32(aData + AT_HIGHLIGHT, look.fHighlightAngle);

@@ -102,7 +102,7 @@ public:
     void StepPhase();
     bool IsPlayPhase() const { return m_pFlow->IsPlayPhase(); }
     // The person chooses (two persons, or player one against the computer).
-    bool IsPersonTurn() const { return !m_pFlow->m_bOnePlayer || m_bTurnPlayerOne; }
+    bool IsPersonTurn() const { return !m_pFlow->OnePlayer() || m_bTurnPlayerOne; }
     bool CanSelectHole(int nHole) const;
     // Selects a hole for the person and starts its sowing; false when it may not be chosen.
     bool SelectHole(int nHole);
@@ -165,6 +165,47 @@ public:
     // The saved game's first SAVEGAME_BYTES, into a fixed buffer (a frame may write them).
     void EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const;
 
+    // What the rules hold, for the screens and the tools.
+    using THoles = SHole[KALTO_HOLES];
+    using TStores = SStore[2];
+    using THighScores = SHighScore[KALTO_HIGH_SCORE_HELD];
+    const THoles &Holes() const { return m_aHoles; }
+    const TStores &Stores() const { return m_aStores; }   // player one's, then player two's
+    uint8_t TurnPlayerOne() const { return m_bTurnPlayerOne; }
+    uint8_t SelectedHole() const { return m_nSelectedHole; }   // KALTO_NO_HOLE: none
+    uint8_t SowOffset() const { return m_nSowOffset; }
+    float StepTimer() const { return m_fStepTimer; }
+    uint8_t RemainingAsked() const { return m_bRemainingAsked; }
+    uint8_t NoRecord() const { return m_bNoRecord; }
+    uint8_t RepetitionEnd() const { return m_bRepetitionEnd; }
+    uint8_t RuleSet() const { return m_nRules; }
+    uint8_t NewGameRules() const { return m_nNewGameRules; }
+    const CKaltoHistory &History() const { return m_History; }
+    const THighScores &HighScores() const { return m_aHighScores; }
+    uint16_t NewRecord() const { return m_nNewRecord; }
+
+    // The rule set the next game is played under (the game's --rules).
+    void SetNewGameRules(uint8_t nRules) { m_nNewGameRules = nRules; }
+    // Who is to move on the board shown before any game.
+    void SetTurn(bool bPlayerOne) { m_bTurnPlayerOne = bPlayerOne; }
+    // The person asked the expert for a hint: the game enters no high score.
+    void NoteHint() { m_bNoRecord |= KALTO_NO_RECORD_HINT; }
+    // Character nChar (0-2) of the name of high-score entry nEntry, as the player names it.
+    void SetScoreNameChar(uint32_t nEntry, int nChar, wchar_t ch);
+    void SetHighScore(int nEntry, const SHighScore &entry);
+    // The board as a saved game holds it (the phase is the flow's, and left out), and the same
+    // board put back as it is, with the pace of its phase, whether the remaining-seeds question
+    // was asked and its rule set: a restore, or a tool's or a test's position. The move being
+    // sown is listed anew from it.
+    SKaltoStoredBoard StoredBoard() const;
+    void RestoreBoard(const SKaltoStoredBoard &board);
+    void SetStepTimer(float fStepTimer) { m_fStepTimer = fStepTimer; }
+    void SetRemainingAsked(bool bAsked) { m_bRemainingAsked = bAsked; }
+    void SetRuleSet(uint8_t nRules) { m_nRules = nRules; }
+    // A position standing at the start of the game's history (a tool's game from a position).
+    void StartHistory(const SKaltoPosition &pos) { m_History.Start(pos); }
+
+private:
     CKaltoRulesHost *m_pHost;
     SRandomState *m_pRandom;
     CKaltoFlow *m_pFlow;
@@ -190,7 +231,6 @@ public:
     SKaltoMove m_Move;
     uint8_t m_bMoveReady;
 
-private:
     // A file of nCount entries from entry nFirst, after its version byte.
     bool ParseScores(const uint8_t *pData, size_t nSize, int nFirst, int nCount, uint8_t byVersion);
     std::vector<uint8_t> ScoresBytes(int nFirst, int nCount, uint8_t byVersion) const;

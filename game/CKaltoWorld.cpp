@@ -63,11 +63,11 @@ CKaltoWorld::CKaltoWorld()
     SRandomState &random = GetContext()->m_Random;
     m_Flow.SetStartPlace((int32_t)RandomBelow(random, 5));
     m_Look.fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
-    m_Rules.m_bTurnPlayerOne = 1;
+    m_Rules.SetTurn(true);
     m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
     const int nRules = KaltoRulesFromName(PlatformGetOptions().strRules.c_str());
     if (nRules >= 0)
-        m_Rules.m_nNewGameRules = (uint8_t)nRules;
+        m_Rules.SetNewGameRules((uint8_t)nRules);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -243,9 +243,9 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     if (!bRepetition)
         return;
     wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
-    ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
-    ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
-    const bool bAbapa = m_Rules.m_nRules == KALTO_RULES_ABAPA;
+    ScoreLine(szOne, 0, m_Rules.Stores()[KALTO_STORE_ONE].nSeeds, false);
+    ScoreLine(szTwo, 1, m_Rules.Stores()[KALTO_STORE_TWO].nSeeds, false);
+    const bool bAbapa = m_Rules.RuleSet() == KALTO_RULES_ABAPA;
     swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", KaltoText(bAbapa ? KT_REPETITION_ABAPA_HEAD : KT_REPETITION_HEAD),
              szOne, szTwo);
     AskDialog(KALTO_DIALOG_REPETITION, szMessage, KaltoText(bAbapa ? KT_REPETITION_ABAPA_2 : KT_REPETITION_2));
@@ -397,7 +397,7 @@ KRESULT CKaltoWorld::Update()
 
 void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
-    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
     m_Look.fHighlightAngle += fFrameTime * 100.0f;
     if (m_Look.fHighlightAngle > TWO_PI)
@@ -466,11 +466,11 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
     // The playable holes pulse on the person's turn, captured seeds glide to the store; the
     // deal, the computer's pause, the sowing and the end of the game change the board only at
     // the steps of their timer.
-    const int32_t nScreen = m_Flow.m_nScreen;
+    const int32_t nScreen = m_Flow.Screen();
     if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
         (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
         return WORLD_CHANGE_NOW;
-    return StepDelay(m_Rules.m_fStepTimer, m_Rules.StepRate(), m_fSpeedFactor);
+    return StepDelay(m_Rules.StepTimer(), m_Rules.StepRate(), m_fSpeedFactor);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -537,7 +537,7 @@ void CKaltoWorld::OpenPendingDialog()
         const int nButtons = pDialog ? pDialog->nButtons : 2;
         // A question about the game that has ended in the meantime is not asked.
         const bool bStale = pDialog && pDialog->bAboutGame &&
-                            (!m_Flow.IsPlayPhase() || m_Flow.m_nScreen == KALTO_SCREEN_GAME_OVER);
+                            (!m_Flow.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER);
         if (!bStale && m_pMessageBox)
         {
             wcsncpy(m_szDialogFirst, request.szFirst, K_MAX_PATH - 1);

@@ -176,7 +176,7 @@ protected:
     void UpdateReplay(float fFrameTime);
     void DrawReplay();
     // The screen shown: the flow's, or the replay over it.
-    int32_t ShownScreen() const { return m_Replay.IsOpen() ? KALTO_SCREEN_REPLAY : m_Flow.m_nScreen; }
+    int32_t ShownScreen() const { return m_Replay.IsOpen() ? KALTO_SCREEN_REPLAY : m_Flow.Screen(); }
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();

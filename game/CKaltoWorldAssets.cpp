@@ -373,7 +373,7 @@ void CKaltoWorld::SaveStoredFiles()
         NoteNotSaved(m_szHighScoreFile, strWhy);
     if (m_bKeepExpertScores && !m_Rules.SaveExpertScores(m_szExpertScoreFile, &strWhy))
         NoteNotSaved(m_szExpertScoreFile, strWhy);
-    if (m_bKeepSaveGame && !m_Flow.m_bNoGameInProgress && !m_Rules.SaveGame(m_szSaveGameFile, m_Look, &strWhy))
+    if (m_bKeepSaveGame && !m_Flow.NoGameInProgress() && !m_Rules.SaveGame(m_szSaveGameFile, m_Look, &strWhy))
         NoteNotSaved(m_szSaveGameFile, strWhy);
 }
 

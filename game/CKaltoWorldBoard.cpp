@@ -59,14 +59,14 @@ void CKaltoWorld::DrawCount(int nCount, float x, float y)
     swprintf(m_szLine, K_MAX_PATH, L"%d", nCount);
     Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, COUNT_SIZE);
     // Between two persons the count is written again, turned for the player across the board.
-    if (m_Replay.IsOpen() ? m_Replay.Level() < 0 : !m_Flow.m_bOnePlayer)
+    if (m_Replay.IsOpen() ? m_Replay.Level() < 0 : !m_Flow.OnePlayer())
         Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, -COUNT_SIZE);
 }
 
 bool CKaltoWorld::IsPlayableNow(int nHole) const
 {
-    return m_Rules.IsPersonTurn() && m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.m_aHoles[nHole].bPlayable &&
-           KaltoOnSide(nHole, m_Rules.m_bTurnPlayerOne != 0);
+    return m_Rules.IsPersonTurn() && m_Flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && m_Rules.Holes()[nHole].bPlayable &&
+           KaltoOnSide(nHole, m_Rules.TurnPlayerOne() != 0);
 }
 
 int CKaltoWorld::HitHole(float x, float y) const
@@ -74,8 +74,8 @@ int CKaltoWorld::HitHole(float x, float y) const
     int nHit = -1;
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
-        const SHole &hole = m_Rules.m_aHoles[i];
-        if (!hole.bPlayable || !KaltoOnSide(i, m_Rules.m_bTurnPlayerOne != 0))
+        const SHole &hole = m_Rules.Holes()[i];
+        if (!hole.bPlayable || !KaltoOnSide(i, m_Rules.TurnPlayerOne() != 0))
             continue;
         // Holes of some places nearly touch: the last one hit wins.
         const float *vPos = m_Look.avHole[i];
@@ -87,8 +87,8 @@ int CKaltoWorld::HitHole(float x, float y) const
 
 void CKaltoWorld::DrawPile(int nHole, float x, float y)
 {
-    const SHole &hole = m_Rules.m_aHoles[nHole];
-    const bool bSelected = nHole == m_Rules.m_nSelectedHole;
+    const SHole &hole = m_Rules.Holes()[nHole];
+    const bool bSelected = nHole == m_Rules.SelectedHole();
     const bool bPlayable = IsPlayableNow(nHole);
     const int nGlowQuad = !bSelected && !bPlayable ? -1 : hole.bCapturesNothing ? KALTO_QUAD_GLOW_RED : KALTO_QUAD_GLOW;
     // Each playable hole breathes one radian ahead of the one before.
@@ -118,7 +118,7 @@ void CKaltoWorld::LoadPendingBackground()
     if (!m_bBackgroundPending)
         return;
     m_bBackgroundPending = 0;
-    LoadBackground(m_Flow.m_nPlace);
+    LoadBackground(m_Flow.Place());
 }
 
 void CKaltoWorld::LoadBackground(int nPlace)
@@ -143,12 +143,12 @@ void CKaltoWorld::DrawBoard(bool bCollect)
     LoadPendingBackground();
     DrawFullScreen(m_pGameBackground, false);
 
-    if (m_Flow.m_bOnePlayer)
-        DrawStars(m_Flow.m_nDifficulty);
+    if (m_Flow.OnePlayer())
+        DrawStars(m_Flow.Difficulty());
 
     for (int s = 0; s < 2; ++s)
     {
-        const SStore &store = m_Rules.m_aStores[s];
+        const SStore &store = m_Rules.Stores()[s];
         if (store.nSeeds == 0)
             continue;
         C3DTexture *pSeeds = m_apSeeds[(store.nSeeds < 12 ? store.nSeeds : 12) - 1];
@@ -158,20 +158,20 @@ void CKaltoWorld::DrawBoard(bool bCollect)
         DrawSprite(pSeeds, vPos[0], vPos[1], KALTO_QUAD_PLAIN, 255, m_Look.afStoreAngle[s]);
     }
     for (int s = 0; s < 2; ++s)
-        if (m_Rules.m_aStores[s].nSeeds > 0)
-            DrawCount(m_Rules.m_aStores[s].nSeeds, m_Look.avStore[s][0], m_Look.avStore[s][1]);
+        if (m_Rules.Stores()[s].nSeeds > 0)
+            DrawCount(m_Rules.Stores()[s].nSeeds, m_Look.avStore[s][0], m_Look.avStore[s][1]);
 
     // Captured seeds glide to the mover's store while the collect step waits.
-    const float *vMover = m_Look.avStore[m_Rules.m_bTurnPlayerOne ? KALTO_STORE_ONE : KALTO_STORE_TWO];
+    const float *vMover = m_Look.avStore[m_Rules.TurnPlayerOne() ? KALTO_STORE_ONE : KALTO_STORE_TWO];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
-        const SHole &hole = m_Rules.m_aHoles[i];
+        const SHole &hole = m_Rules.Holes()[i];
         if (hole.nSeeds == 0)
             continue;
         float x = m_Look.avHole[i][0], y = m_Look.avHole[i][1];
         if (bCollect && hole.bTaken)
         {
-            const float t = m_Rules.m_fStepTimer;
+            const float t = m_Rules.StepTimer();
             x += (vMover[0] - x) * t;
             y += (vMover[1] - y) * t;
         }

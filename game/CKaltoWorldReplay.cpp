@@ -45,8 +45,8 @@ bool CKaltoWorld::OpenRecord(const SKaltoRecord &rec)
 
 void CKaltoWorld::OpenEndedGame()
 {
-    OpenReplay(m_RecordStart, m_aRecordMoves.data(), m_aRecordMoves.size(), m_Flow.m_nPlace,
-               m_Flow.m_bOnePlayer ? m_Flow.m_nDifficulty : -1);
+    OpenReplay(m_RecordStart, m_aRecordMoves.data(), m_aRecordMoves.size(), m_Flow.Place(),
+               m_Flow.OnePlayer() ? m_Flow.Difficulty() : -1);
 }
 
 void CKaltoWorld::OpenReplay(const SKaltoPosition &start, const uint8_t *pMoves, size_t nMoves, int nPlace,
@@ -55,14 +55,14 @@ void CKaltoWorld::OpenReplay(const SKaltoPosition &start, const uint8_t *pMoves,
     if (!m_Replay.Open(start, pMoves, nMoves, nPlace, nLevel))
         return;
     // The board of the game just ended has its place's background already.
-    m_nReplayBackground = !m_bBackgroundPending && m_Replay.Place() == m_Flow.m_nPlace ? m_Replay.Place() : -1;
+    m_nReplayBackground = !m_bBackgroundPending && m_Replay.Place() == m_Flow.Place() ? m_Replay.Place() : -1;
     UsePlaceShadow(m_Replay.Place());
 }
 
 void CKaltoWorld::LeaveReplay()
 {
     m_Replay.Close();
-    UsePlaceShadow(m_Flow.m_nPlace);
+    UsePlaceShadow(m_Flow.Place());
 }
 
 void CKaltoWorld::UsePlaceShadow(int nPlace)

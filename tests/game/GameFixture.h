@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RulesEdit.h"
 #include "game/CKaltoWorld.h"
 #include "params/CParameterText.h"
 

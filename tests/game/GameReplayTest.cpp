@@ -162,10 +162,10 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     StartGame(false, 0, 2);
     for (int k = 0; k < 3; ++k)
     {
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
         ASSERT_TRUE(TapMove());
     }
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(3);
     const auto before = StoredFiles(m_dir);
@@ -177,7 +177,7 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     EXPECT_EQ(3, replay.Moves());
     EXPECT_EQ(0, replay.Shown());
     EXPECT_EQ(2, replay.Place());
-    EXPECT_EQ(KALTO_SCREEN_END, Flow().m_nScreen) << "the end screen stays under the replay";
+    EXPECT_EQ(KALTO_SCREEN_END, Flow().Screen()) << "the end screen stays under the replay";
 
     // Right and the right arrow step on, sowing at the pace of play; Left and the left arrow back.
     Key(VK_RIGHT);
@@ -200,7 +200,7 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     // its arrow.
     Key(VK_ESCAPE);
     EXPECT_FALSE(m_pWorld->IsReplaying());
-    EXPECT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_END, Flow().Screen());
     Frames(1);
     ASSERT_TRUE(m_pWorld->GetFocus().IsFocused(KALTO_ID_ARROW)) << "Enter goes on, as it always has";
     Key(VK_TAB);
@@ -209,7 +209,7 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     EXPECT_EQ(0, replay.Shown()) << "from the start again";
     Tap(Taps::REPLAY_LEAVE[0], Taps::REPLAY_LEAVE[1]);
     EXPECT_FALSE(m_pWorld->IsReplaying());
-    EXPECT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_END, Flow().Screen());
     Frames(3);
     EXPECT_TRUE(before == StoredFiles(m_dir)) << "the replay wrote nothing";
 }

@@ -32,7 +32,7 @@ protected:
     {
         Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
         Tap(270, 240);
-        ASSERT_EQ(KALTO_LEVEL_EXPERT, Flow().m_nDifficulty);
+        ASSERT_EQ(KALTO_LEVEL_EXPERT, Flow().Difficulty());
     }
     // Frames go on, as the game's do, until the tables' thread has ended and its tables are taken.
     bool WaitForTables()
@@ -54,10 +54,10 @@ protected:
     int ExpertsTables()
     {
         Tap(130, 280);   // a place
-        EXPECT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         EXPECT_TRUE(TapMove());
-        EXPECT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
-        EXPECT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }, 4000));
+        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }, 4000));
         return m_pWorld->Hint().TablesSeeds();
     }
     // A new start, with no game to restore.

@@ -59,20 +59,20 @@ Bytes Encode(const SRulesFixture &f)
 // A game of two persons played for a few moves through the phases; stops in await-move.
 void PlaySomeMoves(SRulesFixture &f, int nMoves)
 {
-    f.flow.m_nPlace = 2;
-    f.flow.m_bNoGameInProgress = 0;
-    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
+    SetPlace(f.flow, 2);
+    SetNoGameInProgress(f.flow, 0);
+    SetScreen(f.flow, KALTO_SCREEN_DEAL);
     f.rules.NewGame();
-    while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
+    while (f.flow.Screen() == KALTO_SCREEN_DEAL)
         f.rules.StepPhase();
     for (int m = 0; m < nMoves; ++m)
     {
-        int nFirst = f.rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+        int nFirst = f.rules.TurnPlayerOne() ? KALTO_SIDE_HOLES : 0;
         for (int h = nFirst + KALTO_SIDE_HOLES - 1; h >= nFirst; --h)
             if (f.rules.SelectHole(h))
                 break;
         f.FinishMove();
-        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
     }
 }
 
@@ -148,10 +148,10 @@ TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
     SRulesFixture f;
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
-        f.rules.m_aHighScores[i].nScore = 28 + i;
-        f.rules.m_aHighScores[i].szName[0] = (wchar_t)(L'A' + i);
-        f.rules.m_aHighScores[i].szName[1] = L'0' + i % 10;
-        f.rules.m_aHighScores[i].szName[2] = i == 19 ? 0x00E9 : L' ';   // written, read back as '?'
+        SetScore(f.rules, i, 28 + i);
+        f.rules.SetScoreNameChar(i, 0, (wchar_t)(L'A' + i));
+        f.rules.SetScoreNameChar(i, 1, L'0' + i % 10);
+        f.rules.SetScoreNameChar(i, 2, i == 19 ? 0x00E9 : L' ');   // written, read back as '?'
     }
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     Bytes data = Read(Narrow("Kalto.high.score"));
@@ -168,18 +168,18 @@ TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
     g.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
-        EXPECT_EQ(g.rules.m_aHighScores[i].nScore, f.rules.m_aHighScores[i].nScore);
-        std::wstring strName = f.rules.m_aHighScores[i].szName;
+        EXPECT_EQ(g.rules.HighScores()[i].nScore, f.rules.HighScores()[i].nScore);
+        std::wstring strName = f.rules.HighScores()[i].szName;
         if (i == 19)
             strName[2] = L'?';
-        EXPECT_EQ(std::wstring(g.rules.m_aHighScores[i].szName), strName);
+        EXPECT_EQ(std::wstring(g.rules.HighScores()[i].szName), strName);
     }
 }
 
 TEST_F(FilesTest, DamagedHighScoresAreReset)
 {
     SRulesFixture good;
-    good.rules.m_aHighScores[0].nScore = 40;
+    SetScore(good.rules, 0, 40);
     ASSERT_TRUE(good.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     Bytes valid = Read(Narrow("Kalto.high.score"));
 
@@ -190,9 +190,9 @@ TEST_F(FilesTest, DamagedHighScoresAreReset)
     {
         Write(Narrow("Kalto.high.score"), data);
         SRulesFixture f;
-        f.rules.m_aHighScores[3].nScore = 9;
+        SetScore(f.rules, 3, 9);
         f.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
-        for (const SHighScore &entry : f.rules.m_aHighScores)
+        for (const SHighScore &entry : f.rules.HighScores())
         {
             EXPECT_EQ(entry.nScore, 0u);
             EXPECT_EQ(std::wstring(entry.szName), L"AAA");
@@ -203,9 +203,9 @@ TEST_F(FilesTest, DamagedHighScoresAreReset)
     }
     // A file that does not open leaves the table.
     SRulesFixture f;
-    f.rules.m_aHighScores[3].nScore = 9;
+    SetScore(f.rules, 3, 9);
     f.rules.LoadHighScores(Wide("missing").c_str());
-    EXPECT_EQ(f.rules.m_aHighScores[3].nScore, 9u);
+    EXPECT_EQ(f.rules.HighScores()[3].nScore, 9u);
 }
 
 TEST_F(FilesTest, HighScoreNameIsAtMostThreeCharacters)
@@ -226,7 +226,7 @@ TEST_F(FilesTest, HighScoreNameIsAtMostThreeCharacters)
     Write(Narrow("Kalto.high.score"), data);
     f.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
-        EXPECT_EQ(std::wstring(f.rules.m_aHighScores[i].szName), L"XYZ");
+        EXPECT_EQ(std::wstring(f.rules.HighScores()[i].szName), L"XYZ");
 }
 
 TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
@@ -239,25 +239,26 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
     for (const SCase &c : aCases)
     {
         SRulesFixture f;
-        f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
+        SetDifficulty(f.flow, KALTO_LEVEL_MEDIUM);
         const uint32_t anScores[5] = { 30, 25, 20, 15, 10 };
         const wchar_t *aszNames[5] = { L"BOB", L"EVE", L"IAN", L"JOE", L"KIM" };
-        SHighScore *pTable = &f.rules.m_aHighScores[KALTO_HIGH_SCORE_ENTRIES];
         for (int i = 0; i < 5; ++i)
         {
-            pTable[i].nScore = anScores[i];
-            wcscpy(pTable[i].szName, aszNames[i]);
+            SHighScore entry = { anScores[i], {} };
+            wcscpy(entry.szName, aszNames[i]);
+            f.rules.SetHighScore(KALTO_HIGH_SCORE_ENTRIES + i, entry);
         }
-        f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)c.nScore;
+        const SHighScore *pTable = &f.rules.HighScores()[KALTO_HIGH_SCORE_ENTRIES];
+        SetStoreSeeds(f.rules, KALTO_STORE_ONE, (uint8_t)c.nScore);
         f.rules.AddHighScore();
         if (c.nPosition < 0)
         {
-            EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
+            EXPECT_EQ(f.rules.NewRecord(), KALTO_NO_RECORD);
             for (int i = 0; i < 5; ++i)
                 EXPECT_EQ(pTable[i].nScore, anScores[i]);
             continue;
         }
-        EXPECT_EQ(f.rules.m_nNewRecord, 16 + c.nPosition);
+        EXPECT_EQ(f.rules.NewRecord(), 16 + c.nPosition);
         for (int i = 0, k = 0; i < 5; ++i)
         {
             if (i == c.nPosition)
@@ -271,8 +272,8 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
             ++k;
         }
         // The other tables are untouched.
-        EXPECT_EQ(f.rules.m_aHighScores[0].nScore, 0u);
-        EXPECT_EQ(f.rules.m_aHighScores[10].nScore, 0u);
+        EXPECT_EQ(f.rules.HighScores()[0].nScore, 0u);
+        EXPECT_EQ(f.rules.HighScores()[10].nScore, 0u);
     }
 }
 
@@ -281,12 +282,13 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
 TEST_F(FilesTest, ExpertScoresKeepAFileOfTheirOwn)
 {
     SRulesFixture f;
-    f.rules.m_aHighScores[15].nScore = 7;   // the file's fourth table, kept as read
-    f.flow.m_nDifficulty = KALTO_LEVEL_EXPERT;
-    f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = 26;
+    SetScore(f.rules, 15, 7);   // the file's fourth table, kept as read
+    SetDifficulty(f.flow, KALTO_LEVEL_EXPERT);
+    SetStoreSeeds(f.rules, KALTO_STORE_ONE, 26);
     f.rules.AddHighScore();
-    EXPECT_EQ(f.rules.m_nNewRecord, KALTO_LEVEL_EXPERT * 16);
-    wcscpy(f.rules.m_aHighScores[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES].szName, L"JIM");
+    EXPECT_EQ(f.rules.NewRecord(), KALTO_LEVEL_EXPERT * 16);
+    for (int c = 0; c < 3; ++c)
+        f.rules.SetScoreNameChar(KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, c, L"JIM"[c]);
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     ASSERT_TRUE(f.rules.SaveExpertScores(Wide("Kalto.expert.score").c_str()));
     Bytes scores = Read(Narrow("Kalto.high.score")), expert = Read(Narrow("Kalto.expert.score"));
@@ -302,28 +304,28 @@ TEST_F(FilesTest, ExpertScoresKeepAFileOfTheirOwn)
     SRulesFixture g;
     EXPECT_EQ(g.rules.LoadHighScores(Wide("Kalto.high.score").c_str()), KALTO_FILE_READ);
     EXPECT_EQ(g.rules.LoadExpertScores(Wide("Kalto.expert.score").c_str()), KALTO_FILE_READ);
-    const SHighScore &best = g.rules.m_aHighScores[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES];
+    const SHighScore &best = g.rules.HighScores()[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES];
     EXPECT_EQ(best.nScore, 26u);
     EXPECT_EQ(std::wstring(best.szName), L"JIM");
-    EXPECT_EQ(g.rules.m_aHighScores[15].nScore, 7u);
+    EXPECT_EQ(g.rules.HighScores()[15].nScore, 7u);
 
     expert.resize(40);
     Write(Narrow("Kalto.expert.score"), expert);
     EXPECT_EQ(g.rules.LoadExpertScores(Wide("Kalto.expert.score").c_str()), KALTO_FILE_DAMAGED);
     EXPECT_EQ(best.nScore, 0u);
-    EXPECT_EQ(g.rules.m_aHighScores[15].nScore, 7u);
+    EXPECT_EQ(g.rules.HighScores()[15].nScore, 7u);
 }
 
 TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
 {
     SRulesFixture f;
     PlaySomeMoves(f, 3);
-    ASSERT_TRUE(f.rules.SelectHole(f.rules.m_bTurnPlayerOne ? 9 : 3) || f.rules.SelectHole(f.rules.m_bTurnPlayerOne ? 10 : 4));
+    ASSERT_TRUE(f.rules.SelectHole(f.rules.TurnPlayerOne() ? 9 : 3) || f.rules.SelectHole(f.rules.TurnPlayerOne() ? 10 : 4));
     f.rules.StepPhase();   // one seed sown: a sowing in progress
-    f.rules.m_fStepTimer = 0.25f;
+    f.rules.SetStepTimer(0.25f);
     f.host.look.fHighlightAngle = 1.5f;
-    f.flow.m_bOnePlayer = 1;
-    f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
+    SetOnePlayer(f.flow, 1);
+    SetDifficulty(f.flow, KALTO_LEVEL_MEDIUM);
     ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look));
     Bytes data = Read(Narrow("Kalto.savegame"));
     ASSERT_EQ(data.size(), 138u);
@@ -335,11 +337,11 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
     EXPECT_EQ(GetU32(data, 14), 2u);
     EXPECT_EQ(data[18], 1);
     EXPECT_EQ(GetU32(data, 19), 0x3E800000u);   // 0.25f
-    EXPECT_EQ(data[27], f.rules.m_bTurnPlayerOne);
-    EXPECT_EQ(data[28], f.rules.m_nSelectedHole);
-    EXPECT_EQ(data[30], f.rules.m_aStores[KALTO_STORE_ONE].nSeeds);
+    EXPECT_EQ(data[27], f.rules.TurnPlayerOne());
+    EXPECT_EQ(data[28], f.rules.SelectedHole());
+    EXPECT_EQ(data[30], f.rules.Stores()[KALTO_STORE_ONE].nSeeds);
     for (int i = 0; i < KALTO_HOLES; ++i)
-        EXPECT_EQ(data[42 + 8 * i], f.rules.m_aHoles[i].nSeeds);
+        EXPECT_EQ(data[42 + 8 * i], f.rules.Holes()[i].nSeeds);
 
     SRulesFixture g(99);
     ASSERT_TRUE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str()));
@@ -353,9 +355,9 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
     f.FinishMove();
     g.FinishMove();
     EXPECT_EQ(g.Counts(), f.Counts());
-    EXPECT_EQ(g.rules.m_aStores[0].nSeeds, f.rules.m_aStores[0].nSeeds);
-    EXPECT_EQ(g.rules.m_aStores[1].nSeeds, f.rules.m_aStores[1].nSeeds);
-    EXPECT_EQ(g.rules.m_bTurnPlayerOne, f.rules.m_bTurnPlayerOne);
+    EXPECT_EQ(g.rules.Stores()[0].nSeeds, f.rules.Stores()[0].nSeeds);
+    EXPECT_EQ(g.rules.Stores()[1].nSeeds, f.rules.Stores()[1].nSeeds);
+    EXPECT_EQ(g.rules.TurnPlayerOne(), f.rules.TurnPlayerOne());
 }
 
 TEST_F(FilesTest, WhichSavedGamesAreOffered)
@@ -423,11 +425,11 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     SRulesFixture play;
     PlaySomeMoves(play, 4);
     Bytes await = Encode(play);
-    bool bOne = play.rules.m_bTurnPlayerOne;
+    bool bOne = play.rules.TurnPlayerOne();
     int nOwnFirst = bOne ? KALTO_SIDE_HOLES : 0;
     int nOwn = -1;
     for (int h = nOwnFirst; h < nOwnFirst + KALTO_SIDE_HOLES && nOwn < 0; ++h)
-        if (play.rules.m_aHoles[h].nSeeds >= 2)
+        if (play.rules.Holes()[h].nSeeds >= 2)
             nOwn = h;
     ASSERT_GE(nOwn, 0);
     ASSERT_TRUE(play.rules.SelectHole(nOwn));
@@ -435,8 +437,8 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     Bytes sowing = Encode(play);
 
     SRulesFixture dealing;
-    dealing.flow.m_bNoGameInProgress = 0;
-    dealing.flow.m_nScreen = KALTO_SCREEN_DEAL;
+    SetNoGameInProgress(dealing.flow, 0);
+    SetScreen(dealing.flow, KALTO_SCREEN_DEAL);
     dealing.rules.NewGame();
     for (int i = 0; i < 3; ++i)
         dealing.rules.StepPhase();
@@ -526,7 +528,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
         EXPECT_FALSE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
         EXPECT_FALSE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look)) << c.szWhat;
         EXPECT_EQ(Encode(g), before) << c.szWhat;
-        EXPECT_EQ(g.flow.m_nScreen, KALTO_SCREEN_MENU) << c.szWhat;
+        EXPECT_EQ(g.flow.Screen(), KALTO_SCREEN_MENU) << c.szWhat;
     }
     // The undamaged copies restore.
     for (const Bytes &data : { await, sowing, deal })
@@ -544,7 +546,7 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
     SRulesFixture play;
     PlaySomeMoves(play, 5);
     Bytes data = Encode(play);
-    bool bOne = play.rules.m_bTurnPlayerOne;
+    bool bOne = play.rules.TurnPlayerOne();
     int nEmpty = -1;
     for (int h = 0; h < KALTO_HOLES; ++h)
         if (data[42 + 8 * h] == 0 && KaltoOnSide(h, bOne))
@@ -562,8 +564,8 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
     KaltoPreparePosition(pos);
     for (int h = 0; h < KALTO_HOLES; ++h)
     {
-        EXPECT_EQ(g.rules.m_aHoles[h].bPlayable, pos.aPlayable[h]) << h;
-        EXPECT_EQ(g.rules.m_aHoles[h].bCapturesNothing, pos.aCapturesNothing[h]) << h;
+        EXPECT_EQ(g.rules.Holes()[h].bPlayable, pos.aPlayable[h]) << h;
+        EXPECT_EQ(g.rules.Holes()[h].bCapturesNothing, pos.aCapturesNothing[h]) << h;
     }
     EXPECT_FALSE(g.rules.SelectHole(nEmpty));
 }
@@ -587,7 +589,7 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
     void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     f.options.fMusicVolume = 0.1f;
-    f.rules.m_aHighScores[0].nScore = 44;
+    SetScore(f.rules, 0, 44);
     f.rules.StepPhase();
     std::string astrWhy[3];
     const bool abSaved[3] = { CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options, &astrWhy[0]),
