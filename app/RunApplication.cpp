@@ -11,6 +11,7 @@
 #include "app/WindowSizeFile.h"
 #include "game/CKaltoWorld.h"
 #include "game/KaltoCatalog.h"
+#include "game/KaltoTables.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
 #include "params/EmbeddedTexts.h"
@@ -220,13 +221,16 @@ namespace
 // minute is no save in progress.
 void RemoveLeftovers()
 {
-    static const char *const s_aszStored[] = {"Kalto.options", "Kalto.savegame", "Kalto.high.score",
-                                              "Kalto.high.score.damaged", "Kalto.window", "Kalto.moves",
-                                              "Kalto.expert.score"};
+    // The expert's endgame tables, which the game builds beside the stored files, are left so too.
+    const std::string strTables = CKaltoTables::DefaultName(CKaltoTableKeeper::GAME_SEEDS, KALTO_RULES_KALTO);
+    const std::string strAbapaTables = CKaltoTables::DefaultName(CKaltoTableKeeper::GAME_SEEDS, KALTO_RULES_ABAPA);
+    const char *const aszStored[] = {"Kalto.options", "Kalto.savegame", "Kalto.high.score",
+                                     "Kalto.high.score.damaged", "Kalto.window", "Kalto.moves",
+                                     "Kalto.expert.score", strTables.c_str(), strAbapaTables.c_str()};
     char szFolder[K_MAX_PATH * 4];
     if (!PlatformToUtf8(g_szStoredFolder, szFolder, sizeof(szFolder)))
         return;
-    if (int n = PlatformRemoveLeftovers(szFolder, s_aszStored, sizeof(s_aszStored) / sizeof(s_aszStored[0]), 60))
+    if (int n = PlatformRemoveLeftovers(szFolder, aszStored, sizeof(aszStored) / sizeof(aszStored[0]), 60))
         LogMessage(g_szLogFile, 1, L"# RunApplication removed %d temporary file(s) an earlier run left in \"%ls\"\n", n,
                    g_szStoredFolder);
 }

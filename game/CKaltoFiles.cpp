@@ -2,7 +2,8 @@
 // (241 bytes) and the expert's table (61 bytes), little-endian without padding. A saved game is restored only
 // when every field is in range and its seeds and flags could have come from a real game, so a
 // damaged or hostile file can neither crash the game nor leave the board in a state the rules
-// cannot handle.
+// cannot handle. The readers and writers work on the files' bytes; the files themselves are
+// read whole and replaced whole through the platform's file paths.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -77,28 +78,32 @@ bool NarrowPath(const wchar_t *szPath, char *szOut, size_t nOut)
     return true;
 }
 
-// Opens a stored file to read. A FIFO, a device or a folder in its place is never opened for
-// good (it would hold the start), and counts as a file that cannot be read.
-EKaltoFileRead OpenRead(const wchar_t *szPath, FILE **ppFile, std::string *pstrWhy)
+// Reads a stored file whole into aData (nCapacity bytes at most: *pbLonger says whether there
+// was more). Only regular files are opened: a FIFO, a device or a folder in its place is never
+// opened for good (it would hold the start), and counts as a file that cannot be read; nor is
+// a file that failed part-way, whatever came before the failure.
+EKaltoFileRead ReadStored(const wchar_t *szPath, uint8_t *aData, size_t nCapacity, size_t *pnRead, bool *pbLonger,
+                          std::string *pstrWhy)
 {
     char szNarrow[NARROW_PATH];
-    *ppFile = nullptr;
+    FILE *pFile = nullptr;
+    *pnRead = 0;
+    if (pbLonger)
+        *pbLonger = false;
     if (!NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
         return KALTO_FILE_MISSING;
-    switch (PlatformOpenRegular(szNarrow, ppFile, nullptr, pstrWhy))
+    switch (PlatformOpenRegular(szNarrow, &pFile, nullptr, pstrWhy))
     {
     case PLATFORM_OPENED:
-        return KALTO_FILE_READ;
+        break;
     case PLATFORM_MISSING:
         return KALTO_FILE_MISSING;
     default:
         return KALTO_FILE_UNREADABLE;
     }
-}
-
-// A stream that failed part-way was not read, whatever came before the failure.
-EKaltoFileRead CloseRead(FILE *pFile, std::string *pstrWhy)
-{
+    *pnRead = fread(aData, 1, nCapacity, pFile);
+    if (pbLonger && *pnRead == nCapacity)
+        *pbLonger = fgetc(pFile) != EOF;
     const bool bFailed = ferror(pFile) != 0;
     const int nErrno = errno;
     fclose(pFile);
@@ -109,6 +114,8 @@ EKaltoFileRead CloseRead(FILE *pFile, std::string *pstrWhy)
     return KALTO_FILE_UNREADABLE;
 }
 
+// The whole of a buffer as the file at szPath, through the platform's replacing writer (a
+// temporary file renamed over the old one).
 bool WriteReplacing(const wchar_t *szPath, const uint8_t *pData, size_t nSize, std::string *pstrWhy)
 {
     char szNarrow[NARROW_PATH];
@@ -119,11 +126,6 @@ bool WriteReplacing(const wchar_t *szPath, const uint8_t *pData, size_t nSize, s
         return false;
     }
     return PlatformWriteFile(szNarrow, pData, nSize, pstrWhy);
-}
-
-size_t ReadUpTo(FILE *pFile, uint8_t *pData, size_t nSize)
-{
-    return pFile ? fread(pData, 1, nSize, pFile) : 0;
 }
 
 uint32_t GetU32(const uint8_t *p)
@@ -189,20 +191,20 @@ bool Has(const SGameRecord &rec, size_t nAt, size_t nSize)
     return rec.nBytes >= nAt + nSize;
 }
 
-void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoRules &rules, SGameRecord &rec)
+void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoFlow &flow, float fHighlightAngle, SGameRecord &rec)
 {
     rec.nBytes = nBytes;
     rec.dwVersion = Has(rec, 0, 4) ? GetU32(pData) : 0;
-    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : rules.m_pFlow->m_bNoGameInProgress;
-    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : rules.m_pFlow->m_nScreen;
-    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : rules.m_pFlow->m_bOnePlayer;
-    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : rules.m_pFlow->m_nDifficulty;
-    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : rules.m_pFlow->m_nPlace;
+    rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : flow.NoGameInProgress();
+    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : flow.Screen();
+    rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : flow.OnePlayer();
+    rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : flow.Difficulty();
+    rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : flow.Place();
     // From here on the defaults are NewGame's (its random angles and coin toss are stood in
     // for by 0: no check below depends on them when they are missing).
     rec.board.nSowOffset = Has(rec, AT_SOW_OFFSET, 1) ? pData[AT_SOW_OFFSET] : 0;
     rec.fStepTimer = Has(rec, AT_STEP_TIMER, 4) ? GetF32(pData + AT_STEP_TIMER) : 0.0f;
-    rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : rules.m_fHighlightAngle;
+    rec.fHighlightAngle = Has(rec, AT_HIGHLIGHT, 4) ? GetF32(pData + AT_HIGHLIGHT) : fHighlightAngle;
     rec.board.bTurnPlayerOne = Has(rec, AT_TURN, 1) ? pData[AT_TURN] : 0;
     rec.board.nSelectedHole = Has(rec, AT_SELECTED, 1) ? pData[AT_SELECTED] : (uint8_t)KALTO_NO_HOLE;
     rec.bRemainingAsked = Has(rec, AT_REMAINING, 1) ? pData[AT_REMAINING] : 0;
@@ -253,12 +255,12 @@ bool ValidateGame(SGameRecord &rec)
     return CKaltoRules::ValidateStoredBoard(rec.board);
 }
 
-bool ReadGameRecord(FILE *pFile, const CKaltoRules &rules, SGameRecord &rec)
+bool ReadGameRecord(const uint8_t *pData, size_t nSize, const CKaltoFlow &flow, float fHighlightAngle,
+                    SGameRecord &rec)
 {
-    uint8_t aData[SAVEGAME_RULES_SIZE] = {};
-    size_t n = ReadUpTo(pFile, aData, sizeof(aData));
-    DecodeGame(aData, n, rules, rec);
-    return n >= 4;
+    // Only the record's own bytes count: anything after them is not looked at.
+    DecodeGame(pData, nSize < (size_t)SAVEGAME_RULES_SIZE ? nSize : (size_t)SAVEGAME_RULES_SIZE, flow, fHighlightAngle, rec);
+    return nSize >= 4;
 }
 
 // Only a game whose board is dealt (or being dealt) and that has not ended is a game to
@@ -270,59 +272,56 @@ bool IsResumable(SGameRecord &rec)
 }
 } // namespace
 
-void CKaltoRules::LoadOptionsFrom(FILE *pFile)
+void CKaltoRules::ParseOptions(const uint8_t *pData, size_t nSize, SKaltoOptions &options)
 {
     // A sixth byte 1 keeps the game silent; a file without it is one that never was.
-    uint8_t aData[OPTIONS_SIZE + 1];
-    const size_t nRead = ReadUpTo(pFile, aData, sizeof(aData));
-    if (nRead < OPTIONS_SIZE || aData[0] != OPTIONS_VERSION)
+    if (nSize < OPTIONS_SIZE || pData[0] != OPTIONS_VERSION)
         return;
-    m_bMute = nRead > OPTIONS_SIZE && aData[OPTIONS_SIZE] == 1;
+    options.bMute = nSize > OPTIONS_SIZE && pData[OPTIONS_SIZE] == 1;
     // A damaged volume must not reach the music: a non-finite one is ignored, one outside
     // 0-1 is brought back into range.
-    float fVolume = GetF32(aData + 1);
+    float fVolume = GetF32(pData + 1);
     if (!std::isfinite(fVolume))
         return;
-    m_fMusicVolume = fVolume < 0.0f ? 0.0f : (fVolume > 1.0f ? 1.0f : fVolume);
+    options.fMusicVolume = fVolume < 0.0f ? 0.0f : (fVolume > 1.0f ? 1.0f : fVolume);
 }
 
-EKaltoFileRead CKaltoRules::LoadOptions(const wchar_t *szPath, std::string *pstrWhy)
+std::vector<uint8_t> CKaltoRules::OptionsBytes(const SKaltoOptions &options)
 {
-    FILE *pFile;
-    const EKaltoFileRead eRead = OpenRead(szPath, &pFile, pstrWhy);
-    if (eRead != KALTO_FILE_READ)
-        return eRead;
-    const float fVolume = m_fMusicVolume;
-    const uint8_t bMute = m_bMute;
-    LoadOptionsFrom(pFile);
-    if (CloseRead(pFile, pstrWhy) == KALTO_FILE_READ)
-        return KALTO_FILE_READ;
-    m_fMusicVolume = fVolume;
-    m_bMute = bMute;
-    return KALTO_FILE_UNREADABLE;
+    std::vector<uint8_t> aData(options.bMute ? OPTIONS_SIZE + 1 : OPTIONS_SIZE);
+    aData[0] = OPTIONS_VERSION;
+    PutF32(aData.data() + 1, options.fMusicVolume);
+    if (options.bMute)
+        aData[OPTIONS_SIZE] = 1;
+    return aData;
 }
 
-bool CKaltoRules::SaveOptions(const wchar_t *szPath, std::string *pstrWhy) const
+EKaltoFileRead CKaltoRules::LoadOptions(const wchar_t *szPath, SKaltoOptions &options, std::string *pstrWhy)
 {
     uint8_t aData[OPTIONS_SIZE + 1];
-    aData[0] = OPTIONS_VERSION;
-    PutF32(aData + 1, m_fMusicVolume);
-    aData[OPTIONS_SIZE] = 1;
-    return WriteReplacing(szPath, aData, m_bMute ? OPTIONS_SIZE + 1 : OPTIONS_SIZE, pstrWhy);
+    size_t nRead;
+    const EKaltoFileRead eRead = ReadStored(szPath, aData, sizeof(aData), &nRead, nullptr, pstrWhy);
+    if (eRead == KALTO_FILE_READ)
+        ParseOptions(aData, nRead, options);
+    return eRead;
 }
 
-bool CKaltoRules::LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t byVersion)
+bool CKaltoRules::SaveOptions(const wchar_t *szPath, const SKaltoOptions &options, std::string *pstrWhy)
 {
-    uint8_t aData[HIGHSCORE_SIZE];
-    const size_t nSize = 1 + (size_t)nCount * HIGHSCORE_ENTRY_SIZE;
-    if (ReadUpTo(pFile, aData, nSize) < nSize || aData[0] != byVersion)
+    const std::vector<uint8_t> aData = OptionsBytes(options);
+    return WriteReplacing(szPath, aData.data(), aData.size(), pstrWhy);
+}
+
+bool CKaltoRules::ParseScores(const uint8_t *pData, size_t nSize, int nFirst, int nCount, uint8_t byVersion)
+{
+    if (nSize < 1 + (size_t)nCount * HIGHSCORE_ENTRY_SIZE || pData[0] != byVersion)
     {
         ResetHighScores(nFirst, nCount);
         return false;
     }
     for (int i = 0; i < nCount; ++i)
     {
-        const uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
+        const uint8_t *p = pData + 1 + i * HIGHSCORE_ENTRY_SIZE;
         SHighScore &entry = m_aHighScores[nFirst + i];
         // No game scores more than every seed, and a name is shown as one line of plain text.
         const uint32_t dwScore = GetU32(p);
@@ -337,15 +336,15 @@ bool CKaltoRules::LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t by
     return true;
 }
 
-bool CKaltoRules::LoadHighScoresFrom(FILE *pFile)
+bool CKaltoRules::ParseHighScores(const uint8_t *pData, size_t nSize)
 {
-    return LoadScoresFrom(pFile, 0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
+    return ParseScores(pData, nSize, 0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
 }
 
-bool CKaltoRules::LoadExpertScoresFrom(FILE *pFile)
+bool CKaltoRules::ParseExpertScores(const uint8_t *pData, size_t nSize)
 {
-    return LoadScoresFrom(pFile, KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES,
-                          EXPERT_SCORE_VERSION);
+    return ParseScores(pData, nSize, KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES,
+                       EXPERT_SCORE_VERSION);
 }
 
 EKaltoFileRead CKaltoRules::LoadHighScores(const wchar_t *szPath, std::string *pstrWhy)
@@ -362,38 +361,32 @@ EKaltoFileRead CKaltoRules::LoadExpertScores(const wchar_t *szPath, std::string 
 EKaltoFileRead CKaltoRules::LoadScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount,
                                        uint8_t byVersion)
 {
-    FILE *pFile;
-    const EKaltoFileRead eOpen = OpenRead(szPath, &pFile, pstrWhy);
-    if (eOpen != KALTO_FILE_READ)
-        return eOpen;
+    // The file's bytes, also kept aside as they are when the table is damaged, before the reset
+    // table is written over it.
+    uint8_t aData[4096];
+    size_t nRead;
+    bool bTooLarge;
+    const EKaltoFileRead eRead = ReadStored(szPath, aData, sizeof(aData), &nRead, &bTooLarge, pstrWhy);
+    if (eRead != KALTO_FILE_READ)
+        return eRead;
     SHighScore aKept[KALTO_HIGH_SCORE_HELD];
     memcpy(aKept, m_aHighScores, sizeof(aKept));
-    const bool bWhole = LoadScoresFrom(pFile, nFirst, nCount, byVersion);
-    // The damaged file's bytes, kept aside before the reset table is written over it.
-    uint8_t aCopy[4096];
-    size_t nCopy = 0;
-    bool bTooLarge = false;
-    if (!bWhole && fseek(pFile, 0, SEEK_SET) == 0)
-    {
-        nCopy = ReadUpTo(pFile, aCopy, sizeof(aCopy));
-        bTooLarge = nCopy == sizeof(aCopy) && fgetc(pFile) != EOF;
-    }
-    if (CloseRead(pFile, pstrWhy) != KALTO_FILE_READ || bTooLarge)
+    if (ParseScores(aData, nRead, nFirst, nCount, byVersion))
+        return KALTO_FILE_READ;
+    if (bTooLarge)
     {
         // A file far larger than a table is no table of ours: it is left whole, not cut to a copy.
-        if (bTooLarge && pstrWhy)
+        if (pstrWhy)
             *pstrWhy = "far larger than a high-score table: left as it is";
         memcpy(m_aHighScores, aKept, sizeof(aKept));
         return KALTO_FILE_UNREADABLE;
     }
-    if (bWhole)
-        return KALTO_FILE_READ;
     char szNarrow[NARROW_PATH];
     std::string strCopy, strWhy;
     if (NarrowPath(szPath, szNarrow, sizeof(szNarrow)))
         strCopy = std::string(szNarrow) + ".damaged";
     // Without its copy the damaged file is all the player has: it is then left as it is.
-    if (!strCopy.empty() && PlatformWriteFile(strCopy.c_str(), aCopy, nCopy, &strWhy))
+    if (!strCopy.empty() && PlatformWriteFile(strCopy.c_str(), aData, nRead, &strWhy))
     {
         if (pstrWhy)
             *pstrWhy = "damaged (too short or of another version): reset, a copy is kept in \"" + strCopy + "\"";
@@ -404,25 +397,13 @@ EKaltoFileRead CKaltoRules::LoadScores(const wchar_t *szPath, std::string *pstrW
     return KALTO_FILE_UNREADABLE;
 }
 
-bool CKaltoRules::SaveHighScores(const wchar_t *szPath, std::string *pstrWhy) const
+std::vector<uint8_t> CKaltoRules::ScoresBytes(int nFirst, int nCount, uint8_t byVersion) const
 {
-    return SaveScores(szPath, pstrWhy, 0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
-}
-
-bool CKaltoRules::SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy) const
-{
-    return SaveScores(szPath, pstrWhy, KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES,
-                      EXPERT_SCORE_VERSION);
-}
-
-bool CKaltoRules::SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount,
-                             uint8_t byVersion) const
-{
-    uint8_t aData[HIGHSCORE_SIZE];
+    std::vector<uint8_t> aData(1 + (size_t)nCount * HIGHSCORE_ENTRY_SIZE);
     aData[0] = byVersion;
     for (int i = 0; i < nCount; ++i)
     {
-        uint8_t *p = aData + 1 + i * HIGHSCORE_ENTRY_SIZE;
+        uint8_t *p = aData.data() + 1 + i * HIGHSCORE_ENTRY_SIZE;
         const SHighScore &entry = m_aHighScores[nFirst + i];
         PutU32(p, entry.nScore);
         for (int c = 0; c < 4; ++c)
@@ -434,34 +415,51 @@ bool CKaltoRules::SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nF
             p[5 + 2 * c] = (uint8_t)(ch >> 8);
         }
     }
-    return WriteReplacing(szPath, aData, 1 + (size_t)nCount * HIGHSCORE_ENTRY_SIZE, pstrWhy);
+    return aData;
 }
 
-bool CKaltoRules::HasResumableGameFrom(FILE *pFile) const
+std::vector<uint8_t> CKaltoRules::HighScoreBytes() const
+{
+    return ScoresBytes(0, KALTO_HIGH_SCORE_COUNT, HIGHSCORE_VERSION);
+}
+
+std::vector<uint8_t> CKaltoRules::ExpertScoreBytes() const
+{
+    return ScoresBytes(KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, KALTO_HIGH_SCORE_ENTRIES, EXPERT_SCORE_VERSION);
+}
+
+bool CKaltoRules::SaveHighScores(const wchar_t *szPath, std::string *pstrWhy) const
+{
+    const std::vector<uint8_t> aData = HighScoreBytes();
+    return WriteReplacing(szPath, aData.data(), aData.size(), pstrWhy);
+}
+
+bool CKaltoRules::SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy) const
+{
+    const std::vector<uint8_t> aData = ExpertScoreBytes();
+    return WriteReplacing(szPath, aData.data(), aData.size(), pstrWhy);
+}
+
+bool CKaltoRules::IsResumableGame(const uint8_t *pData, size_t nSize) const
 {
     SGameRecord rec;
-    return ReadGameRecord(pFile, *this, rec) && IsResumable(rec);
+    return ReadGameRecord(pData, nSize, *m_pFlow, 0.0f, rec) && IsResumable(rec);
 }
 
 bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead, std::string *pstrWhy) const
 {
-    FILE *pFile;
-    EKaltoFileRead eRead = OpenRead(szPath, &pFile, pstrWhy);
-    bool bResumable = false;
-    if (eRead == KALTO_FILE_READ)
-    {
-        bResumable = HasResumableGameFrom(pFile);
-        eRead = CloseRead(pFile, pstrWhy);
-    }
+    uint8_t aData[SAVEGAME_RULES_SIZE];
+    size_t nRead;
+    const EKaltoFileRead eRead = ReadStored(szPath, aData, sizeof(aData), &nRead, nullptr, pstrWhy);
     if (pRead)
         *pRead = eRead;
-    return bResumable && eRead == KALTO_FILE_READ;
+    return eRead == KALTO_FILE_READ && IsResumableGame(aData, nRead);
 }
 
-bool CKaltoRules::LoadGameFrom(FILE *pFile)
+bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook &look)
 {
     SGameRecord rec;
-    if (!ReadGameRecord(pFile, *this, rec))
+    if (!ReadGameRecord(pData, nSize, *m_pFlow, look.fHighlightAngle, rec))
         return false;
     if (rec.dwVersion != SAVEGAME_VERSION)
         return true;
@@ -474,7 +472,7 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
     m_nRules = rec.nRules;
     if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.board.nSowOffset;
     if (Has(rec, AT_STEP_TIMER, 4)) m_fStepTimer = rec.fStepTimer;
-    if (Has(rec, AT_HIGHLIGHT, 4)) m_fHighlightAngle = rec.fHighlightAngle;
+    if (Has(rec, AT_HIGHLIGHT, 4)) look.fHighlightAngle = rec.fHighlightAngle;
     if (Has(rec, AT_TURN, 1)) m_bTurnPlayerOne = rec.board.bTurnPlayerOne;
     if (Has(rec, AT_SELECTED, 1)) m_nSelectedHole = rec.board.nSelectedHole;
     if (Has(rec, AT_REMAINING, 1)) m_bRemainingAsked = rec.bRemainingAsked;
@@ -483,7 +481,7 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
         size_t at = k ? AT_STORE_TWO : AT_STORE_ONE;
         if (Has(rec, at, 1)) m_aStores[k].nSeeds = rec.board.anStoreSeeds[k];
         m_aStores[k].bSideEmpty = rec.board.abSideEmpty[k];
-        if (Has(rec, at + 2, 4)) m_aStores[k].fAngle = rec.afStoreAngle[k];
+        if (Has(rec, at + 2, 4)) look.afStoreAngle[k] = rec.afStoreAngle[k];
     }
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
@@ -493,34 +491,33 @@ bool CKaltoRules::LoadGameFrom(FILE *pFile)
         hole.bTaken = rec.board.abTaken[i];
         hole.bPlayable = rec.board.abPlayable[i];
         hole.bCapturesNothing = rec.board.abCapturesNothing[i];
-        if (Has(rec, at + 4, 4)) hole.fAngle = rec.afAngle[i];
+        if (Has(rec, at + 4, 4)) look.afHoleAngle[i] = rec.afAngle[i];
     }
     // Repetitions are counted afresh; a move still being sown starts the count when it ends.
-    if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+    if (m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE)
         m_History.Start(Position(), m_bRemainingAsked != 0);
     return true;
 }
 
-bool CKaltoRules::LoadGame(const wchar_t *szPath)
+bool CKaltoRules::LoadGame(const wchar_t *szPath, SKaltoBoardLook &look)
 {
-    FILE *pFile;
-    if (OpenRead(szPath, &pFile, nullptr) != KALTO_FILE_READ)
-        return false;
-    bool bOk = LoadGameFrom(pFile);
-    return CloseRead(pFile, nullptr) == KALTO_FILE_READ && bOk;
+    uint8_t aData[SAVEGAME_RULES_SIZE];
+    size_t nRead;
+    return ReadStored(szPath, aData, sizeof(aData), &nRead, nullptr, nullptr) == KALTO_FILE_READ &&
+           ParseGame(aData, nRead, look);
 }
 
-void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
+void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const
 {
     PutU32(aData, SAVEGAME_VERSION);
-    aData[AT_NO_GAME] = m_pFlow->m_bNoGameInProgress;
-    PutU32(aData + AT_SCREEN, (uint32_t)m_pFlow->m_nScreen);
-    aData[AT_ONE_PLAYER] = m_pFlow->m_bOnePlayer;
-    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_pFlow->m_nDifficulty);
-    PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->m_nPlace);
+    aData[AT_NO_GAME] = m_pFlow->NoGameInProgress();
+    PutU32(aData + AT_SCREEN, (uint32_t)m_pFlow->Screen());
+    aData[AT_ONE_PLAYER] = m_pFlow->OnePlayer();
+    PutU32(aData + AT_DIFFICULTY, (uint32_t)m_pFlow->Difficulty());
+    PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->Place());
     aData[AT_SOW_OFFSET] = m_nSowOffset;
     PutF32(aData + AT_STEP_TIMER, m_fStepTimer);
-    PutF32(aData + AT_HIGHLIGHT, m_fHighlightAngle);
+    PutF32(aData + AT_HIGHLIGHT, look.fHighlightAngle);
     aData[AT_TURN] = m_bTurnPlayerOne;
     aData[AT_SELECTED] = m_nSelectedHole;
     aData[AT_REMAINING] = m_bRemainingAsked;
@@ -529,7 +526,7 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
         uint8_t *p = aData + (k ? AT_STORE_TWO : AT_STORE_ONE);
         p[0] = m_aStores[k].nSeeds;
         p[1] = m_aStores[k].bSideEmpty;
-        PutF32(p + 2, m_aStores[k].fAngle);
+        PutF32(p + 2, look.afStoreAngle[k]);
     }
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
@@ -538,17 +535,23 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const
         p[1] = m_aHoles[i].bTaken;
         p[2] = m_aHoles[i].bPlayable;
         p[3] = m_aHoles[i].bCapturesNothing;
-        PutF32(p + 4, m_aHoles[i].fAngle);
+        PutF32(p + 4, look.afHoleAngle[i]);
     }
 }
 
-bool CKaltoRules::SaveGame(const wchar_t *szPath, std::string *pstrWhy) const
+std::vector<uint8_t> CKaltoRules::GameBytes(const SKaltoBoardLook &look) const
 {
-    uint8_t aData[SAVEGAME_RULES_SIZE];
-    EncodeGame(aData);
-    aData[AT_RULES] = m_nRules;
-    return WriteReplacing(szPath, aData, m_nRules == KALTO_RULES_KALTO ? (size_t)SAVEGAME_SIZE : (size_t)SAVEGAME_RULES_SIZE,
-                          pstrWhy);
+    std::vector<uint8_t> aData(m_nRules == KALTO_RULES_KALTO ? (size_t)SAVEGAME_SIZE : (size_t)SAVEGAME_RULES_SIZE);
+    EncodeGame(aData.data(), look);
+    if (aData.size() > AT_RULES)
+        aData[AT_RULES] = m_nRules;
+    return aData;
+}
+
+bool CKaltoRules::SaveGame(const wchar_t *szPath, const SKaltoBoardLook &look, std::string *pstrWhy) const
+{
+    const std::vector<uint8_t> aData = GameBytes(look);
+    return WriteReplacing(szPath, aData.data(), aData.size(), pstrWhy);
 }
 
 bool CKaltoRules::ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy) const

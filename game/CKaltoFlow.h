@@ -45,6 +45,13 @@ public:
     void Restore(uint8_t bNoGameInProgress, int32_t nScreen, uint8_t bOnePlayer, int32_t nDifficulty,
                  int32_t nPlace);
 
+    int32_t Screen() const { return m_nScreen; }
+    uint8_t OnePlayer() const { return m_bOnePlayer; }
+    int32_t Difficulty() const { return m_nDifficulty; }
+    int32_t Place() const { return m_nPlace; }
+    uint8_t NoGameInProgress() const { return m_bNoGameInProgress; }
+
+private:
     int32_t m_nScreen;
     uint8_t m_bOnePlayer;           // a game against the computer
     int32_t m_nDifficulty;          // the computer's level

@@ -8,8 +8,6 @@ CKaltoHint::CKaltoHint(const CKaltoTables *pTables) : m_pTables(pTables)
 {
     m_budget.nTimeMs = KALTO_GAME_EXPERT_TIME_MS;
     m_budget.nThreads = KaltoDefaultThreads();
-    if (pTables)
-        m_nTablesSeeds = pTables->Seeds();
 }
 
 CKaltoHint::~CKaltoHint()
@@ -95,15 +93,7 @@ void CKaltoHint::Run()
             nRequest = m_nAsked;
             m_bCancel = false;
         }
-        if (!m_pSearch)
-        {
-            ReadOwnTables();
-            m_pSearch.reset(new CKaltoSearch(m_pTables));
-        }
-        else
-            // Each request searches afresh, so a position gets the same answer whatever was
-            // asked before.
-            m_pSearch->Clear();
+        PrepareSearch(pos.nRules, CKaltoSearch::TableBitsFor(KALTO_EXPERT_HASH_MB));
         uint32_t dwMoves = m_pSearch->BestMoves(pos, limits, &gameLine);
         m_nAnswer = ((uint64_t)nRequest << 16) | (dwMoves & 0xFFFF);
     }

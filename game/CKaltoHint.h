@@ -4,8 +4,9 @@
 //
 // Implements: one worker thread (started at the first request), one search object cleared for
 // every request, cancelling a request by asking anew or by Cancel; the endgame tables of a
-// folder, read by the worker before its first search. Does not: draw random numbers (it answers
-// with every equal best move, and the game draws among them, or the hint takes the first).
+// folder, read by the worker before its first search, or tables handed over (OfferTables), each
+// used only for positions of its own rule set. Does not: draw random numbers (it answers with
+// every equal best move, and the game draws among them, or the hint takes the first).
 #pragma once
 
 #include <atomic>
@@ -28,9 +29,13 @@ public:
     // pTables may be null; they must outlive the hint.
     explicit CKaltoHint(const CKaltoTables *pTables = nullptr);
     // The largest sound tables file of szFolder (a damaged one is passed over) is read by the
-    // worker before its first search, when no tables were given. Call before the first request.
+    // worker before its first search of a rule set, when no tables were given or offered for it.
+    // Call before the first request.
     void SetTablesFolder(const std::string &strFolder) { m_strTablesFolder = strFolder; }
-    // The seeds of the tables the worker reads or has read: -1 none (yet).
+    // Tables read or built elsewhere: from the next search on, they stand in for those of their
+    // rule set that hold fewer seeds (and are dropped otherwise).
+    void OfferTables(std::unique_ptr<CKaltoTables> pTables);
+    // The seeds of the tables the last search used: -1 none (yet).
     int TablesSeeds() const { return m_nTablesSeeds.load(); }
     ~CKaltoHint();
     CKaltoHint(const CKaltoHint &) = delete;
@@ -56,13 +61,21 @@ public:
 
 private:
     void Run();
-    // The largest sound tables of the folder, when none were given (CKaltoHintShared.cpp).
-    void ReadOwnTables();
+    // Before a search of a position under nRules: tables offered since are taken, the folder's
+    // read once when there are none, and the search made anew when it has other tables than
+    // those of the rule set (CKaltoHintShared.cpp).
+    void PrepareSearch(int nRules, int nTableBits);
+    void ReadOwnTables(int nRules);
 
-    const CKaltoTables *m_pTables;
+    const CKaltoTables *m_pTables;   // given at construction
     std::string m_strTablesFolder;
-    std::unique_ptr<CKaltoTables> m_pOwnTables;   // read by the worker
+    // The tables of each rule set, read by the worker or offered; those searched with now.
+    std::unique_ptr<CKaltoTables> m_apOwnTables[KALTO_RULES_COUNT];
+    bool m_abFolderRead[KALTO_RULES_COUNT] = {};
+    const CKaltoTables *m_pSearchTables = nullptr;
     std::atomic<int> m_nTablesSeeds{ -1 };
+    std::mutex m_offerMutex;
+    std::unique_ptr<CKaltoTables> m_apOffered[KALTO_RULES_COUNT];   // guarded by m_offerMutex
     SKaltoSearchLimits m_budget;   // game thread only
     std::unique_ptr<CKaltoSearch> m_pSearch;   // made by the worker
     std::thread m_thread;

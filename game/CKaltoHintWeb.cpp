@@ -34,13 +34,7 @@ bool CKaltoHint::Ask(const SKaltoPosition &pos, const SKaltoSearchLimits &limits
     budget.pCancel = nullptr;
     if (budget.nTimeMs <= 0 || budget.nTimeMs > WEB_SEARCH_TIME_MS)
         budget.nTimeMs = WEB_SEARCH_TIME_MS;
-    if (!m_pSearch)
-    {
-        ReadOwnTables();
-        m_pSearch.reset(new CKaltoSearch(m_pTables, WEB_SEARCH_TABLE_BITS));
-    }
-    else
-        m_pSearch->Clear();
+    PrepareSearch(pos.nRules, WEB_SEARCH_TABLE_BITS);
     std::vector<SKaltoPosition> gameLine;
     if (pGameLine)
         gameLine = *pGameLine;

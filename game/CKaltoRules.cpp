@@ -5,7 +5,6 @@
 
 #include "game/KaltoBoard.h"
 #include "game/KaltoLevels.h"
-#include "game/KaltoPlaces.h"
 
 namespace
 {
@@ -28,9 +27,6 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bMoveReady = 0;
     m_nRules = KALTO_RULES_KALTO;
     m_nNewGameRules = KALTO_RULES_KALTO;
-    m_fMusicVolume = 0.5f;
-    m_bMute = 0;
-    m_fHighlightAngle = 0.0f;
     ResetHighScores();
 }
 
@@ -72,6 +68,8 @@ bool CKaltoRules::PlayerTwoSideEmpty() const
 
 void CKaltoRules::NewGame()
 {
+    // The piles' angles come first from the generator, then the coin toss.
+    float afHoleAngles[KALTO_HOLES], afStoreAngles[2];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
         SHole &hole = m_aHoles[i];
@@ -79,13 +77,13 @@ void CKaltoRules::NewGame()
         hole.bTaken = 0;
         hole.bPlayable = 1;
         hole.bCapturesNothing = 0;
-        hole.fAngle = RandomAngle();
+        afHoleAngles[i] = RandomAngle();
     }
     for (int i = 0; i < 2; ++i)
     {
         m_aStores[i].nSeeds = 0;
         m_aStores[i].bSideEmpty = 0;
-        m_aStores[i].fAngle = RandomAngle();
+        afStoreAngles[i] = RandomAngle();
     }
     m_bRemainingAsked = 0;
     m_bNoRecord = 0;
@@ -99,24 +97,8 @@ void CKaltoRules::NewGame()
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
     m_nNewRecord = KALTO_NO_RECORD;
-    m_pHost->RequestBackground(m_pFlow->m_nPlace);
-
-    // The world only ever picks places 0-4; anything else shows the first.
-    int nPlace = (m_pFlow->m_nPlace >= 0 && m_pFlow->m_nPlace < KALTO_PLACE_COUNT) ? m_pFlow->m_nPlace : 0;
-    const SPlacePositions &place = g_aPlaces[nPlace];
-    for (int i = 0; i < KALTO_HOLES; ++i)
-    {
-        m_aHoles[i].vPos[0] = place.aHoles[i].x;
-        m_aHoles[i].vPos[1] = place.aHoles[i].y;
-        m_aHoles[i].vPos[2] = 0.0f;
-    }
-    for (int i = 0; i < 2; ++i)
-    {
-        m_aStores[i].vPos[0] = place.aStores[i].x;
-        m_aStores[i].vPos[1] = place.aStores[i].y;
-        m_aStores[i].vPos[2] = 0.0f;
-    }
-    m_pHost->SetPlacePositions(nPlace);
+    m_pHost->RequestBackground(m_pFlow->Place());
+    m_pHost->SetBoardLook(m_pFlow->Place(), afHoleAngles, afStoreAngles);
 }
 
 bool CKaltoRules::PrepareMove()
@@ -205,7 +187,7 @@ void CKaltoRules::EndTurn()
     {
         m_bTurnPlayerOne = !m_bTurnPlayerOne;
         // A starvation is collected first and ends the game.
-        if (m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+        if (m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE)
             RecordPosition();
     }
 }
@@ -249,11 +231,11 @@ void CKaltoRules::RecordPosition()
 void CKaltoRules::FinishGame()
 {
     // A question still waiting may be answered after the game has ended.
-    if (!m_pFlow->IsPlayPhase() || m_pFlow->m_nScreen == KALTO_SCREEN_GAME_OVER)
+    if (!m_pFlow->IsPlayPhase() || m_pFlow->Screen() == KALTO_SCREEN_GAME_OVER)
         return;
     m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
-    if (m_pFlow->m_bOnePlayer && !m_bNoRecord &&
+    if (m_pFlow->OnePlayer() && !m_bNoRecord &&
         m_aStores[KALTO_STORE_ONE].nSeeds > m_aStores[KALTO_STORE_TWO].nSeeds)
         AddHighScore();
     // The host keeps the game's record from its history.
@@ -301,7 +283,7 @@ void CKaltoRules::SetPosition(const SKaltoPosition &pos, bool bRemainingAsked)
 
 bool CKaltoRules::CanTakeBack() const
 {
-    int nScreen = m_pFlow->m_nScreen;
+    int nScreen = m_pFlow->Screen();
     if (nScreen < KALTO_SCREEN_AWAIT_MOVE || nScreen > KALTO_SCREEN_COLLECT)
         return false;
     // A move being sown has not entered the history yet: it is the one taken back. Against the
@@ -309,7 +291,7 @@ bool CKaltoRules::CanTakeBack() const
     // first move would be finished for nothing.
     const int nFirst = nScreen == KALTO_SCREEN_AWAIT_MOVE ? 1 : 0;
     for (int n = nFirst; !m_History.IsEmpty() && n <= m_History.Moves(); ++n)
-        if (!m_pFlow->m_bOnePlayer || m_History.Back(n).pos.bTurnPlayerOne)
+        if (!m_pFlow->OnePlayer() || m_History.Back(n).pos.bTurnPlayerOne)
             return true;
     return false;
 }
@@ -320,10 +302,10 @@ bool CKaltoRules::TakeBack()
         return false;
     // A move being sown or collected is left unfinished (finished, it might end the game): it
     // has not entered the history, whose last position is the one before it.
-    const bool bInMove = m_pFlow->m_nScreen == KALTO_SCREEN_SOWING || m_pFlow->m_nScreen == KALTO_SCREEN_COLLECT;
+    const bool bInMove = m_pFlow->Screen() == KALTO_SCREEN_SOWING || m_pFlow->Screen() == KALTO_SCREEN_COLLECT;
     // Against the computer, back to a position with the person to move.
     int nBack = bInMove ? 0 : 1;
-    if (m_pFlow->m_bOnePlayer)
+    if (m_pFlow->OnePlayer())
     {
         const int nMoves = m_History.Moves();
         while (nBack <= nMoves && !m_History.Back(nBack).pos.bTurnPlayerOne)
@@ -343,7 +325,7 @@ bool CKaltoRules::TakeBack()
 
 bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<uint8_t> &aMoves, uint8_t bNoRecord)
 {
-    const int nScreen = m_pFlow->m_nScreen;
+    const int nScreen = m_pFlow->Screen();
     const bool bSowing = nScreen == KALTO_SCREEN_SOWING || nScreen == KALTO_SCREEN_COLLECT;
     m_bResumePending = 0;
     if (bSowing ? !m_History.IsEmpty() : (nScreen != KALTO_SCREEN_AWAIT_MOVE || m_History.IsEmpty()))
@@ -376,7 +358,7 @@ bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<u
 
 bool CKaltoRules::CanRedo() const
 {
-    return m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
+    return m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
 }
 
 bool CKaltoRules::Redo()
@@ -385,7 +367,7 @@ bool CKaltoRules::Redo()
         return false;
     do
         m_History.Redo();
-    while (m_pFlow->m_bOnePlayer && !m_History.Last().pos.bTurnPlayerOne && m_History.CanRedo());
+    while (m_pFlow->OnePlayer() && !m_History.Last().pos.bTurnPlayerOne && m_History.CanRedo());
     const SKaltoHistoryEntry &entry = m_History.Last();
     SetPosition(entry.pos, entry.bRemainingAsked != 0);
     return true;
@@ -393,7 +375,7 @@ bool CKaltoRules::Redo()
 
 float CKaltoRules::StepRate() const
 {
-    switch (m_pFlow->m_nScreen)
+    switch (m_pFlow->Screen())
     {
     case KALTO_SCREEN_DEAL:
         return RATE_DEAL;
@@ -425,7 +407,7 @@ void CKaltoRules::UpdatePhase(float fFrameTime)
 
 void CKaltoRules::StepPhase()
 {
-    switch (m_pFlow->m_nScreen)
+    switch (m_pFlow->Screen())
     {
     case KALTO_SCREEN_DEAL:
         StepDeal();
@@ -472,7 +454,7 @@ void CKaltoRules::StepAwaitMove()
 {
     if (IsPersonTurn())
         return;
-    if (m_pFlow->m_nDifficulty == KALTO_LEVEL_EXPERT)
+    if (m_pFlow->Difficulty() == KALTO_LEVEL_EXPERT)
     {
         // The expert searches while the pause runs, and draws among its equal best moves.
         const uint32_t dwMoves = m_pHost->ExpertMoves();
@@ -554,13 +536,13 @@ void CKaltoRules::StepGameOver()
     int a = m_aStores[KALTO_STORE_ONE].nSeeds;
     int b = m_aStores[KALTO_STORE_TWO].nSeeds;
     if (a > 0 || b > 0)
-        m_pHost->PlaySound(m_pFlow->m_bOnePlayer && b > a ? KALTO_SOUND_LOSE : KALTO_SOUND_WIN, 0);
+        m_pHost->PlaySound(m_pFlow->OnePlayer() && b > a ? KALTO_SOUND_LOSE : KALTO_SOUND_WIN, 0);
     m_pFlow->LeaveGameOver((a > b ? a : b) > 0);
 }
 
 bool CKaltoRules::CanSelectHole(int nHole) const
 {
-    return m_pFlow->m_nScreen == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
+    return m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
            m_aHoles[nHole].bPlayable && KaltoOnSide(nHole, m_bTurnPlayerOne != 0);
 }
 
@@ -594,9 +576,9 @@ int CKaltoRules::ChooseMoveHard()
 int CKaltoRules::ChooseComputerMove()
 {
     // Where no expert is at hand, the hard level plays its moves.
-    if (m_pFlow->m_nDifficulty == KALTO_LEVEL_EXPERT)
+    if (m_pFlow->Difficulty() == KALTO_LEVEL_EXPERT)
         return ::ChooseMove(KALTO_LEVEL_HARD, m_aHoles, *m_pRandom);
-    return ::ChooseMove(m_pFlow->m_nDifficulty, m_aHoles, *m_pRandom);
+    return ::ChooseMove(m_pFlow->Difficulty(), m_aHoles, *m_pRandom);
 }
 
 void CKaltoRules::ResetHighScores(int nFirst, int nCount)
@@ -614,7 +596,7 @@ void CKaltoRules::ResetHighScores(int nFirst, int nCount)
 
 void CKaltoRules::AddHighScore()
 {
-    int d = m_pFlow->m_nDifficulty;
+    int d = m_pFlow->Difficulty();
     // Only the levels' tables take new scores; the fourth of the file is kept as read.
     if (d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_EXPERT)
         return;
@@ -721,4 +703,58 @@ bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
         // Menus: the board is not shown and the next game deals a fresh one.
         return nTotal <= KALTO_SEEDS;
     }
+}
+
+void CKaltoRules::SetScoreNameChar(uint32_t nEntry, int nChar, wchar_t ch)
+{
+    if (nEntry < KALTO_HIGH_SCORE_HELD && nChar >= 0 && nChar < 3)
+        m_aHighScores[nEntry].szName[nChar] = ch;
+}
+
+void CKaltoRules::SetHighScore(int nEntry, const SHighScore &entry)
+{
+    if (nEntry >= 0 && nEntry < KALTO_HIGH_SCORE_HELD)
+        m_aHighScores[nEntry] = entry;
+}
+
+SKaltoStoredBoard CKaltoRules::StoredBoard() const
+{
+    SKaltoStoredBoard board = {};
+    board.nPhase = m_pFlow->Screen();
+    board.bTurnPlayerOne = m_bTurnPlayerOne;
+    board.nSelectedHole = m_nSelectedHole;
+    board.nSowOffset = m_nSowOffset;
+    for (int k = 0; k < 2; ++k)
+    {
+        board.anStoreSeeds[k] = m_aStores[k].nSeeds;
+        board.abSideEmpty[k] = m_aStores[k].bSideEmpty;
+    }
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        board.anSeeds[i] = m_aHoles[i].nSeeds;
+        board.abTaken[i] = m_aHoles[i].bTaken;
+        board.abPlayable[i] = m_aHoles[i].bPlayable;
+        board.abCapturesNothing[i] = m_aHoles[i].bCapturesNothing;
+    }
+    return board;
+}
+
+void CKaltoRules::RestoreBoard(const SKaltoStoredBoard &board)
+{
+    m_bTurnPlayerOne = board.bTurnPlayerOne;
+    m_nSelectedHole = board.nSelectedHole;
+    m_nSowOffset = board.nSowOffset;
+    for (int k = 0; k < 2; ++k)
+    {
+        m_aStores[k].nSeeds = board.anStoreSeeds[k];
+        m_aStores[k].bSideEmpty = board.abSideEmpty[k];
+    }
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        m_aHoles[i].nSeeds = board.anSeeds[i];
+        m_aHoles[i].bTaken = board.abTaken[i];
+        m_aHoles[i].bPlayable = board.abPlayable[i];
+        m_aHoles[i].bCapturesNothing = board.abCapturesNothing[i];
+    }
+    m_bMoveReady = 0;
 }

@@ -8,11 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/CKaltoFlow.h"
 #include "game/CKaltoRulesHost.h"
+#include "game/KaltoBoardLook.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoTypes.h"
@@ -101,7 +102,7 @@ public:
     void StepPhase();
     bool IsPlayPhase() const { return m_pFlow->IsPlayPhase(); }
     // The person chooses (two persons, or player one against the computer).
-    bool IsPersonTurn() const { return !m_pFlow->m_bOnePlayer || m_bTurnPlayerOne; }
+    bool IsPersonTurn() const { return !m_pFlow->OnePlayer() || m_bTurnPlayerOne; }
     bool CanSelectHole(int nHole) const;
     // Selects a hole for the person and starts its sowing; false when it may not be chosen.
     bool SelectHole(int nHole);
@@ -129,8 +130,9 @@ public:
     // and renames it over the old one, so a failed save keeps the previous file; a target that
     // is read-only or not a regular file is left as it is. Readers open regular files only.
     // pstrWhy, when given, gets the reason of a file that was not read, not kept or not written.
-    EKaltoFileRead LoadOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr);
-    bool SaveOptions(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    // The options are the world's: a damaged or missing file leaves them as they are.
+    static EKaltoFileRead LoadOptions(const wchar_t *szPath, SKaltoOptions &options, std::string *pstrWhy = nullptr);
+    static bool SaveOptions(const wchar_t *szPath, const SKaltoOptions &options, std::string *pstrWhy = nullptr);
     // A damaged table is reset after its bytes are copied to szPath + ".damaged"; when no copy
     // can be made, the table is still reset but the file counts as unreadable (not to be replaced).
     EKaltoFileRead LoadHighScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
@@ -139,19 +141,71 @@ public:
     EKaltoFileRead LoadExpertScores(const wchar_t *szPath, std::string *pstrWhy = nullptr);
     bool SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
     bool HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead = nullptr, std::string *pstrWhy = nullptr) const;
-    bool LoadGame(const wchar_t *szPath);
-    bool SaveGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
+    // The saved game carries the board's look beside the board: a restore sets its angles and
+    // pulse in look (after the deal's own, for fields a short file lacks).
+    bool LoadGame(const wchar_t *szPath, SKaltoBoardLook &look);
+    bool SaveGame(const wchar_t *szPath, const SKaltoBoardLook &look, std::string *pstrWhy = nullptr) const;
     bool ClearSavedGame(const wchar_t *szPath, std::string *pstrWhy = nullptr) const;
-    // The same readers on an open stream, and the saved game's bytes.
+    // The files' bytes: the readers take a file's bytes as read (a short one counts as the
+    // file it is), the writers give the bytes to write. The path forms above read and write
+    // through these.
     static constexpr size_t SAVEGAME_BYTES = 138;
-    void EncodeGame(uint8_t aData[SAVEGAME_BYTES]) const;
-    void LoadOptionsFrom(FILE *pFile);
+    static void ParseOptions(const uint8_t *pData, size_t nSize, SKaltoOptions &options);
+    static std::vector<uint8_t> OptionsBytes(const SKaltoOptions &options);
     // False when the table was damaged (too short, another version) and was reset.
-    bool LoadHighScoresFrom(FILE *pFile);
-    bool LoadExpertScoresFrom(FILE *pFile);
-    bool HasResumableGameFrom(FILE *pFile) const;
-    bool LoadGameFrom(FILE *pFile);
+    bool ParseHighScores(const uint8_t *pData, size_t nSize);
+    bool ParseExpertScores(const uint8_t *pData, size_t nSize);
+    std::vector<uint8_t> HighScoreBytes() const;
+    std::vector<uint8_t> ExpertScoreBytes() const;
+    bool IsResumableGame(const uint8_t *pData, size_t nSize) const;
+    // False when the bytes hold no game to restore (nothing then changes); true, changing
+    // nothing, for a game of another version.
+    bool ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook &look);
+    std::vector<uint8_t> GameBytes(const SKaltoBoardLook &look) const;
+    // The saved game's first SAVEGAME_BYTES, into a fixed buffer (a frame may write them).
+    void EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLook &look) const;
 
+    // What the rules hold, for the screens and the tools.
+    using THoles = SHole[KALTO_HOLES];
+    using TStores = SStore[2];
+    using THighScores = SHighScore[KALTO_HIGH_SCORE_HELD];
+    const THoles &Holes() const { return m_aHoles; }
+    const TStores &Stores() const { return m_aStores; }   // player one's, then player two's
+    uint8_t TurnPlayerOne() const { return m_bTurnPlayerOne; }
+    uint8_t SelectedHole() const { return m_nSelectedHole; }   // KALTO_NO_HOLE: none
+    uint8_t SowOffset() const { return m_nSowOffset; }
+    float StepTimer() const { return m_fStepTimer; }
+    uint8_t RemainingAsked() const { return m_bRemainingAsked; }
+    uint8_t NoRecord() const { return m_bNoRecord; }
+    uint8_t RepetitionEnd() const { return m_bRepetitionEnd; }
+    uint8_t RuleSet() const { return m_nRules; }
+    uint8_t NewGameRules() const { return m_nNewGameRules; }
+    const CKaltoHistory &History() const { return m_History; }
+    const THighScores &HighScores() const { return m_aHighScores; }
+    uint16_t NewRecord() const { return m_nNewRecord; }
+
+    // The rule set the next game is played under (the game's --rules).
+    void SetNewGameRules(uint8_t nRules) { m_nNewGameRules = nRules; }
+    // Who is to move on the board shown before any game.
+    void SetTurn(bool bPlayerOne) { m_bTurnPlayerOne = bPlayerOne; }
+    // The person asked the expert for a hint: the game enters no high score.
+    void NoteHint() { m_bNoRecord |= KALTO_NO_RECORD_HINT; }
+    // Character nChar (0-2) of the name of high-score entry nEntry, as the player names it.
+    void SetScoreNameChar(uint32_t nEntry, int nChar, wchar_t ch);
+    void SetHighScore(int nEntry, const SHighScore &entry);
+    // The board as a saved game holds it (the phase is the flow's, and left out), and the same
+    // board put back as it is, with the pace of its phase, whether the remaining-seeds question
+    // was asked and its rule set: a restore, or a tool's or a test's position. The move being
+    // sown is listed anew from it.
+    SKaltoStoredBoard StoredBoard() const;
+    void RestoreBoard(const SKaltoStoredBoard &board);
+    void SetStepTimer(float fStepTimer) { m_fStepTimer = fStepTimer; }
+    void SetRemainingAsked(bool bAsked) { m_bRemainingAsked = bAsked; }
+    void SetRuleSet(uint8_t nRules) { m_nRules = nRules; }
+    // A position standing at the start of the game's history (a tool's game from a position).
+    void StartHistory(const SKaltoPosition &pos) { m_History.Start(pos); }
+
+private:
     CKaltoRulesHost *m_pHost;
     SRandomState *m_pRandom;
     CKaltoFlow *m_pFlow;
@@ -172,19 +226,15 @@ public:
     // The tables of KaltoScoreTable's order: those of Kalto.high.score, then the expert's.
     SHighScore m_aHighScores[KALTO_HIGH_SCORE_HELD];
     uint16_t m_nNewRecord;           // difficulty x 16 + position; 0xFFFF none
-    float m_fMusicVolume;            // kept in the options file
-    uint8_t m_bMute;                 // the game is silent; kept in the options file
-    float m_fHighlightAngle;         // pulse of the playable holes, kept with the game
     // The move being sown, step by step: the sowing phase replays its seeds, the collect phase
     // its captures.
     SKaltoMove m_Move;
     uint8_t m_bMoveReady;
 
-private:
     // A file of nCount entries from entry nFirst, after its version byte.
-    bool LoadScoresFrom(FILE *pFile, int nFirst, int nCount, uint8_t byVersion);
+    bool ParseScores(const uint8_t *pData, size_t nSize, int nFirst, int nCount, uint8_t byVersion);
+    std::vector<uint8_t> ScoresBytes(int nFirst, int nCount, uint8_t byVersion) const;
     EKaltoFileRead LoadScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount, uint8_t byVersion);
-    bool SaveScores(const wchar_t *szPath, std::string *pstrWhy, int nFirst, int nCount, uint8_t byVersion) const;
     void StepDeal();
     void StepAwaitMove();
     void StepSow();

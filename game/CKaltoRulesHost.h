@@ -17,9 +17,10 @@ public:
     // "YES" lets the game go on; "NO" must call CKaltoRules::FinishGame. The play phases must
     // not run while it is open.
     virtual void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) = 0;
-    // The hole and store positions of the place have been set on the board records; the
-    // place also gives the pile shadows.
-    virtual void SetPlacePositions(int nPlace) = 0;
+    // A new board is dealt on the place (as the flow has it): the host lays out its holes and
+    // stores and turns each pile's picture by the angle drawn for it (a pile a hole, then the
+    // two stores). The rules draw the angles so that a seeded game replays move for move.
+    virtual void SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles) = 0;
     // The place's background must be loaded at the next board draw.
     virtual void RequestBackground(int nPlace) = 0;
     // The game has ended (by any path), within a frame; bRepetition when it ended because a
@@ -40,7 +41,7 @@ class CKaltoRulesHostNull : public CKaltoRulesHost
 public:
     void PlaySound(int, int) override {}
     void AskRemainingSeeds(int, int, int) override {}
-    void SetPlacePositions(int) override {}
+    void SetBoardLook(int, const float *, const float *) override {}
     void RequestBackground(int) override {}
     void GameFinished(bool) override {}
 };

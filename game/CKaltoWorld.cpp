@@ -1,5 +1,6 @@
 #include "game/CKaltoWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -47,12 +48,12 @@ CKaltoWorld::CKaltoWorld()
     // from the core's in the place, the pulse phase and the first player.
     SRandomState &random = GetContext()->m_Random;
     m_Flow.SetStartPlace((int32_t)RandomBelow(random, 5));
-    m_Rules.m_fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
-    m_Rules.m_bTurnPlayerOne = 1;
+    m_Look.fHighlightAngle = (float)(::Random(random) * (6.283185307179586 / 4294967296.0));
+    m_Rules.SetTurn(true);
     m_aRecordMoves.reserve(KALTO_RECORD_MOVES);
     const int nRules = KaltoRulesFromName(PlatformGetOptions().strRules.c_str());
     if (nRules >= 0)
-        m_Rules.m_nNewGameRules = (uint8_t)nRules;
+        m_Rules.SetNewGameRules((uint8_t)nRules);
 }
 
 CKaltoWorld::~CKaltoWorld()
@@ -109,11 +110,21 @@ KRESULT CKaltoWorld::Load(KWINDOW hWnd, uint32_t dwWidth, uint32_t dwHeight, uin
         !PlatformToUtf8(m_szMovesFile, m_szMovesPath, sizeof(m_szMovesPath)))
         m_szSaveGamePath[0] = m_szMovesPath[0] = 0;
     swprintf(m_szExpertScoreFile, K_MAX_PATH, L"%ls%ls", szStored, L"Kalto.expert.score");
-    // The expert reads the endgame tables that kalto-sim tables keeps in the user's data folder.
+    // The expert reads the endgame tables that kalto-sim tables keeps in the user's data folder,
+    // those shipped in the data and those the game built beside its stored files; the largest
+    // serve.
     wchar_t szTables[K_MAX_PATH];
     char szNarrow[K_MAX_PATH * 4];
-    if (GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szTables, K_MAX_PATH) &&
-        PlatformToUtf8(szTables, szNarrow, sizeof(szNarrow)))
+    const wchar_t *aszFolders[3] = {szStored, szTables, c->m_szDataFolder};
+    const bool bUserFolder = GetUserFolder("XDG_DATA_HOME", ".local/share", L"kalto", szTables, K_MAX_PATH);
+    const bool bFoldersGiven = !m_aTablesFolders.empty();
+    for (const wchar_t *szTablesFolder : aszFolders)
+        if (!bFoldersGiven && (szTablesFolder != szTables || bUserFolder) && szTablesFolder[0] &&
+            PlatformToUtf8(szTablesFolder, szNarrow, sizeof(szNarrow)) &&
+            std::find(m_aTablesFolders.begin(), m_aTablesFolders.end(), szNarrow) == m_aTablesFolders.end())
+            m_aTablesFolders.push_back(szNarrow);
+    // Without threads to read them on, the hint reads the user's own at its first search.
+    if (!CKaltoTableKeeper::Available() && bUserFolder && PlatformToUtf8(szTables, szNarrow, sizeof(szNarrow)))
         m_Hint.SetTablesFolder(szNarrow);
     return LoadAssets();
 }
@@ -180,9 +191,24 @@ void CKaltoWorld::AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining
     AskDialog(KALTO_DIALOG_REMAINING, szMessage, KaltoText(KT_QUESTION_REMAINING_2));
 }
 
-void CKaltoWorld::SetPlacePositions(int nPlace)
+void CKaltoWorld::SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles)
 {
+    // The world only ever picks places 0-4; anything else shows the first.
+    if (nPlace < 0 || nPlace >= KALTO_PLACE_COUNT)
+        nPlace = 0;
     const SPlacePositions &place = g_aPlaces[nPlace];
+    for (int i = 0; i < KALTO_HOLES; ++i)
+    {
+        m_Look.avHole[i][0] = place.aHoles[i].x;
+        m_Look.avHole[i][1] = place.aHoles[i].y;
+        m_Look.afHoleAngle[i] = afHoleAngles[i];
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Look.avStore[i][0] = place.aStores[i].x;
+        m_Look.avStore[i][1] = place.aStores[i].y;
+        m_Look.afStoreAngle[i] = afStoreAngles[i];
+    }
     m_afShadowOffset[0] = place.shadow.x;
     m_afShadowOffset[1] = place.shadow.y;
     m_dwShadowAlpha = place.byShadowAlpha;
@@ -205,9 +231,9 @@ void CKaltoWorld::GameFinished(bool bRepetition)
     if (!bRepetition)
         return;
     wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH], szMessage[K_MAX_PATH];
-    ScoreLine(szOne, 0, m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds, false);
-    ScoreLine(szTwo, 1, m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds, false);
-    const bool bAbapa = m_Rules.m_nRules == KALTO_RULES_ABAPA;
+    ScoreLine(szOne, 0, m_Rules.Stores()[KALTO_STORE_ONE].nSeeds, false);
+    ScoreLine(szTwo, 1, m_Rules.Stores()[KALTO_STORE_TWO].nSeeds, false);
+    const bool bAbapa = m_Rules.RuleSet() == KALTO_RULES_ABAPA;
     swprintf(szMessage, K_MAX_PATH, L"%ls\n\n%ls\n%ls", KaltoText(bAbapa ? KT_REPETITION_ABAPA_HEAD : KT_REPETITION_HEAD),
              szOne, szTwo);
     AskDialog(KALTO_DIALOG_REPETITION, szMessage, KaltoText(bAbapa ? KT_REPETITION_ABAPA_2 : KT_REPETITION_2));
@@ -329,12 +355,12 @@ KRESULT CKaltoWorld::Update()
         UpdateHint();
     }
 
-    const int32_t nScreen = m_Flow.m_nScreen;
+    const int32_t nScreen = m_Flow.Screen();
     m_Focus.BeginFrame(nScreen);
     // A key that came before the screen's first frame waits for its focus.
     const bool bFocusReady = m_Focus.IsReady();
     ActScreen();
-    const bool bLeft = m_Flow.m_nScreen != nScreen;
+    const bool bLeft = m_Flow.Screen() != nScreen;
     m_Focus.EndFrame(bLeft);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
@@ -353,11 +379,11 @@ KRESULT CKaltoWorld::Update()
 
 void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
-    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
-    m_Rules.m_fHighlightAngle += fFrameTime * 100.0f;
-    if (m_Rules.m_fHighlightAngle > TWO_PI)
-        m_Rules.m_fHighlightAngle -= TWO_PI;
+    m_Look.fHighlightAngle += fFrameTime * 100.0f;
+    if (m_Look.fHighlightAngle > TWO_PI)
+        m_Look.fHighlightAngle -= TWO_PI;
 }
 
 KRESULT CKaltoWorld::Draw()
@@ -386,6 +412,18 @@ KRESULT CKaltoWorld::Draw()
 
 uint32_t CKaltoWorld::TimeToNextChange()
 {
+    const uint32_t dwScreen = ScreenTimeToNextChange();
+    // Tables being read or built are looked for twice a second, so that the hint has them soon
+    // after they are there.
+    const uint32_t dwTables = 500;
+    for (CKaltoTableKeeper &keeper : m_aTableKeepers)
+        if (keeper.IsPending())
+            return std::min(dwScreen, dwTables);
+    return dwScreen;
+}
+
+uint32_t CKaltoWorld::ScreenTimeToNextChange()
+{
     const CWorldContext *c = GetContext();
     // What the next update takes: a key's press or shortcut, a tap, a question to ask.
     if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bAskRestore ||
@@ -405,7 +443,7 @@ uint32_t CKaltoWorld::TimeToNextChange()
     // The playable holes pulse on the person's turn, captured seeds glide to the store; the
     // deal, the computer's pause, the sowing and the end of the game change the board only at
     // the steps of their timer.
-    const int32_t nScreen = m_Flow.m_nScreen;
+    const int32_t nScreen = m_Flow.Screen();
     if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
         (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
         return WORLD_CHANGE_NOW;
@@ -413,7 +451,7 @@ uint32_t CKaltoWorld::TimeToNextChange()
     if (fRate == 0.0f || m_fSpeedFactor <= 0.0f)
         return WORLD_CHANGE_ON_INPUT;
     // The timer steps once it is above 1; its time runs at 30 units a second, speed-scaled.
-    const double dSeconds = (1.0 - (double)m_Rules.m_fStepTimer) / ((double)fRate * 30.0 * (double)m_fSpeedFactor);
+    const double dSeconds = (1.0 - (double)m_Rules.StepTimer()) / ((double)fRate * 30.0 * (double)m_fSpeedFactor);
     if (dSeconds <= 0.0)
         return WORLD_CHANGE_NOW;
     // Rounded up and a little after, so that the frame then finds the step due.
@@ -485,7 +523,7 @@ void CKaltoWorld::OpenPendingDialog()
         const int nButtons = pDialog ? pDialog->nButtons : 2;
         // A question about the game that has ended in the meantime is not asked.
         const bool bStale = pDialog && pDialog->bAboutGame &&
-                            (!m_Flow.IsPlayPhase() || m_Flow.m_nScreen == KALTO_SCREEN_GAME_OVER);
+                            (!m_Flow.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER);
         if (!bStale && m_pMessageBox)
         {
             wcsncpy(m_szDialogFirst, request.szFirst, K_MAX_PATH - 1);
@@ -528,7 +566,7 @@ KRESULT CKaltoWorld::AnswerDialog(uint8_t byPressed)
         break;
     case KALTO_ANSWER_RESTORE:
         // The file stays until the restored game ends (emptied then) or is saved again at exit.
-        if (m_Rules.LoadGame(m_szSaveGameFile))
+        if (m_Rules.LoadGame(m_szSaveGameFile, m_Look))
         {
             ResumeMoveLog();
             break;
@@ -554,7 +592,7 @@ void CKaltoWorld::OpenVolumeDialog()
     if (!m_pVolumeDialog)
         return;
     m_pVolumeDialog->SetRange(0.0f, 100.0f, 10.0f);
-    m_pVolumeDialog->SetValue(m_Rules.m_fMusicVolume * 100.0f);
+    m_pVolumeDialog->SetValue(m_Options.fMusicVolume * 100.0f);
     // Laid out as a box of two rows: the track and the button.
     const float fSize = DialogTextSize(KaltoText(KT_VOLUME_TITLE), KaltoText(KT_VOLUME_VALUE), &Labels()[0], 2);
     m_pVolumeDialog->Show(KaltoText(KT_VOLUME_TITLE), KaltoText(KT_VOLUME_VALUE), 0, m_pFont, DIALOG_FLAGS,
@@ -565,10 +603,10 @@ void CKaltoWorld::OpenVolumeDialog()
 
 void CKaltoWorld::CloseVolumeDialog()
 {
-    const float fOld = m_Rules.m_fMusicVolume;
-    m_Rules.m_fMusicVolume = m_pVolumeDialog->GetValue() * 0.01f;
+    const float fOld = m_Options.fMusicVolume;
+    m_Options.fMusicVolume = m_pVolumeDialog->GetValue() * 0.01f;
     if (m_bMusicAvailable)
-        ApplyMusicVolume(fOld, m_Rules.m_fMusicVolume);
+        ApplyMusicVolume(fOld, m_Options.fMusicVolume);
     m_bVolumeDialog = 0;
 }
 
@@ -586,11 +624,11 @@ void CKaltoWorld::ApplyMusicVolume(float fOld, float fNew)
 void CKaltoWorld::ToggleMute()
 {
     m_bSilent = !m_bSilent;
-    m_Rules.m_bMute = m_bSilent;
+    m_Options.bMute = m_bSilent;
     if (!m_bMusicAvailable || !m_pMusic)
         return;
     if (m_bSilent)
         m_pMusic->Stop();
-    else if (m_Rules.m_fMusicVolume > 0.0f)
+    else if (m_Options.fMusicVolume > 0.0f)
         m_pMusic->Play();
 }

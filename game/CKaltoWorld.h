@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/CKaltoHint.h"
+#include "game/CKaltoTableKeeper.h"
 #include "game/CKaltoRules.h"
 #include "game/KaltoDialogQueue.h"
 #include "game/KaltoFocus.h"
@@ -73,10 +74,22 @@ public:
     // Where the options, the saved game and the high scores are kept (a folder ending in '/');
     // the data folder when none is set before Load.
     void SetStoredFilesFolder(const wchar_t *szFolder);
+    // The seeds of the endgame tables built for the expert when none as large are found (0:
+    // none built, only those found are read). Before the expert first plays.
+    void SetTablesToBuild(int nSeeds) { m_nTablesToBuild = nSeeds; }
+    // The folders the tables are looked for in, in the place of the user's, the data's and the
+    // stored files' (the first is where built ones are written; each ends in '/'). Before Load.
+    void SetTablesFolders(const std::vector<std::string> &aFolders) { m_aTablesFolders = aFolders; }
+    const CKaltoTableKeeper &TableKeeper(int nRules) const { return m_aTableKeepers[nRules]; }
 
     CKaltoFlow &Flow() { return m_Flow; }
     const CKaltoFlow &Flow() const { return m_Flow; }
     CKaltoRules &Rules() { return m_Rules; }
+    // How the board is shown, and the options file's settings.
+    SKaltoBoardLook &Look() { return m_Look; }
+    const SKaltoBoardLook &Look() const { return m_Look; }
+    SKaltoOptions &Options() { return m_Options; }
+    const SKaltoOptions &Options() const { return m_Options; }
     CKaltoHint &Hint() { return m_Hint; }
     const CKaltoRules &Rules() const { return m_Rules; }
     CFontTTF *GetFont() const { return m_pFont; }
@@ -106,7 +119,7 @@ protected:
     // What the rules ask of the world.
     void PlaySound(int nGroup, int nIndex) override;
     void AskRemainingSeeds(int nScoreOne, int nScoreTwo, int nRemaining) override;
-    void SetPlacePositions(int nPlace) override;
+    void SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles) override;
     void RequestBackground(int nPlace) override;
     void GameFinished(bool bRepetition) override;
     uint32_t ExpertMoves() override;
@@ -211,6 +224,11 @@ protected:
     // when the worker cannot run it.
     bool AskExpertMove();
     void DrawHintRing();
+    // Reads, or builds in the background, the expert's endgame tables of a rule set, once.
+    void KeepTables(int nRules);
+    // The tables read or built since the last frame go to the hint.
+    void TakeTables();
+    uint32_t ScreenTimeToNextChange();
     // The name entry's keys on spinner k of the entry (as the update passes over the spinner).
     void SpinnerKeys(int nChar);
     void DrawFocusRing();
@@ -251,6 +269,8 @@ protected:
     CKaltoFlow m_Flow;
     CKaltoRules m_Rules;
     // Presentation state.
+    SKaltoBoardLook m_Look = {};
+    SKaltoOptions m_Options;
     float m_fSpeedFactor;
     int32_t m_nDialog;
     uint8_t m_bVolumeDialog;
@@ -334,7 +354,12 @@ protected:
     SKaltoPosition m_AskedPosition = {};   // of the level's move asked
     int32_t m_nHintHole = -1;             // the hole the hint gave for the position shown
     uint8_t m_bHintPending = 0;           // H during the computer's turn, asked at the person's
-    uint8_t m_bTablesNoted = 0;
+    int m_nTablesNoted = -1;              // the seeds of the expert's tables last logged
+    // The expert's endgame tables of each rule set, read or built on threads of their own; the
+    // folders they are looked for in, the stored files' first (where built ones are written).
+    CKaltoTableKeeper m_aTableKeepers[KALTO_RULES_COUNT];
+    std::vector<std::string> m_aTablesFolders;
+    int m_nTablesToBuild = CKaltoTableKeeper::GAME_SEEDS;
     // Shadow of the piles on the place being played.
     float m_afShadowOffset[2];
     uint32_t m_dwShadowAlpha;

@@ -337,16 +337,16 @@ void CKaltoWorld::LoadStoredFiles()
 {
     const wchar_t *szLog = GetContext()->m_szLogFile;
     std::string strWhy;
-    m_bKeepOptions = NoteStoredRead(szLog, m_szOptionsFile, m_Rules.LoadOptions(m_szOptionsFile, &strWhy), strWhy);
+    m_bKeepOptions = NoteStoredRead(szLog, m_szOptionsFile, CKaltoRules::LoadOptions(m_szOptionsFile, m_Options, &strWhy), strWhy);
     m_bKeepHighScores =
         NoteStoredRead(szLog, m_szHighScoreFile, m_Rules.LoadHighScores(m_szHighScoreFile, &strWhy), strWhy);
     m_bKeepExpertScores =
         NoteStoredRead(szLog, m_szExpertScoreFile, m_Rules.LoadExpertScores(m_szExpertScoreFile, &strWhy), strWhy);
-    m_bSilent = m_Rules.m_bMute || PlatformGetOptions().bMute;
+    m_bSilent = m_Options.bMute || PlatformGetOptions().bMute;
     if (m_bMusicAvailable && m_pMusic)
     {
-        m_pMusic->SetVolume(m_Rules.m_fMusicVolume);
-        if (m_Rules.m_fMusicVolume > 0.0f && !m_bSilent)
+        m_pMusic->SetVolume(m_Options.fMusicVolume);
+        if (m_Options.fMusicVolume > 0.0f && !m_bSilent)
             m_pMusic->Play();
     }
     EKaltoFileRead eGame = KALTO_FILE_MISSING;
@@ -367,13 +367,13 @@ void CKaltoWorld::SaveStoredFiles()
     if (!m_bStoredFilesRead)
         return;
     std::string strWhy;
-    if (m_bKeepOptions && !m_Rules.SaveOptions(m_szOptionsFile, &strWhy))
+    if (m_bKeepOptions && !CKaltoRules::SaveOptions(m_szOptionsFile, m_Options, &strWhy))
         NoteNotSaved(m_szOptionsFile, strWhy);
     if (m_bKeepHighScores && !m_Rules.SaveHighScores(m_szHighScoreFile, &strWhy))
         NoteNotSaved(m_szHighScoreFile, strWhy);
     if (m_bKeepExpertScores && !m_Rules.SaveExpertScores(m_szExpertScoreFile, &strWhy))
         NoteNotSaved(m_szExpertScoreFile, strWhy);
-    if (m_bKeepSaveGame && !m_Flow.m_bNoGameInProgress && !m_Rules.SaveGame(m_szSaveGameFile, &strWhy))
+    if (m_bKeepSaveGame && !m_Flow.NoGameInProgress() && !m_Rules.SaveGame(m_szSaveGameFile, m_Look, &strWhy))
         NoteNotSaved(m_szSaveGameFile, strWhy);
 }
 

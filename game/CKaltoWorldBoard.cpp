@@ -59,14 +59,14 @@ void CKaltoWorld::DrawCount(int nCount, float x, float y)
     swprintf(m_szLine, K_MAX_PATH, L"%d", nCount);
     Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, COUNT_SIZE);
     // Between two persons the count is written again, turned for the player across the board.
-    if (!m_Flow.m_bOnePlayer)
+    if (!m_Flow.OnePlayer())
         Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, -COUNT_SIZE);
 }
 
 bool CKaltoWorld::IsPlayableNow(int nHole) const
 {
-    return m_Rules.IsPersonTurn() && m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.m_aHoles[nHole].bPlayable &&
-           KaltoOnSide(nHole, m_Rules.m_bTurnPlayerOne != 0);
+    return m_Rules.IsPersonTurn() && m_Flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && m_Rules.Holes()[nHole].bPlayable &&
+           KaltoOnSide(nHole, m_Rules.TurnPlayerOne() != 0);
 }
 
 int CKaltoWorld::HitHole(float x, float y) const
@@ -74,12 +74,12 @@ int CKaltoWorld::HitHole(float x, float y) const
     int nHit = -1;
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
-        const SHole &hole = m_Rules.m_aHoles[i];
-        if (!hole.bPlayable || !KaltoOnSide(i, m_Rules.m_bTurnPlayerOne != 0))
+        const SHole &hole = m_Rules.Holes()[i];
+        if (!hole.bPlayable || !KaltoOnSide(i, m_Rules.TurnPlayerOne() != 0))
             continue;
         // Holes of some places nearly touch: the last one hit wins.
-        if (x > hole.vPos[0] - HOLE_HALF && x < hole.vPos[0] + HOLE_HALF && y > hole.vPos[1] - HOLE_HALF &&
-            y < hole.vPos[1] + HOLE_HALF)
+        const float *vPos = m_Look.avHole[i];
+        if (x > vPos[0] - HOLE_HALF && x < vPos[0] + HOLE_HALF && y > vPos[1] - HOLE_HALF && y < vPos[1] + HOLE_HALF)
             nHit = i;
     }
     return nHit;
@@ -87,29 +87,30 @@ int CKaltoWorld::HitHole(float x, float y) const
 
 void CKaltoWorld::DrawPile(int nHole, float x, float y)
 {
-    const SHole &hole = m_Rules.m_aHoles[nHole];
+    const SHole &hole = m_Rules.Holes()[nHole];
     const int n = hole.nSeeds;
     const int p = n < 12 ? n : 12;
     if (p <= 0 || !m_pSprite)
         return;
     C3DTexture *pSeeds = m_apSeeds[p - 1];
     C3DTexture *pGlow = m_apSeedsHighlighted[p - 1];
-    const bool bSelected = nHole == m_Rules.m_nSelectedHole;
+    const bool bSelected = nHole == m_Rules.SelectedHole();
     const bool bPlayable = IsPlayableNow(nHole);
     const uint32_t dwGlowQuad = hole.bCapturesNothing ? KALTO_QUAD_GLOW_RED : KALTO_QUAD_GLOW;
+    const float fAngle = m_Look.afHoleAngle[nHole];
 
     if (!bSelected && !bPlayable)
         DrawSprite(pSeeds, x + m_afShadowOffset[0], y + m_afShadowOffset[1], KALTO_QUAD_SHADOW, m_dwShadowAlpha,
-                   hole.fAngle);
+                   fAngle);
     if (bSelected)
-        DrawSprite(pGlow, x, y, dwGlowQuad, 255, hole.fAngle);
+        DrawSprite(pGlow, x, y, dwGlowQuad, 255, fAngle);
     else if (bPlayable)
     {
         // Each playable hole breathes one radian ahead of the one before.
-        const float fScale = 1.0f + 0.1f * std::sin((float)nHole + m_Rules.m_fHighlightAngle);
-        DrawSprite(pGlow, x, y, dwGlowQuad, 255, hole.fAngle, fScale);
+        const float fScale = 1.0f + 0.1f * std::sin((float)nHole + m_Look.fHighlightAngle);
+        DrawSprite(pGlow, x, y, dwGlowQuad, 255, fAngle, fScale);
     }
-    DrawSprite(pSeeds, x, y, KALTO_QUAD_PLAIN, 255, hole.fAngle);
+    DrawSprite(pSeeds, x, y, KALTO_QUAD_PLAIN, 255, fAngle);
     if (n >= 7)
         DrawCount(n, x, y);
 }
@@ -120,7 +121,7 @@ void CKaltoWorld::LoadPendingBackground()
         return;
     m_bBackgroundPending = 0;
     wchar_t szKey[64];
-    int nPlace = (m_Flow.m_nPlace >= 0 && m_Flow.m_nPlace < KALTO_PLACE_COUNT) ? m_Flow.m_nPlace : 0;
+    int nPlace = (m_Flow.Place() >= 0 && m_Flow.Place() < KALTO_PLACE_COUNT) ? m_Flow.Place() : 0;
     swprintf(szKey, 64, L"BG_%d_TEXTURE_FILE_NAME", nPlace + 1);
     // A background that does not load leaves the board on the last one.
     LoadTextureFromParam(m_pGameBackground, L"GENERAL", szKey, nullptr);
@@ -131,10 +132,10 @@ void CKaltoWorld::DrawBoard(bool bCollect)
     LoadPendingBackground();
     DrawFullScreen(m_pGameBackground, false);
 
-    if (m_Flow.m_bOnePlayer)
+    if (m_Flow.OnePlayer())
     {
         static const float s_afStarY[4][4] = {{240}, {225, 255}, {210, 240, 270}, {195, 225, 255, 285}};
-        const int d = m_Flow.m_nDifficulty;
+        const int d = m_Flow.Difficulty();
         if (d >= KALTO_LEVEL_EASY && d <= KALTO_LEVEL_EXPERT)
             for (int k = 0; k <= d; ++k)
                 DrawSprite(m_apPictures[KALTO_PIC_STAR], 15.0f, s_afStarY[d][k], KALTO_QUAD_PLAIN, 255, 0.0f, 0.5f);
@@ -142,31 +143,32 @@ void CKaltoWorld::DrawBoard(bool bCollect)
 
     for (int s = 0; s < 2; ++s)
     {
-        const SStore &store = m_Rules.m_aStores[s];
+        const SStore &store = m_Rules.Stores()[s];
         if (store.nSeeds == 0)
             continue;
         C3DTexture *pSeeds = m_apSeeds[(store.nSeeds < 12 ? store.nSeeds : 12) - 1];
-        DrawSprite(pSeeds, store.vPos[0] + m_afShadowOffset[0], store.vPos[1] + m_afShadowOffset[1],
-                   KALTO_QUAD_SHADOW, m_dwShadowAlpha, store.fAngle);
-        DrawSprite(pSeeds, store.vPos[0], store.vPos[1], KALTO_QUAD_PLAIN, 255, store.fAngle);
+        const float *vPos = m_Look.avStore[s];
+        DrawSprite(pSeeds, vPos[0] + m_afShadowOffset[0], vPos[1] + m_afShadowOffset[1], KALTO_QUAD_SHADOW,
+                   m_dwShadowAlpha, m_Look.afStoreAngle[s]);
+        DrawSprite(pSeeds, vPos[0], vPos[1], KALTO_QUAD_PLAIN, 255, m_Look.afStoreAngle[s]);
     }
     for (int s = 0; s < 2; ++s)
-        if (m_Rules.m_aStores[s].nSeeds > 0)
-            DrawCount(m_Rules.m_aStores[s].nSeeds, m_Rules.m_aStores[s].vPos[0], m_Rules.m_aStores[s].vPos[1]);
+        if (m_Rules.Stores()[s].nSeeds > 0)
+            DrawCount(m_Rules.Stores()[s].nSeeds, m_Look.avStore[s][0], m_Look.avStore[s][1]);
 
     // Captured seeds glide to the mover's store while the collect step waits.
-    const SStore &mover = m_Rules.m_aStores[m_Rules.m_bTurnPlayerOne ? KALTO_STORE_ONE : KALTO_STORE_TWO];
+    const float *vMover = m_Look.avStore[m_Rules.TurnPlayerOne() ? KALTO_STORE_ONE : KALTO_STORE_TWO];
     for (int i = 0; i < KALTO_HOLES; ++i)
     {
-        const SHole &hole = m_Rules.m_aHoles[i];
+        const SHole &hole = m_Rules.Holes()[i];
         if (hole.nSeeds == 0)
             continue;
-        float x = hole.vPos[0], y = hole.vPos[1];
+        float x = m_Look.avHole[i][0], y = m_Look.avHole[i][1];
         if (bCollect && hole.bTaken)
         {
-            const float t = m_Rules.m_fStepTimer;
-            x += (mover.vPos[0] - x) * t;
-            y += (mover.vPos[1] - y) * t;
+            const float t = m_Rules.StepTimer();
+            x += (vMover[0] - x) * t;
+            y += (vMover[1] - y) * t;
         }
         DrawPile(i, x, y);
     }

@@ -12,6 +12,7 @@
 #include "game/CKaltoWorld.h"
 
 #include "game/KaltoSearch.h"
+#include "game/KaltoTables.h"
 #include "game/KaltoBoard.h"
 #include "platform/Platform.h"
 #include "core/Log.h"
@@ -35,7 +36,7 @@ bool IsDigitKey(uint32_t dwKey, int *pDigit)
 
 bool CKaltoWorld::IsNameEntry() const
 {
-    return m_Flow.m_nScreen == KALTO_SCREEN_END && m_Flow.m_bOnePlayer && m_Rules.m_nNewRecord != KALTO_NO_RECORD;
+    return m_Flow.Screen() == KALTO_SCREEN_END && m_Flow.OnePlayer() && m_Rules.NewRecord() != KALTO_NO_RECORD;
 }
 
 void CKaltoWorld::OnKeyDown(const SMessage &msg)
@@ -154,7 +155,7 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     if (IsDigitKey(dwKey, &nDigit) && nDigit >= 1 && nDigit <= KALTO_SIDE_HOLES)
         // The mover's holes from the left as the mover sees them: player one's 6 to 11 along the
         // near side, player two's 0 to 5 along the far side.
-        nHole = (m_Rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0) + nDigit - 1;
+        nHole = (m_Rules.TurnPlayerOne() ? KALTO_SIDE_HOLES : 0) + nDigit - 1;
     else if (dwKey == VK_RETURN || dwKey == VK_SPACE)
         nHole = GetFocusHole();
     // The rules refuse a hole that may not be played, and every hole on the computer's turn.
@@ -188,9 +189,9 @@ void CKaltoWorld::AskHint()
 {
     // Against the computer. During the computer's turn (or a move being sown) it is kept, and
     // asked when the person's turn comes.
-    if (!m_Flow.m_bOnePlayer || !m_Rules.IsPlayPhase() || m_Flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
+    if (!m_Flow.OnePlayer() || !m_Rules.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER)
         return;
-    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
     {
         m_bHintPending = 1;
         return;
@@ -199,11 +200,12 @@ void CKaltoWorld::AskHint()
     // The search runs while the frames go on.
     if (m_nHintHole >= 0 || (m_eAsked == KALTO_ASKED_HINT && m_Hint.IsThinking()))
         return;
-    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.m_History);
+    KeepTables(m_Rules.RuleSet());
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.History());
     if (!m_Hint.Ask(m_Rules.Position(), &line))
         return;
     m_eAsked = KALTO_ASKED_HINT;
-    m_Rules.m_bNoRecord |= KALTO_NO_RECORD_HINT;
+    m_Rules.NoteHint();
     SaveProgress();
 }
 
@@ -212,7 +214,8 @@ bool CKaltoWorld::AskExpertMove()
     const SKaltoPosition pos = m_Rules.Position();
     if (m_eAsked == KALTO_ASKED_MOVE && memcmp(&pos, &m_AskedPosition, sizeof(pos)) == 0)
         return true;
-    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.m_History);
+    KeepTables(m_Rules.RuleSet());
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.History());
     m_eAsked = KALTO_ASKED_NONE;
     if (!m_Hint.Ask(pos, &line))
         return false;
@@ -231,17 +234,36 @@ uint32_t CKaltoWorld::ExpertMoves()
     return dwMoves;
 }
 
+void CKaltoWorld::KeepTables(int nRules)
+{
+    if (nRules < 0 || nRules >= KALTO_RULES_COUNT || m_aTableKeepers[nRules].IsStarted() ||
+        !CKaltoTableKeeper::Available())
+        return;
+    // Four threads build the tables in some 15-25 s, and leave the rest of the machine to the
+    // game and the expert's search.
+    const int nThreads = std::max(1, std::min(4, (int)std::thread::hardware_concurrency()));
+    m_aTableKeepers[nRules].Start(m_aTablesFolders, m_nTablesToBuild, nRules, nThreads, GetContext()->m_szLogFile);
+}
+
+void CKaltoWorld::TakeTables()
+{
+    for (CKaltoTableKeeper &keeper : m_aTableKeepers)
+        if (std::unique_ptr<CKaltoTables> pTables = keeper.TakeTables())
+            m_Hint.OfferTables(std::move(pTables));
+}
+
 void CKaltoWorld::UpdateHint()
 {
-    if (!m_bTablesNoted && m_Hint.TablesSeeds() >= 0)
+    TakeTables();
+    if (m_nTablesNoted != m_Hint.TablesSeeds() && m_Hint.TablesSeeds() >= 0)
     {
-        m_bTablesNoted = 1;
+        m_nTablesNoted = m_Hint.TablesSeeds();
         LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld the expert uses the endgame tables of %d seeds\n",
-                   m_Hint.TablesSeeds());
+                   m_nTablesNoted);
     }
-    const bool bAwait = m_Flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE;
+    const bool bAwait = m_Flow.Screen() == KALTO_SCREEN_AWAIT_MOVE;
     // The expert's own move is searched from the start of its turn, through the pause.
-    if (bAwait && m_Flow.m_bOnePlayer && !m_Rules.IsPersonTurn() && m_Flow.m_nDifficulty == KALTO_LEVEL_EXPERT)
+    if (bAwait && m_Flow.OnePlayer() && !m_Rules.IsPersonTurn() && m_Flow.Difficulty() == KALTO_LEVEL_EXPERT)
         AskExpertMove();
     const bool bStands = bAwait && m_Rules.IsPersonTurn();
     if (!bStands)
@@ -270,8 +292,8 @@ void CKaltoWorld::DrawHintRing()
     CWorldContext *c = GetContext();
     if (m_nHintHole < 0 || !m_pHintRing || !c->m_pMath)
         return;
-    const SHole &hole = m_Rules.m_aHoles[m_nHintHole];
-    c->m_pMath->MatrixSetTranslationXYZ(m_pHintRing->m_matWorld, hole.vPos[0], hole.vPos[1], 0.0f);
+    const float *vPos = m_Look.avHole[m_nHintHole];
+    c->m_pMath->MatrixSetTranslationXYZ(m_pHintRing->m_matWorld, vPos[0], vPos[1], 0.0f);
     m_pHintRing->Draw(-1);
 }
 
@@ -279,7 +301,7 @@ int CKaltoWorld::GetFocusHole() const
 {
     if (m_nFocusHole >= 0 && m_Rules.CanSelectHole(m_nFocusHole))
         return m_nFocusHole;
-    const int nFirst = m_Rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+    const int nFirst = m_Rules.TurnPlayerOne() ? KALTO_SIDE_HOLES : 0;
     for (int h = nFirst; h < nFirst + KALTO_SIDE_HOLES; ++h)
         if (m_Rules.CanSelectHole(h))
             return h;
@@ -291,7 +313,7 @@ void CKaltoWorld::MoveHoleFocus(int nStep)
     const int nFrom = GetFocusHole();
     if (nFrom < 0)
         return;
-    const int nFirst = m_Rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+    const int nFirst = m_Rules.TurnPlayerOne() ? KALTO_SIDE_HOLES : 0;
     int h = nFrom;
     for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
     {
@@ -365,7 +387,7 @@ void CKaltoWorld::SpinnerKeys(int nChar)
     const uint32_t dwEntry = (uint32_t)nEntry;
     if (m_chKeyTyped)
     {
-        m_Rules.m_aHighScores[dwEntry].szName[nChar] = m_chKeyTyped;
+        m_Rules.SetScoreNameChar(dwEntry, nChar, m_chKeyTyped);
         m_chKeyTyped = 0;
         m_Focus.Move(1);
         return;
@@ -451,8 +473,8 @@ void CKaltoWorld::DrawFocusRing()
         const int nHole = GetFocusHole();
         if (nHole < 0)
             return;
-        x = m_Rules.m_aHoles[nHole].vPos[0];
-        y = m_Rules.m_aHoles[nHole].vPos[1];
+        x = m_Look.avHole[nHole][0];
+        y = m_Look.avHole[nHole][1];
     }
     else
     {

@@ -63,7 +63,7 @@ const char *Ending(const SKaltoPosition &start, const std::vector<uint8_t> &aMov
 
 void CKaltoWorld::NoteGameRecord(const char *szEnding)
 {
-    const CKaltoHistory &history = m_Rules.m_History;
+    const CKaltoHistory &history = m_Rules.History();
     m_bRecordPending = 0;
     if (PlatformGetOptions().nKeepGames <= 0 || history.IsEmpty() || !m_szStoredFolder[0])
         return;
@@ -98,17 +98,17 @@ void CKaltoWorld::WriteGameRecord()
     char szDate[16], szStamp[32];
     strftime(szDate, sizeof(szDate), "%Y.%m.%d", &local);
     strftime(szStamp, sizeof(szStamp), "%Y%m%d-%H%M%S", &local);
-    const int nLevel = m_Flow.m_nDifficulty;
-    const int nPlace = m_Flow.m_nPlace;
+    const int nLevel = m_Flow.Difficulty();
+    const int nPlace = m_Flow.Place();
     rec.SetTag("Event", "Kalto");
     rec.SetTag("Date", szDate);
     rec.SetTag("Player1", "person");
-    rec.SetTag("Player2", !m_Flow.m_bOnePlayer ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
+    rec.SetTag("Player2", !m_Flow.OnePlayer() ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
     const char *szRules = KaltoRulesName(rec.start.nRules);
     rec.SetTag("Rules", szRules ? szRules : "kalto");
-    rec.SetTag("Result", std::to_string(m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds) + "-" +
-                             std::to_string(m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds));
+    rec.SetTag("Result", std::to_string(m_Rules.Stores()[KALTO_STORE_ONE].nSeeds) + "-" +
+                             std::to_string(m_Rules.Stores()[KALTO_STORE_TWO].nSeeds));
     rec.SetTag("Ending", szEnding ? szEnding : Ending(rec.start, rec.aMoves));
 
     char szFolder[K_MAX_PATH * 4];
@@ -147,17 +147,17 @@ void CKaltoWorld::WriteGameRecord()
 
 void CKaltoWorld::SaveProgress()
 {
-    if (!m_bStoredFilesRead || !m_bKeepSaveGame || m_Flow.m_bNoGameInProgress || !m_szSaveGamePath[0])
+    if (!m_bStoredFilesRead || !m_bKeepSaveGame || m_Flow.NoGameInProgress() || !m_szSaveGamePath[0])
         return;
-    const CKaltoHistory &history = m_Rules.m_History;
+    const CKaltoHistory &history = m_Rules.History();
     // Only a board waiting for a move is saved from here: the move log then ends where it stands.
-    if (m_Flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
+    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
         return;
     uint8_t aGame[CKaltoRules::SAVEGAME_BYTES];
-    m_Rules.EncodeGame(aGame);
+    m_Rules.EncodeGame(aGame, m_Look);
     char aLog[KALTO_RECORD_MOVES * 4 + 512];
     const size_t nMoves = std::min(history.Played().size(), (size_t)history.Moves());
-    const size_t nLog = KaltoFormatMoveLog(history.First(), history.Played().data(), nMoves, m_Rules.m_bNoRecord,
+    const size_t nLog = KaltoFormatMoveLog(history.First(), history.Played().data(), nMoves, m_Rules.NoRecord(),
                                            aLog, sizeof(aLog));
     std::string strWhy;
     // The board first: a log that does not match it is passed over at the restore.

@@ -49,7 +49,7 @@ const wchar_t *CKaltoWorld::ResultText(bool bOnePlayer, int a, int b)
 
 void CKaltoWorld::ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner) const
 {
-    const EKaltoText eSide = m_Flow.m_bOnePlayer ? (nSide ? KT_SCORE_COMPUTER : KT_SCORE_YOU)
+    const EKaltoText eSide = m_Flow.OnePlayer() ? (nSide ? KT_SCORE_COMPUTER : KT_SCORE_YOU)
                                                  : (nSide ? KT_SCORE_PLAYER_TWO : KT_SCORE_PLAYER_ONE);
     wchar_t szLine[K_MAX_PATH];
     swprintf(bWinner ? szLine : szOut, K_MAX_PATH, KaltoText(eSide), nScore);
@@ -139,7 +139,7 @@ bool CKaltoWorld::HitSpriteButton(uint8_t byId, float x, float y, float fHalf, u
 
 void CKaltoWorld::DrawScreen()
 {
-    switch (m_Flow.m_nScreen)
+    switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
     case KALTO_SCREEN_DIFFICULTY:
@@ -169,7 +169,7 @@ void CKaltoWorld::DrawScreen()
 
 int CKaltoWorld::ScreenLayout() const
 {
-    switch (m_Flow.m_nScreen)
+    switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
     case KALTO_SCREEN_DIFFICULTY:
@@ -177,7 +177,7 @@ int CKaltoWorld::ScreenLayout() const
     case KALTO_SCREEN_RULES:
     case KALTO_SCREEN_HIGH_SCORE:
         // The menu screens' tables stand in the order of the screens.
-        return m_Flow.m_nScreen;
+        return m_Flow.Screen();
     case KALTO_SCREEN_DEAL:
     case KALTO_SCREEN_AWAIT_MOVE:
     case KALTO_SCREEN_SOWING:
@@ -193,9 +193,9 @@ int CKaltoWorld::ScreenLayout() const
 
 int CKaltoWorld::RecordEntry() const
 {
-    const uint16_t wRecord = m_Rules.m_nNewRecord;
+    const uint16_t wRecord = m_Rules.NewRecord();
     const uint32_t dwLevel = wRecord / 16, dwPosition = wRecord % 16;
-    if (!m_Flow.m_bOnePlayer || wRecord == KALTO_NO_RECORD || dwLevel > KALTO_LEVEL_EXPERT ||
+    if (!m_Flow.OnePlayer() || wRecord == KALTO_NO_RECORD || dwLevel > KALTO_LEVEL_EXPERT ||
         dwPosition >= KALTO_HIGH_SCORE_ENTRIES)
         return -1;
     return KaltoScoreTable((int)dwLevel) * KALTO_HIGH_SCORE_ENTRIES + (int)dwPosition;
@@ -203,7 +203,7 @@ int CKaltoWorld::RecordEntry() const
 
 int32_t CKaltoWorld::ShownLevel() const
 {
-    const int32_t d = m_Flow.m_nDifficulty;
+    const int32_t d = m_Flow.Difficulty();
     return d < KALTO_LEVEL_EASY || d > KALTO_LEVEL_EXPERT ? KALTO_LEVEL_EASY : d;
 }
 
@@ -227,11 +227,11 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
     case KALTO_SHOW_PAGE_ON:
         return m_nRulesPage < KALTO_RULES_PAGES - 1;
     case KALTO_SHOW_PLAYING:
-        return m_Flow.m_nScreen != KALTO_SCREEN_GAME_OVER;
+        return m_Flow.Screen() != KALTO_SCREEN_GAME_OVER;
     case KALTO_SHOW_BEST_RECORD:
-        return m_Rules.m_nNewRecord % 16 == 0;
+        return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:
-        return m_Flow.m_bOnePlayer && m_Rules.m_bNoRecord;
+        return m_Flow.OnePlayer() && m_Rules.NoRecord();
     default:
         return true;
     }
@@ -239,8 +239,8 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
 
 const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
 {
-    const int a = m_Rules.m_aStores[KALTO_STORE_ONE].nSeeds;
-    const int b = m_Rules.m_aStores[KALTO_STORE_TWO].nSeeds;
+    const int a = m_Rules.Stores()[KALTO_STORE_ONE].nSeeds;
+    const int b = m_Rules.Stores()[KALTO_STORE_TWO].nSeeds;
     switch (item.byText)
     {
     case KALTO_TEXT_VERSION:
@@ -249,7 +249,7 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_RULES_PAGE:
         // The rules of the game in progress, else of the next game.
         if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&
-            (m_Flow.m_bNoGameInProgress ? m_Rules.m_nNewGameRules : m_Rules.m_nRules) == KALTO_RULES_ABAPA)
+            (m_Flow.NoGameInProgress() ? m_Rules.NewGameRules() : m_Rules.RuleSet()) == KALTO_RULES_ABAPA)
             return KaltoText(m_nRulesPage == KALTO_RULES_PAGES - 1 ? KT_RULES_ABAPA_PAGE7 : KT_RULES_ABAPA_PAGE6);
         return KaltoText(g_aeKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0]);
     case KALTO_TEXT_PAGE_NUMBER:
@@ -258,7 +258,7 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_RANK:
     {
         const int i = item.byArg % KALTO_HIGH_SCORE_ENTRIES;
-        const SHighScore &entry = m_Rules.m_aHighScores[KaltoScoreTable(ShownLevel()) * KALTO_HIGH_SCORE_ENTRIES + i];
+        const SHighScore &entry = m_Rules.HighScores()[KaltoScoreTable(ShownLevel()) * KALTO_HIGH_SCORE_ENTRIES + i];
         swprintf(m_szLine, K_MAX_PATH, KaltoText(g_aeKaltoRanks[i]), entry.szName, (int)entry.nScore);
         return m_szLine;
     }
@@ -266,7 +266,7 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_END_WON_SCORES), a, b);
         return m_szLine;
     case KALTO_TEXT_RESULT:
-        return ResultText(m_Flow.m_bOnePlayer != 0, a, b);
+        return ResultText(m_Flow.OnePlayer() != 0, a, b);
     case KALTO_TEXT_SCORES:
     {
         wchar_t szOne[K_MAX_PATH], szTwo[K_MAX_PATH];
@@ -276,12 +276,12 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         return m_szLine;
     }
     case KALTO_TEXT_NO_RECORD:
-        return KaltoText(m_Rules.m_bNoRecord & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
+        return KaltoText(m_Rules.NoRecord() & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
                                                                            : KT_END_NO_RECORD_HINT);
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();
-        const wchar_t ch = nEntry >= 0 && item.byArg < 3 ? m_Rules.m_aHighScores[nEntry].szName[item.byArg] : L' ';
+        const wchar_t ch = nEntry >= 0 && item.byArg < 3 ? m_Rules.HighScores()[nEntry].szName[item.byArg] : L' ';
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_END_NAME_CHAR), (wint_t)ch);
         return m_szLine;
     }
@@ -402,7 +402,7 @@ uint32_t CKaltoWorld::ItemColor(const SKaltoScreenItem &item) const
     case KALTO_COLOR_LEVEL:
         return item.byArg == ShownLevel() ? item.dwColor : KALTO_UNLIT_COLOR;
     case KALTO_COLOR_NEW_ENTRY:
-        return m_Rules.m_nNewRecord == (uint16_t)(ShownLevel() * 16 + item.byArg) ? item.dwColor : KALTO_UNLIT_COLOR;
+        return m_Rules.NewRecord() == (uint16_t)(ShownLevel() * 16 + item.byArg) ? item.dwColor : KALTO_UNLIT_COLOR;
     default:
         return item.dwColor;
     }
@@ -452,7 +452,7 @@ void CKaltoWorld::ActScreen()
     if (nLayout < 0)
         return;
     const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
-    const int32_t nScreen = m_Flow.m_nScreen;
+    const int32_t nScreen = m_Flow.Screen();
     for (int i = 0; i < screen.nItems; ++i)
     {
         const SKaltoScreenItem &item = screen.pItems[i];
@@ -483,7 +483,7 @@ void CKaltoWorld::ActScreen()
                 PlayTapSound();
             Act(item, fTapX);
             // Once a button has left the screen, the rest of it is not there to act.
-            if (m_Flow.m_nScreen != nScreen)
+            if (m_Flow.Screen() != nScreen)
                 return;
         }
         if (item.byAction == KALTO_ACT_SPINNER)
@@ -520,6 +520,9 @@ void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
         break;
     case KALTO_ACT_LEVEL:
         m_Flow.ChooseLevel(item.byArg);
+        // The tables are read, or built, while the place is chosen and the seeds are dealt.
+        if (item.byArg == KALTO_LEVEL_EXPERT)
+            KeepTables(m_Rules.NewGameRules());
         break;
     case KALTO_ACT_PLACE:
         m_Flow.ChoosePlace(item.byArg);
@@ -557,6 +560,6 @@ void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
 
 void CKaltoWorld::StepSpinner(uint32_t dwEntry, int nChar, bool bForward)
 {
-    wchar_t &ch = m_Rules.m_aHighScores[dwEntry].szName[nChar];
-    ch = NextNameChar(ch, bForward);
+    if (dwEntry < KALTO_HIGH_SCORE_HELD && nChar >= 0 && nChar < 3)
+        m_Rules.SetScoreNameChar(dwEntry, nChar, NextNameChar(m_Rules.HighScores()[dwEntry].szName[nChar], bForward));
 }

@@ -30,6 +30,7 @@ const char g_aMagic[8] = { 'K', 'A', 'L', 'T', 'O', 'T', 'B', 'L' };
 struct CKaltoTables::SProgress
 {
     FILE *pOut;
+    SKaltoTablesControl control;
     uint64_t nTotal;
     int nSeeds;
     std::chrono::steady_clock::time_point start;
@@ -41,8 +42,12 @@ struct CKaltoTables::SProgress
     double dPassSeconds = 0.0, dThresholdSeconds = 0.0, dLayerSeconds = 0.0;
     int nThresholdLayer = -1;
 
+    bool Stopped() const { return control.pStop && control.pStop->load(std::memory_order_relaxed); }
+
     void Show(int nLayer, uint64_t nDone, bool bForce = false)
     {
+        if (control.pPercent)
+            control.pPercent->store(nTotal ? (int)(100 * nDone / nTotal) : 100, std::memory_order_relaxed);
         if (!pOut)
             return;
         auto now = std::chrono::steady_clock::now();
@@ -107,7 +112,7 @@ void ParallelFor(uint64_t n, int nThreads, CKaltoTables::SProgress &progress, in
         for (;;)
         {
             uint64_t nFirst = next.fetch_add(CHUNK);
-            if (nFirst >= n)
+            if (nFirst >= n || progress.Stopped())
                 return;
             uint64_t nEnd = std::min(n, nFirst + CHUNK);
             fn(nFirst, nEnd);
@@ -212,7 +217,8 @@ void CKaltoTables::Release()
     m_nEntries = 0;
 }
 
-bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError, int nRules)
+bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError, int nRules,
+                         const SKaltoTablesControl &control)
 {
     if (nSeeds < 0 || nSeeds > KALTO_TABLE_MAX_SEEDS)
     {
@@ -224,6 +230,7 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
     m_nRules = nRules;
     SProgress progress;
     progress.pOut = pProgress;
+    progress.control = control;
     progress.nSeeds = nSeeds;
     progress.nTotal = 3 * KaltoBoardCount(nSeeds);
     progress.start = progress.last = progress.tick = std::chrono::steady_clock::now();
@@ -232,7 +239,7 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
         if (!Allocate(KaltoBoardCount(nSeeds)))
             throw std::bad_alloc();
         memset(m_pValues.get(), (uint8_t)KALTO_VALUE_NONE, m_nEntries);
-        for (int n = 0; n <= nSeeds; ++n)
+        for (int n = 0; n <= nSeeds && !progress.Stopped(); ++n)
             SolveLayer(n, nThreads, progress, 3 * KaltoBoardCount(n - 1));
     }
     catch (const std::bad_alloc &)
@@ -241,6 +248,15 @@ bool CKaltoTables::Build(int nSeeds, int nThreads, FILE *pProgress, std::string 
             fprintf(pProgress, "\n");
         Release();
         strError = "not enough memory for tables of " + std::to_string(nSeeds) + " seeds";
+        return false;
+    }
+    if (progress.Stopped())
+    {
+        // A layer left half-solved holds no values to keep.
+        if (pProgress)
+            fprintf(pProgress, "\n");
+        Release();
+        strError = "the build of the tables of " + std::to_string(nSeeds) + " seeds was stopped";
         return false;
     }
     progress.Show(nSeeds, progress.nTotal, true);
@@ -342,7 +358,7 @@ void CKaltoTables::SolveLayer(int n, int nThreads, SProgress &progress, uint64_t
         std::array<uint8_t, KALTO_HOLES> aBoard;
     };
     std::vector<SSolved> stack;
-    for (int t = n; t >= 1; --t)
+    for (int t = n; t >= 1 && !progress.Stopped(); --t)
     {
         SSolved next;
         KaltoUnrankLayer(n, 0, next.aBoard.data());

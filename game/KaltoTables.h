@@ -13,11 +13,20 @@
 // checksum of the entries), then one signed byte per board in rank order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+// What a build on another thread is told and tells (each may be left null): it stops soon
+// after *pStop is set, and keeps *pPercent at the share done.
+struct SKaltoTablesControl
+{
+    const std::atomic<bool> *pStop = nullptr;
+    std::atomic<int> *pPercent = nullptr;
+};
 
 class CKaltoTables
 {
@@ -26,9 +35,10 @@ public:
     static const size_t HEADER_BYTES = 32;
 
     // Computes the tables of up to nSeeds seeds on nThreads threads; pProgress (may be null)
-    // gets a progress bar. False, with a message, when memory runs out.
+    // gets a progress bar. False, with a message, when memory runs out or it was stopped.
     // nRules (KALTO_RULES_*) decides the ends of game by starvation.
-    bool Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError, int nRules = 0);
+    bool Build(int nSeeds, int nThreads, FILE *pProgress, std::string &strError, int nRules = 0,
+               const SKaltoTablesControl &control = SKaltoTablesControl());
 
     // Writes beside the target first and renames it over, so a failed write loses nothing.
     bool Write(const std::string &strPath, std::string &strError) const;

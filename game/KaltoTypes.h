@@ -65,16 +65,12 @@ struct SHole
     uint8_t bTaken;             // captured by the move just sown; emptied by the collect step
     uint8_t bPlayable;          // may be chosen by the player to move
     uint8_t bCapturesNothing;   // its capture would starve the opponent, so it is void
-    float fAngle;               // rotation of the pile picture, radians
-    float vPos[3];              // screen position of the place
 };
 
 struct SStore
 {
     uint8_t nSeeds;             // the player's score
     uint8_t bSideEmpty;         // all six holes of the player are empty
-    float vPos[3];
-    float fAngle;
 };
 
 struct SHighScore

@@ -7,9 +7,10 @@
 //   characters as WM_CHAR; full screen through the page (F11 or the page's button); frames on the
 //   browser's animation frames (none while the page is hidden), the loop sleeping in between
 //   (PlatformWebWaitForFrame); the page's leaving as the window's close, so the game is saved;
-//   the real clock (performance.now); sound through WebAudio (one sound at a time, started at the
-//   first gesture, silent without audio); the open verb as a new tab; message boxes as the page's
-//   notice (the default answer). The JavaScript half lives in web/kalto-page.js.
+//   the page's clock (performance.now, run faster at a test's pace); sound through WebAudio
+//   (one sound at a time, started at the first gesture, silent without audio); the open verb as
+//   a new tab; message boxes as the page's notice (the default answer). The JavaScript half
+//   lives in web/kalto-page.js.
 // Does not implement: other mouse buttons, a second finger, mouse capture outside the page, a
 //   window icon (the page's manifest has it), the wait cursor.
 #include <cmath>
@@ -39,7 +40,7 @@ EM_JS(void, kalto_web_drawable_size, (int *pWidth, int *pHeight), {
     HEAP32[pWidth >> 2] = size[0];
     HEAP32[pHeight >> 2] = size[1];
 });
-EM_JS(double, kalto_web_now_us, (), { return Math.round(performance.now() * 1000); });
+EM_JS(double, kalto_web_now_us, (), { return Math.round(Module.kaltoWeb.now() * 1000); });
 EM_JS(void, kalto_web_toggle_full_screen, (), { Module.kaltoWeb.toggleFullScreen(); });
 EM_JS(int, kalto_web_play, (const char *szPath, int bLoop), {
     return Module.kaltoWeb.play(UTF8ToString(szPath), bLoop != 0);

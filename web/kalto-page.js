@@ -18,6 +18,8 @@ var Module = (function () {
   const sounds = new Map(); // path -> AudioBuffer, or a promise of one
   let playing = null;
   let playToken = 0;
+  let clock = performance.now();
+  let clockReal = clock;
 
   function status(text) {
     const el = document.getElementById('status');
@@ -297,7 +299,7 @@ var Module = (function () {
             const w = wake;
             wake = null;
             web.wait(w, frameOnly, 0);
-          }, stillMs);
+          }, stillMs / web.pace);
         }
         return;
       }
@@ -313,6 +315,15 @@ var Module = (function () {
       };
       askFrame();
     },
+    // The program's clock in milliseconds: the page's, run pace times as fast (a test's hook, as
+    // the headless build's virtual step; 1 for a player).
+    now() {
+      const real = performance.now();
+      clock += (real - clockReal) * web.pace;
+      clockReal = real;
+      return clock;
+    },
+    pace: 1,
     nextEvent() {
       return events.shift() || null;
     },

@@ -115,9 +115,9 @@ double Median(std::vector<double> v)
 // The scene a row names must be on the screen: the screen, and which dialog is open.
 bool Reached(const char *szName, const CBenchWorld &w, int32_t nScreen, int32_t nDialog)
 {
-    if (w.Flow().m_nScreen == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
+    if (w.Flow().Screen() == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
         return true;
-    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)w.Flow().m_nScreen,
+    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)w.Flow().Screen(),
             (int)w.GetDialog());
     return false;
 }
@@ -669,16 +669,16 @@ int main(int argc, char **argv)
     w.Run();
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
         Step(w);
-    const int h = w.Rules().m_bTurnPlayerOne ? 6 : 0;
-    Tap(w, hWnd, (int)w.Rules().m_aHoles[h].vPos[0], (int)w.Rules().m_aHoles[h].vPos[1]);
+    const int h = w.Rules().TurnPlayerOne() ? 6 : 0;
+    Tap(w, hWnd, (int)w.Look().avHole[h][0], (int)w.Look().avHole[h][1]);
     bOk = bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
     w.Hold();
     bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
 
     w.Run();
-    for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
         Step(w);
     Tap(w, hWnd, 290, 450); // the stop arrow asks whether to end the game
     for (int i = 0; i < 100; ++i)

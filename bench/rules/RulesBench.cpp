@@ -29,11 +29,11 @@ const std::vector<SSample> &Samples()
     CKaltoRules rules(&host, &random, &flow);
     for (int g = 0; g < 200; ++g)
     {
-        flow.m_nScreen = KALTO_SCREEN_DEAL;
+        flow.EnterPhase(KALTO_SCREEN_DEAL);
         rules.NewGame();
-        for (int nMoves = 0; nMoves < 200 && rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER;)
+        for (int nMoves = 0; nMoves < 200 && rules.IsPlayPhase() && flow.Screen() != KALTO_SCREEN_GAME_OVER;)
         {
-            if (flow.m_nScreen != KALTO_SCREEN_AWAIT_MOVE)
+            if (flow.Screen() != KALTO_SCREEN_AWAIT_MOVE)
             {
                 rules.StepPhase();
                 continue;
@@ -104,23 +104,11 @@ void BM_PhaseMachineMove(benchmark::State &state)
     for (auto _ : state)
     {
         const SSample &sample = samples[i];
-        for (int h = 0; h < KALTO_HOLES; ++h)
-        {
-            rules.m_aHoles[h].nSeeds = sample.pos.aSeeds[h];
-            rules.m_aHoles[h].bPlayable = sample.pos.aPlayable[h];
-            rules.m_aHoles[h].bCapturesNothing = sample.pos.aCapturesNothing[h];
-            rules.m_aHoles[h].bTaken = 0;
-        }
-        rules.m_aStores[0].nSeeds = sample.pos.aScores[0];
-        rules.m_aStores[1].nSeeds = sample.pos.aScores[1];
-        rules.m_bTurnPlayerOne = sample.pos.bTurnPlayerOne;
-        rules.m_bRemainingAsked = 1;
-        rules.m_nSowOffset = 0;
-        flow.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        rules.SetPosition(sample.pos, true);
         rules.SelectHole(sample.nHole);
-        while (flow.m_nScreen == KALTO_SCREEN_SOWING || flow.m_nScreen == KALTO_SCREEN_COLLECT)
+        while (flow.Screen() == KALTO_SCREEN_SOWING || flow.Screen() == KALTO_SCREEN_COLLECT)
             rules.StepPhase();
-        benchmark::DoNotOptimize(rules.m_aHoles);
+        benchmark::DoNotOptimize(rules.Holes());
         if (++i == samples.size())
             i = 0;
     }

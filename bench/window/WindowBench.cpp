@@ -299,8 +299,8 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
             continue;
         int anBefore[KALTO_HOLES];
         for (int h = 0; h < KALTO_HOLES; ++h)
-            anBefore[h] = rules.m_aHoles[h].nSeeds;
-        const int32_t nScreenBefore = flow.m_nScreen;
+            anBefore[h] = rules.Holes()[h].nSeeds;
+        const int32_t nScreenBefore = flow.Screen();
         const int nHintBefore = pWorld->GetHintHole();
         const int64_t nSwaps = g_nSwaps;
         if (KFailed(pWorld->FrameStep()))
@@ -308,13 +308,13 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
         ++nStep;
         bool bDrop = false;
         for (int h = 0; h < KALTO_HOLES; ++h)
-            bDrop = bDrop || rules.m_aHoles[h].nSeeds > anBefore[h];
-        if (bDrop && (flow.m_nScreen == KALTO_SCREEN_SOWING || nScreenBefore == KALTO_SCREEN_SOWING))
+            bDrop = bDrop || rules.Holes()[h].nSeeds > anBefore[h];
+        if (bDrop && (flow.Screen() == KALTO_SCREEN_SOWING || nScreenBefore == KALTO_SCREEN_SOWING))
         {
             drops.Happened(nStep);
             ++nDropsSeen;
         }
-        if (nScreenBefore == KALTO_SCREEN_AWAIT_MOVE && flow.m_nScreen == KALTO_SCREEN_SOWING && !rules.IsPersonTurn())
+        if (nScreenBefore == KALTO_SCREEN_AWAIT_MOVE && flow.Screen() == KALTO_SCREEN_SOWING && !rules.IsPersonTurn())
             moves.Happened(nStep);
         if (nHintBefore < 0 && pWorld->GetHintHole() >= 0)
             rings.Happened(nStep);
@@ -328,13 +328,13 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
             post(WM_LBUTTONUP, 0, 0, 0);
             bHeld = false;
         }
-        else if (nTap < 3 && (int)flow.m_nScreen == nTap)
+        else if (nTap < 3 && (int)flow.Screen() == nTap)
         {
             post(WM_LBUTTONDOWN, MK_LBUTTON, afTaps[nTap][0], afTaps[nTap][1]);
             bHeld = true;
             ++nTap;
         }
-        else if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && rules.IsPersonTurn())
+        else if (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && rules.IsPersonTurn())
         {
             if (!bHintAsked)
             {
@@ -349,7 +349,7 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
                     h = rules.CanSelectHole(i) ? i : -1;
             if (h >= 0)
             {
-                post(WM_LBUTTONDOWN, MK_LBUTTON, rules.m_aHoles[h].vPos[0], rules.m_aHoles[h].vPos[1]);
+                post(WM_LBUTTONDOWN, MK_LBUTTON, pWorld->Look().avHole[h][0], pWorld->Look().avHole[h][1]);
                 bHeld = true;
             }
         }

@@ -32,7 +32,7 @@ std::string TablePath()
 
 void CheckTable(const CKaltoRules &rules)
 {
-    for (const SHighScore &entry : rules.m_aHighScores)
+    for (const SHighScore &entry : rules.HighScores())
     {
         Check(entry.szName[3] == 0 && entry.nScore <= 48);
         for (int c = 0; c < 3; ++c)
@@ -48,14 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
-    FILE *pFile = OpenInput(pData, nSize);
-    rules.LoadHighScoresFrom(pFile);
-    if (pFile)
-        fclose(pFile);
+    rules.ParseHighScores(pData, nSize);
     CheckTable(rules);
     // A loaded table takes new scores like any other.
-    flow.m_nDifficulty = KALTO_LEVEL_HARD;
-    rules.m_aStores[KALTO_STORE_ONE].nSeeds = 48;
+    flow.ChooseLevel(KALTO_LEVEL_HARD);
+    SKaltoStoredBoard board = rules.StoredBoard();
+    board.anStoreSeeds[KALTO_STORE_ONE] = 48;
+    rules.RestoreBoard(board);
     rules.AddHighScore();
 
     const std::string strPath = TablePath();

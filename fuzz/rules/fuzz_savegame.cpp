@@ -7,8 +7,8 @@ namespace
 {
 int Total(const CKaltoRules &rules)
 {
-    int n = rules.m_aStores[0].nSeeds + rules.m_aStores[1].nSeeds;
-    for (const SHole &hole : rules.m_aHoles)
+    int n = rules.Stores()[0].nSeeds + rules.Stores()[1].nSeeds;
+    for (const SHole &hole : rules.Holes())
     {
         Check(hole.nSeeds <= KALTO_SEEDS);
         n += hole.nSeeds;
@@ -24,16 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
-    FILE *pFile = OpenInput(pData, nSize);
-    bool bResumable = rules.HasResumableGameFrom(pFile);
-    if (pFile)
-        rewind(pFile);
-    bool bLoaded = rules.LoadGameFrom(pFile);
-    if (pFile)
-        fclose(pFile);
+    bool bResumable = rules.IsResumableGame(pData, nSize);
+    SKaltoBoardLook look = {};
+    bool bLoaded = rules.ParseGame(pData, nSize, look);
     if (!bResumable)
     {
-        Check(!bLoaded || flow.m_nScreen == KALTO_SCREEN_MENU);
+        Check(!bLoaded || flow.Screen() == KALTO_SCREEN_MENU);
         return 0;
     }
     Check(bLoaded);
@@ -41,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 
     for (int nStep = 0; nStep < 3000 && rules.IsPlayPhase(); ++nStep)
     {
-        int nScreen = flow.m_nScreen;
+        int nScreen = flow.Screen();
         if (nScreen == KALTO_SCREEN_AWAIT_MOVE && rules.IsPersonTurn())
         {
             bool bChosen = false;
@@ -51,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
             continue;
         }
         rules.StepPhase();
-        if (flow.m_nScreen >= KALTO_SCREEN_AWAIT_MOVE && flow.m_nScreen <= KALTO_SCREEN_GAME_OVER)
+        if (flow.Screen() >= KALTO_SCREEN_AWAIT_MOVE && flow.Screen() <= KALTO_SCREEN_GAME_OVER)
             Check(Total(rules) == KALTO_SEEDS);
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && flow.m_nScreen == KALTO_SCREEN_SOWING)
-            Check(rules.m_nSelectedHole < KALTO_SIDE_HOLES && rules.m_aHoles[rules.m_nSelectedHole].nSeeds > 0);
+        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && flow.Screen() == KALTO_SCREEN_SOWING)
+            Check(rules.SelectedHole() < KALTO_SIDE_HOLES && rules.Holes()[rules.SelectedHole()].nSeeds > 0);
     }
     return 0;
 }

@@ -207,9 +207,10 @@ TEST_F(StoredFiles, ALogThatIsNoFileLeavesTheLogOnTheErrorStream)
     }
 }
 
-// The temporary files that a copy killed while saving left beside the stored ones are removed
-// at the next start once they are older than a minute; nothing else is touched: a fresh one (a
-// save in progress), other names, a link or a folder of the same pattern.
+// The temporary files that a copy killed while saving (or writing the tables it built) left
+// beside the stored ones are removed at the next start once they are older than a minute;
+// nothing else is touched: a fresh one (a save in progress), other names, a link or a folder of
+// the same pattern.
 TEST_F(StoredFiles, LeftoversOfAKilledSaveAreRemovedAtStart)
 {
     struct SCase
@@ -222,6 +223,7 @@ TEST_F(StoredFiles, LeftoversOfAKilledSaveAreRemovedAtStart)
         {"Kalto.options.QQ11rr", 'f', false, false},    {"Kalto.savegame.Ab12C", 'f', true, false},
         {"Kalto.notes.Ab12Cd", 'f', true, false},       {"Kalto.savegame.Ab-2Cd", 'f', true, false},
         {"Kalto.window.Lk12Lk", 'l', true, false},      {"Kalto.options.Dd12Dd", 'd', true, false},
+        {"endgame-16.tbl.Zz09aa", 'f', true, true},     {"endgame-15.tbl.Zz09aa", 'f', true, false},
     };
     for (const SCase &c : aCases)
     {
@@ -247,7 +249,7 @@ TEST_F(StoredFiles, LeftoversOfAKilledSaveAreRemovedAtStart)
         struct stat st;
         EXPECT_EQ(lstat((m_strData + c.szName).c_str(), &st) != 0, c.bRemoved) << c.szName;
     }
-    EXPECT_EQ(1u, CountOf(Log(), "# RunApplication removed 2 temporary file(s) an earlier run left in \"" +
+    EXPECT_EQ(1u, CountOf(Log(), "# RunApplication removed 3 temporary file(s) an earlier run left in \"" +
                                      m_strData + "\"\n"))
         << Log();
 }

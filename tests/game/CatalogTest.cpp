@@ -272,12 +272,12 @@ TEST_F(CatalogScreens, EveryScreenAndQuestionFitsInEveryLanguage)
         };
         for (const auto &s : aScreens)
         {
-            Flow().m_nScreen = s.nScreen;
+            SetScreen(Flow(), s.nScreen);
             Frames(2);
             Shot(strLang + "-" + s.szName);
             ExpectTextsFit(s.nLayout, s.szName);
         }
-        Flow().m_nScreen = KALTO_SCREEN_RULES;
+        SetScreen(Flow(), KALTO_SCREEN_RULES);
         for (int nPage = 0; nPage < KALTO_RULES_PAGES; ++nPage)
         {
             Frames(1);
@@ -285,7 +285,7 @@ TEST_F(CatalogScreens, EveryScreenAndQuestionFitsInEveryLanguage)
             ExpectTextsFit(KALTO_LAYOUT_RULES, ("rules page " + std::to_string(nPage + 1)).c_str());
             Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
         }
-        Flow().m_nScreen = KALTO_SCREEN_MENU;
+        SetScreen(Flow(), KALTO_SCREEN_MENU);
         Frames(1);
         Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
         Frames(40);
@@ -303,20 +303,20 @@ TEST_F(CatalogScreens, EveryScreenAndQuestionFitsInEveryLanguage)
 
         // The longest question, the remaining seeds against the computer, then the end screens.
         StartGame(true, 0, 0);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         Frames(2);
         ExpectTextsFit(KALTO_LAYOUT_BOARD, "board");
         for (int h = 0; h < 12; ++h)
-            Rules().m_aHoles[h].nSeeds = h == 0 ? 3 : (h < 11 ? 1 : 0);
-        Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 10;
-        Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 25;
+            EditBoard(Rules(), [&](SKaltoStoredBoard &b) { b.anSeeds[h] = h == 0 ? 3 : (h < 11 ? 1 : 0); });
+        SetStoreSeeds(Rules(), KALTO_STORE_ONE, 10);
+        SetStoreSeeds(Rules(), KALTO_STORE_TWO, 25);
         Rules().EvaluateBoard();
         Frames(40);
         Shot(strLang + "-remaining");
         ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
         ExpectBoxFits(m_pWorld->GetMessageBox(), "remaining seeds");
         Answer(1);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_END; }));
         Frames(2);
         Shot(strLang + "-result");
         ExpectTextsFit(KALTO_LAYOUT_RESULT, "result");

@@ -34,7 +34,7 @@ public:
     std::string Key() const
     {
         const CKaltoRules &r = m_pWorld->Rules();
-        return "screen " + std::to_string(m_pWorld->Flow().m_nScreen) + " dialog " + std::to_string(m_pWorld->GetDialog()) +
+        return "screen " + std::to_string(m_pWorld->Flow().Screen()) + " dialog " + std::to_string(m_pWorld->GetDialog()) +
                (m_pWorld->IsVolumeDialogOpen() ? " volume" : "") + (r.IsPersonTurn() ? "" : " computer") +
                (m_pWorld->IsFocusShown() ? " focus" : "");
     }
@@ -105,7 +105,7 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
     frames(50);
     Tap(130, 280);
     // A whole game: every phase, the computer's turns, the end screen.
-    for (int i = 0; i < 60000 && Flow().m_nScreen != KALTO_SCREEN_END && Flow().m_nScreen != KALTO_SCREEN_MENU;
+    for (int i = 0; i < 60000 && Flow().Screen() != KALTO_SCREEN_END && Flow().Screen() != KALTO_SCREEN_MENU;
          ++i)
     {
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
@@ -114,13 +114,13 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
             Answer(0);
             continue;
         }
-        if (Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
+        if (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
         {
             frames(20);
             for (int h = 6; h < 12; ++h)
-                if (Rules().m_aHoles[h].bPlayable)
+                if (Rules().Holes()[h].bPlayable)
                 {
-                    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+                    Tap(Look().avHole[h][0], Look().avHole[h][1]);
                     break;
                 }
             continue;
@@ -176,11 +176,11 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
     }
     // A game by keys: the ring, the end-game question declined, moves by the ring and by
     // number keys, then a won game's name typed.
-    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
     press(VK_RETURN, 2);
     int nMoves = 0;
-    for (int i = 0; i < 20000 && Flow().m_nScreen != KALTO_SCREEN_END && nMoves < 12; ++i)
+    for (int i = 0; i < 20000 && Flow().Screen() != KALTO_SCREEN_END && nMoves < 12; ++i)
     {
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
         {
@@ -188,7 +188,7 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
             press('Y');
             continue;
         }
-        if (Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
+        if (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
         {
             if (nMoves == 0)
             {
@@ -202,7 +202,7 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
             ++nMoves;
             press(VK_RIGHT, nMoves % 3);
             press(VK_RETURN);
-            for (uint32_t k = '1'; k <= '6' && Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; ++k)
+            for (uint32_t k = '1'; k <= '6' && Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; ++k)
                 press(k);
             continue;
         }
@@ -212,7 +212,7 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
     {
         ASSERT_NO_FATAL_FAILURE(WinAndEnd(40, 0));
     }
-    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().Screen());
     frames(10);
     for (int i = 0; i < 4; ++i)
     {

@@ -74,7 +74,7 @@ TEST_F(CGameFixture, ANormalGameLeavesNothingForTheEngineToRelease)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     Answer(1);
     StopWorld();
@@ -92,8 +92,8 @@ TEST_F(CGameFixture, DamagedStoredFilesGiveTheDefaults)
     }
     ASSERT_EQ(K_OK, StartWorld());
     Frames(2);
-    EXPECT_FLOAT_EQ(0.5f, Rules().m_fMusicVolume);
-    EXPECT_STREQ(L"AAA", Rules().m_aHighScores[0].szName);
+    EXPECT_FLOAT_EQ(0.5f, m_pWorld->Options().fMusicVolume);
+    EXPECT_STREQ(L"AAA", Rules().HighScores()[0].szName);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
     StopWorld();
     // Written back whole.

@@ -51,7 +51,7 @@ protected:
         s.bDown = c->m_abButtonDown[0];
         s.bPressed = c->m_abButtonPressed[0];
         s.bReleased = c->m_abButtonReleased[0];
-        s.nScreen = Flow().m_nScreen;
+        s.nScreen = Flow().Screen();
         s.nDialog = m_pWorld->GetDialog();
         s.bVolume = m_pWorld->IsVolumeDialogOpen();
         const SFocusItem *pFocused = m_pWorld->GetFocus().Focused();
@@ -63,10 +63,10 @@ protected:
         s.fBoxProgress = pBox ? pBox->GetProgress() : 0.0f;
         s.fVolume = s.bVolume ? m_pWorld->GetVolumeDialog()->GetValue() : 0.0f;
         for (int i = 0; i < KALTO_HOLES; ++i)
-            s.anSeeds[i] = Rules().m_aHoles[i].nSeeds;
-        s.nSelected = Rules().m_nSelectedHole;
-        s.fStepTimer = Rules().m_fStepTimer;
-        s.fHighlight = Rules().m_fHighlightAngle;
+            s.anSeeds[i] = Rules().Holes()[i].nSeeds;
+        s.nSelected = Rules().SelectedHole();
+        s.fStepTimer = Rules().StepTimer();
+        s.fHighlight = Look().fHighlightAngle;
         s.nSounds = PlatformSoundRequests().size();
         return s;
     }
@@ -91,7 +91,7 @@ TEST_F(GameDraw, DrawingTwiceLeavesTapsKeysScreensAndDialogsAsTheyWere)
     Down(Taps::TWO_PLAYERS);
     ExpectDrawingChangesNothing("tap on the menu");
     Frames(1);
-    EXPECT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
     Message(WM_LBUTTONUP, Taps::TWO_PLAYERS[0], Taps::TWO_PLAYERS[1]);
     Frames(3);
 
@@ -99,7 +99,7 @@ TEST_F(GameDraw, DrawingTwiceLeavesTapsKeysScreensAndDialogsAsTheyWere)
     KeyMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     ExpectDrawingChangesNothing("key on a screen");
     Frames(1);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     KeyMessage(WM_KEYUP, VK_ESCAPE, 1 | KEY_WAS_DOWN | KEY_RELEASED);
     Frames(3);
 
@@ -122,7 +122,7 @@ TEST_F(GameDraw, DrawingTwiceLeavesTapsKeysScreensAndDialogsAsTheyWere)
 
     // The board against the computer, a hole held, then the stop arrow's question with YES held.
     StartGame(true, KALTO_LEVEL_EASY, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     ExpectDrawingChangesNothing("the person's turn");
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
@@ -161,24 +161,24 @@ TEST_F(GameDraw, TheWorldSaysWhenItsPictureNextChanges)
         EXPECT_LE(dw, (uint32_t)dStepMs + 2) << szCase;
     };
     Tap(Taps::BACK[0], Taps::BACK[1]);
-    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     StartGame(true, KALTO_LEVEL_EASY, 0);
     Key(VK_DOWN); // the keys lead: no touch marker on the board
-    if (Flow().m_nScreen == KALTO_SCREEN_DEAL)
+    if (Flow().Screen() == KALTO_SCREEN_DEAL)
         expectStep("the deal", 1000.0 / (CKaltoRules::RATE_DEAL * 30 * 0.0006));
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     if (Rules().IsPersonTurn())
     {
         EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the playable holes pulse";
         Key(VK_RETURN);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     }
     expectStep("the computer's pause", 1000.0 / (CKaltoRules::RATE_THINK * 30 * 0.0006));
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }));
     expectStep("the computer's sowing", 1000.0 / (CKaltoRules::RATE_SOW * 30 * 0.0006));
 
     // A question: moving while it opens, then still until input.
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the box opens";
@@ -243,11 +243,11 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, KALTO_LEVEL_EASY, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     if (Rules().IsPersonTurn())
     {
         ASSERT_TRUE(TapMove());
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     }
     // The computer's pause: each frame until the choice.
     std::vector<uint8_t> before = LastFrame();
@@ -255,35 +255,35 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
     for (int i = 0; i < 400 && !bChosen; ++i)
     {
         ASSERT_TRUE(PresentedStep());
-        bChosen = Flow().m_nScreen == KALTO_SCREEN_SOWING;
+        bChosen = Flow().Screen() == KALTO_SCREEN_SOWING;
         if (!bChosen)
             before = LastFrame();
     }
     ASSERT_TRUE(bChosen);
-    const int nChosen = Rules().m_nSelectedHole;
+    const int nChosen = Rules().SelectedHole();
     ASSERT_GE(nChosen, 0);
     ASSERT_LT(nChosen, 6) << "the computer plays the far side";
     std::vector<uint8_t> chosen = LastFrame();
-    EXPECT_GT(ChangedAround(before, chosen, Rules().m_aHoles[nChosen].vPos[0], Rules().m_aHoles[nChosen].vPos[1]), 50)
+    EXPECT_GT(ChangedAround(before, chosen, Look().avHole[nChosen][0], Look().avHole[nChosen][1]), 50)
         << "the chosen hole is lit in the frame of the choice";
 
     // The sowing: each frame until a seed lands in the next hole.
     int anSeeds[KALTO_HOLES];
     for (int h = 0; h < KALTO_HOLES; ++h)
-        anSeeds[h] = Rules().m_aHoles[h].nSeeds;
+        anSeeds[h] = Rules().Holes()[h].nSeeds;
     before = chosen;
     int nLanded = -1;
     for (int i = 0; i < 400 && nLanded < 0; ++i)
     {
         ASSERT_TRUE(PresentedStep());
         for (int h = 0; h < KALTO_HOLES; ++h)
-            if (Rules().m_aHoles[h].nSeeds > anSeeds[h])
+            if (Rules().Holes()[h].nSeeds > anSeeds[h])
                 nLanded = h;
         if (nLanded < 0)
             before = LastFrame();
     }
     ASSERT_EQ((nChosen + 1) % KALTO_HOLES, nLanded);
-    EXPECT_GT(ChangedAround(before, LastFrame(), Rules().m_aHoles[nLanded].vPos[0], Rules().m_aHoles[nLanded].vPos[1]),
+    EXPECT_GT(ChangedAround(before, LastFrame(), Look().avHole[nLanded][0], Look().avHole[nLanded][1]),
               20)
         << "the seed shows in the frame it was sown";
 }

@@ -33,13 +33,13 @@ protected:
     {
         ASSERT_EQ(K_OK, StartWorld());
         StartGame(bOnePlayer, 0, 0);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
         Rules().SetPosition(pos);
-        Rules().m_History.Start(pos);
+        Rules().StartHistory(pos);
     }
     bool PersonToMove() const
     {
-        return m_pWorld->Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
+        return m_pWorld->Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
                m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
     }
     void CheckRedo(bool bOnePlayer);
@@ -80,9 +80,9 @@ TEST_F(GameEndings, CirclingSeedsEndByRepetitionAndLeaveNothingToRestore)
     EXPECT_EQ(24, nMoves);
     EXPECT_NE(nullptr, wcsstr(m_pWorld->GetDialogText(), L"player one : 24\nplayer two : 22"));
     Answer(0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
-    EXPECT_EQ(24, Rules().m_aStores[KALTO_STORE_ONE].nSeeds);
-    EXPECT_EQ(22, Rules().m_aStores[KALTO_STORE_TWO].nSeeds);
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_END; }));
+    EXPECT_EQ(24, Rules().Stores()[KALTO_STORE_ONE].nSeeds);
+    EXPECT_EQ(22, Rules().Stores()[KALTO_STORE_TWO].nSeeds);
     EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
     Frames(1);
     Shot("repetition-end");
@@ -99,10 +99,10 @@ TEST_F(GameEndings, ALevelChosenAndLeftIsNoGameToRestore)
     ASSERT_EQ(K_OK, StartWorld());
     Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
     Tap(100, 240);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
     Tap(Taps::BACK[0], Taps::BACK[1]);
     Tap(Taps::BACK[0], Taps::BACK[1]);
-    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     Frames(2);
@@ -115,7 +115,7 @@ TEST_F(GameEndings, AQuestionAskedInTheFrameOfAStopTapIsNotLost)
 {
     StartOn(false, MakePosition({2, 2, 2, 2, 2, 2, 1, 0, 0, 0, 0, 0}, 30, 5, true));
     ASSERT_TRUE(Rules().SelectHole(6));
-    Rules().m_fStepTimer = 1.0f; // the single seed is sown at the next update
+    Rules().SetStepTimer(1.0f); // the single seed is sown at the next update
     Message(WM_LBUTTONDOWN, Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     m_pWorld->FrameStep();
     Message(WM_LBUTTONUP, Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
@@ -128,7 +128,7 @@ TEST_F(GameEndings, AQuestionAskedInTheFrameOfAStopTapIsNotLost)
     Tap(x, y);
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_END_GAME; }, 400));
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     Frames(3);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
 }
@@ -149,13 +149,13 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
     positions.push_back(Rules().Position());
     int nFullest = -1;
     for (int h = 0; h < KALTO_HOLES; ++h)
-        if (Rules().CanSelectHole(h) && (nFullest < 0 || Rules().m_aHoles[h].nSeeds > Rules().m_aHoles[nFullest].nSeeds))
+        if (Rules().CanSelectHole(h) && (nFullest < 0 || Rules().Holes()[h].nSeeds > Rules().Holes()[nFullest].nSeeds))
             nFullest = h;
-    ASSERT_GE(Rules().m_aHoles[nFullest].nSeeds, 3);
-    Tap(Rules().m_aHoles[nFullest].vPos[0], Rules().m_aHoles[nFullest].vPos[1]);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+    ASSERT_GE(Rules().Holes()[nFullest].nSeeds, 3);
+    Tap(Look().avHole[nFullest][0], Look().avHole[nFullest][1]);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
     Key(VK_BACK);
-    ASSERT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     EXPECT_TRUE(SameBoard(positions.back(), Rules().Position()));
     positions.pop_back();
     for (size_t k = positions.size(); k-- > 0;)
@@ -169,11 +169,11 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
             KeyMessage(WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
         }
         ASSERT_TRUE(SameBoard(positions[k], Rules().Position())) << "move " << k;
-        EXPECT_EQ(1, Rules().m_History.Last().nOccurrence);
+        EXPECT_EQ(1, Rules().History().Last().nOccurrence);
     }
     Key(VK_BACK);
     EXPECT_TRUE(SameBoard(positions[0], Rules().Position()));
-    EXPECT_EQ(0, Rules().m_History.Moves());
+    EXPECT_EQ(0, Rules().History().Moves());
 }
 
 // Against the computer a take-back returns to the person's turn, its reply and the move both;
@@ -196,9 +196,9 @@ TEST_F(GameEndings, TakingBackAgainstTheComputerEntersNoRecord)
     EXPECT_TRUE(SameBoard(first, Rules().Position()));
 
     WinAndEnd(30, 10);
-    EXPECT_EQ(KALTO_NO_RECORD, Rules().m_nNewRecord);
-    EXPECT_EQ(0u, Rules().m_aHighScores[KALTO_LEVEL_MEDIUM * KALTO_HIGH_SCORE_ENTRIES].nScore);
-    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().m_bNoRecord);
+    EXPECT_EQ(KALTO_NO_RECORD, Rules().NewRecord());
+    EXPECT_EQ(0u, Rules().HighScores()[KALTO_LEVEL_MEDIUM * KALTO_HIGH_SCORE_ENTRIES].nScore);
+    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().NoRecord());
     Frames(1);
     Shot("no-record");
 }
@@ -216,7 +216,7 @@ void GameEndings::CheckRedo(bool bOnePlayer)
         ASSERT_NO_FATAL_FAILURE(Move());
         positions.push_back(Rules().Position());
     }
-    const std::vector<uint8_t> played = Rules().m_History.Played();
+    const std::vector<uint8_t> played = Rules().History().Played();
     Key(VK_BACK);
     Key(VK_BACK);
     ASSERT_TRUE(SameBoard(positions[1], Rules().Position()));
@@ -233,7 +233,7 @@ void GameEndings::CheckRedo(bool bOnePlayer)
     redo(true);
     EXPECT_TRUE(SameBoard(positions[3], Rules().Position()));
     EXPECT_TRUE(PersonToMove());
-    EXPECT_EQ(played, Rules().m_History.Played());
+    EXPECT_EQ(played, Rules().History().Played());
     redo(false); // nothing more to redo
     EXPECT_TRUE(SameBoard(positions[3], Rules().Position()));
 
@@ -242,7 +242,7 @@ void GameEndings::CheckRedo(bool bOnePlayer)
     const SKaltoPosition afterNew = Rules().Position();
     redo(false);
     EXPECT_TRUE(SameBoard(afterNew, Rules().Position()));
-    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().m_bNoRecord);
+    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().NoRecord());
 }
 
 TEST_F(GameEndings, RedoBetweenTwoPersons) { CheckRedo(false); }
@@ -253,10 +253,10 @@ TEST_F(GameEndings, RedoAgainstTheComputer) { CheckRedo(true); }
 TEST_F(GameEndings, TheComputersFirstMoveIsNotFinishedByATakeBack)
 {
     StartOn(true, MakePosition({4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, 0, 0, false));
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }));
     EXPECT_FALSE(Rules().CanTakeBack());
     Key(VK_BACK);
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
 }
 
 // Backspace while the game's last move is being sown takes that move back like any other: the
@@ -268,18 +268,18 @@ TEST_F(GameEndings, TheLastMoveIsTakenBackWhileItIsSown)
     const SKaltoPosition before = MakePosition({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 23, 23, true);
     StartOn(false, before);
     ASSERT_TRUE(TapMove());
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }));
     ASSERT_TRUE(Rules().CanTakeBack());
     Key(VK_BACK);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     EXPECT_TRUE(SameBoard(before, Rules().Position()));
-    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().m_bNoRecord);
-    EXPECT_EQ(0, Rules().m_History.Moves());
+    EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().NoRecord());
+    EXPECT_EQ(0, Rules().History().Moves());
     Frames(30);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen) << "the move went on after it was taken back";
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen()) << "the move went on after it was taken back";
 
     ASSERT_TRUE(TapMove());
-    EXPECT_TRUE(RunUntil([&] { return Flow().m_nScreen >= KALTO_SCREEN_GAME_OVER; }, 2000));
+    EXPECT_TRUE(RunUntil([&] { return Flow().Screen() >= KALTO_SCREEN_GAME_OVER; }, 2000));
 }
 
 // H rings the expert's hole without playing it, while the frames go on; the hinted game enters
@@ -295,23 +295,23 @@ TEST_F(GameEndings, AHintAskedDuringTheComputersTurnIsAnsweredOnThePersons)
     StartGame(true, KALTO_LEVEL_EXPERT, 1);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_TRUE(TapMove());
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     const SKaltoPosition computers = Rules().Position();
-    const std::vector<SKaltoPosition> before = KaltoSinceLastCapture(Rules().m_History);
+    const std::vector<SKaltoPosition> before = KaltoSinceLastCapture(Rules().History());
     Key('H');
     EXPECT_EQ(-1, m_pWorld->GetHintHole());
     // The computer plays one of the expert's best holes.
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_SOWING; }, 4000));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }, 4000));
     CKaltoSearch search(nullptr);
-    EXPECT_NE(0u, search.BestMoves(computers, limits, &before) & (1u << Rules().m_nSelectedHole));
+    EXPECT_NE(0u, search.BestMoves(computers, limits, &before) & (1u << Rules().SelectedHole()));
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 4000));
     EXPECT_TRUE(PersonToMove());
     Frames(1);
     Shot("expert-hint");
     search.Clear();
-    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(Rules().m_History);
+    const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(Rules().History());
     EXPECT_EQ(search.ChooseMove(Rules().Position(), limits, nullptr, &line), m_pWorld->GetHintHole());
-    EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().m_bNoRecord);
+    EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().NoRecord());
 }
 
 TEST_F(GameEndings, TheHintRingsTheExpertsHole)
@@ -327,7 +327,7 @@ TEST_F(GameEndings, TheHintRingsTheExpertsHole)
     Key('H');
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 2000));
     EXPECT_TRUE(SameBoard(pos, Rules().Position()));
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     CKaltoSearch search(nullptr);
     EXPECT_EQ(search.ChooseMove(pos, limits), m_pWorld->GetHintHole());
     Frames(1);
@@ -336,6 +336,6 @@ TEST_F(GameEndings, TheHintRingsTheExpertsHole)
     EXPECT_EQ(-1, m_pWorld->GetHintHole());
 
     WinAndEnd(30, 10);
-    EXPECT_EQ(KALTO_NO_RECORD, Rules().m_nNewRecord);
-    EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().m_bNoRecord);
+    EXPECT_EQ(KALTO_NO_RECORD, Rules().NewRecord());
+    EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().NoRecord());
 }

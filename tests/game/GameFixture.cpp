@@ -134,6 +134,8 @@ KRESULT CGameFixture::StartWorld(const std::string &strGameText, bool bMusic)
 
     m_pWorld.reset(new CKaltoWorld());
     m_pWorld->SetStoredFilesFolder(szStored);
+    m_pWorld->SetTablesToBuild(m_nTablesToBuild);
+    m_pWorld->SetTablesFolders({m_dir.string() + "/"});
     if (KFailed(m_pWorld->SetParameters(m_pWorldText.get(), m_pGameText.get(), nullptr, szPack, PackLookup, szLog)))
         return K_FAIL;
     m_pWorld->InstallDrivers();
@@ -234,16 +236,16 @@ void CGameFixture::StartGame(bool bOnePlayer, int nLevel, int nPlace)
     if (bOnePlayer)
     {
         Tap(Taps::ONE_PLAYER[0], Taps::ONE_PLAYER[1]);
-        ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
+        ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().Screen());
         Tap(s_afLevelX[nLevel], 240);
-        ASSERT_EQ(nLevel, Flow().m_nDifficulty);
+        ASSERT_EQ(nLevel, Flow().Difficulty());
     }
     else
         Tap(Taps::TWO_PLAYERS[0], Taps::TWO_PLAYERS[1]);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
     Tap(s_afPlace[nPlace][0], s_afPlace[nPlace][1]);
     ASSERT_TRUE(Rules().IsPlayPhase());
-    ASSERT_EQ(nPlace, Flow().m_nPlace);
+    ASSERT_EQ(nPlace, Flow().Place());
 }
 
 bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
@@ -252,7 +254,7 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
     int nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
-        const int32_t nScreen = Flow().m_nScreen;
+        const int32_t nScreen = Flow().Screen();
         if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
             return true;
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
@@ -301,10 +303,10 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
 
 int CGameFixture::RandomPlayableHole()
 {
-    const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+    const int nFirst = Rules().TurnPlayerOne() ? 6 : 0;
     int anPlayable[6], n = 0;
     for (int h = nFirst; h < nFirst + 6; ++h)
-        if (Rules().m_aHoles[h].bPlayable)
+        if (Rules().Holes()[h].bPlayable)
             anPlayable[n++] = h;
     return n > 0 ? anPlayable[m_moves() % (unsigned)n] : -1;
 }
@@ -313,7 +315,7 @@ bool CGameFixture::TapMove()
 {
     const int h = RandomPlayableHole();
     if (h >= 0)
-        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
+        Tap(Look().avHole[h][0], Look().avHole[h][1]);
     return true;
 }
 
@@ -333,14 +335,14 @@ bool CGameFixture::KeyMove(int nMove)
         Key(VK_RETURN);
     }
     // A key that did not play leaves the person to move.
-    return !(Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
+    return !(Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
 }
 
 void CGameFixture::RestartWithAGameToRestore()
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     Frames(1);
@@ -349,10 +351,10 @@ void CGameFixture::RestartWithAGameToRestore()
 
 void CGameFixture::WinAndEnd(int nOne, int nTwo)
 {
-    Rules().m_aStores[KALTO_STORE_ONE].nSeeds = nOne;
-    Rules().m_aStores[KALTO_STORE_TWO].nSeeds = nTwo;
+    SetStoreSeeds(Rules(), KALTO_STORE_ONE, nOne);
+    SetStoreSeeds(Rules(), KALTO_STORE_TWO, nTwo);
     Rules().FinishGame();
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_END; }));
 }
 
 std::vector<std::string> CGameFixture::TakeSounds()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RulesEdit.h"
 #include "game/CKaltoWorld.h"
 #include "params/CParameterText.h"
 
@@ -71,6 +72,7 @@ protected:
 
     CKaltoRules &Rules() { return m_pWorld->Rules(); }
     CKaltoFlow &Flow() { return m_pWorld->Flow(); }
+    SKaltoBoardLook &Look() { return m_pWorld->Look(); }
 
     std::filesystem::path m_dir;
     std::string m_strGameText;
@@ -83,6 +85,9 @@ protected:
     bool m_bKeepFrames = false;
     std::mt19937 m_moves; // the person's choices
     int m_nWidth = 720, m_nHeight = 480;
+    // The endgame tables the expert builds when it first plays: none unless a test asks. Tables
+    // are looked for only in the test's folder.
+    int m_nTablesToBuild = 0;
     std::string m_strShots;
 };
 

@@ -33,7 +33,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     limits.nMaxNodes = 3000;
     m_pWorld->Hint().SetBudget(limits);
     StartGame(true, nLevel, nLevel + 1);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     std::vector<std::string> deal = TakeSounds();
     // Three menu taps, then one drop into each empty hole.
     ASSERT_EQ(15u, deal.size());
@@ -41,9 +41,9 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
         EXPECT_EQ(0u, s.rfind("drop.one.grain.", 0)) << s;
 
     ASSERT_TRUE(PlayToEnd());
-    const int a = Rules().m_aStores[KALTO_STORE_ONE].nSeeds, b = Rules().m_aStores[KALTO_STORE_TWO].nSeeds;
+    const int a = Rules().Stores()[KALTO_STORE_ONE].nSeeds, b = Rules().Stores()[KALTO_STORE_TWO].nSeeds;
     EXPECT_LE(a + b, 48);
-    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().Screen());
     Frames(1);
     Shot("end" + std::to_string(nLevel));
     std::vector<std::string> sounds = TakeSounds();
@@ -55,7 +55,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     EXPECT_EQ(b > a ? "lose.wav" : "win.wav", sounds.back());
     EXPECT_STREQ(b > a ? L"YOU LOST..." : (a > b ? L"YOU WON!" : L"DRAW..."), CKaltoWorld::ResultText(true, a, b));
     // The finished game is not saved.
-    EXPECT_EQ(1, Flow().m_bNoGameInProgress);
+    EXPECT_EQ(1, Flow().NoGameInProgress());
 }
 INSTANTIATE_TEST_SUITE_P(EachLevel, GameLevels, ::testing::Values(0, 1, 2, 3));
 
@@ -63,22 +63,22 @@ TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     // Each side plays by a tap on one of its own holes; the other side's holes do nothing.
     for (int nMove = 0; nMove < 8; ++nMove)
     {
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
-        const bool bOne = Rules().m_bTurnPlayerOne != 0;
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        const bool bOne = Rules().TurnPlayerOne() != 0;
         const int nOther = bOne ? 0 : 6, nOwn = bOne ? 6 : 0;
-        Tap(Rules().m_aHoles[nOther].vPos[0], Rules().m_aHoles[nOther].vPos[1]);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+        Tap(Look().avHole[nOther][0], Look().avHole[nOther][1]);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
         int h = nOwn;
-        while (!Rules().m_aHoles[h].bPlayable)
+        while (!Rules().Holes()[h].bPlayable)
             ++h;
-        Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-        EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
-        EXPECT_NE(bOne, Rules().m_bTurnPlayerOne != 0);
+        Tap(Look().avHole[h][0], Look().avHole[h][1]);
+        EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        EXPECT_NE(bOne, Rules().TurnPlayerOne() != 0);
     }
     Shot("two-board");
 }
@@ -87,22 +87,22 @@ TEST_F(CGameFixture, HighScoreTabsSetTheLevelOfTheNextGame)
 {
     ASSERT_EQ(K_OK, StartWorld());
     Tap(Taps::HIGH_SCORE[0], Taps::HIGH_SCORE[1]);
-    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().Screen());
     Tap(90, 72); // "expert" tab, on the right of the landscape screen
-    EXPECT_EQ(KALTO_LEVEL_EXPERT, Flow().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_EXPERT, Flow().Difficulty());
     Tap(90, 184);
-    EXPECT_EQ(KALTO_LEVEL_HARD, Flow().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_HARD, Flow().Difficulty());
     Tap(90, 296);
-    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().Difficulty());
     Tap(Taps::BACK[0], Taps::BACK[1]);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
 }
 
 TEST_F(CGameFixture, RulesPagesReopenOnTheLastPageShown)
 {
     ASSERT_EQ(K_OK, StartWorld());
     Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().Screen());
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
     Tap(Taps::LEFT[0], Taps::LEFT[1]); // no left arrow on the first page
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
@@ -113,7 +113,7 @@ TEST_F(CGameFixture, RulesPagesReopenOnTheLastPageShown)
     Tap(Taps::LEFT[0], Taps::LEFT[1]);
     EXPECT_EQ(nLast - 1, m_pWorld->GetRulesPage());
     Tap(Taps::BACK[0], Taps::BACK[1]);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
     EXPECT_EQ(nLast - 1, m_pWorld->GetRulesPage());
 }
@@ -122,18 +122,18 @@ TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 1);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     // A hole tapped while the box is open is not played.
     int h = 6;
-    while (!Rules().m_aHoles[h].bPlayable)
+    while (!Rules().Holes()[h].bPlayable)
         ++h;
-    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    Tap(Look().avHole[h][0], Look().avHole[h][1]);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     TakeSounds();
     Answer(0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_MENU; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_MENU; }));
     EXPECT_TRUE(TakeSounds().empty());
 }
 
@@ -141,11 +141,11 @@ TEST_F(CGameFixture, NoKeepsTheGameGoing)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 2);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
-    EXPECT_EQ(0, Flow().m_bNoGameInProgress);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(0, Flow().NoGameInProgress());
 }
 
 TEST_F(CGameFixture, QuitIsConfirmedByTheQuitQuestion)
@@ -154,7 +154,7 @@ TEST_F(CGameFixture, QuitIsConfirmedByTheQuitQuestion)
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
     ASSERT_EQ(KALTO_DIALOG_QUIT, m_pWorld->GetDialog());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
     CMessageBox *pBox = m_pWorld->GetMessageBox();
     ASSERT_TRUE(RunUntil([&] { return pBox->GetProgress() >= 1.0f; }, 400));
@@ -172,15 +172,15 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 2, 4);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     int h = 6;
-    while (!Rules().m_aHoles[h].bPlayable)
+    while (!Rules().Holes()[h].bPlayable)
         ++h;
-    Tap(Rules().m_aHoles[h].vPos[0], Rules().m_aHoles[h].vPos[1]);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+    Tap(Look().avHole[h][0], Look().avHole[h][1]);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
     Frames(3);
     uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES];
-    Rules().EncodeGame(aBefore);
+    Rules().EncodeGame(aBefore, Look());
     StopWorld(); // the window closed in the middle of the sowing
     EXPECT_EQ(CKaltoRules::SAVEGAME_BYTES, FileSize(m_dir / "Kalto.savegame"));
 
@@ -189,18 +189,18 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
     ASSERT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
     Answer(0);
     uint8_t aAfter[CKaltoRules::SAVEGAME_BYTES];
-    Rules().EncodeGame(aAfter);
+    Rules().EncodeGame(aAfter, Look());
     EXPECT_EQ(0, memcmp(aBefore, aAfter, sizeof(aBefore)));
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
     // The sowing goes on from where it stopped.
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen != KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() != KALTO_SCREEN_SOWING; }));
 }
 
 TEST_F(CGameFixture, DecliningTheRestoreEmptiesTheSavedGame)
 {
     ASSERT_NO_FATAL_FAILURE(RestartWithAGameToRestore());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     EXPECT_EQ(0u, FileSize(m_dir / "Kalto.savegame"));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
@@ -225,7 +225,7 @@ TEST_F(CGameFixture, ARestoreThatCannotBeReadStaysOnTheMenu)
     Answer(0);
     if (bUnreadable)
     {
-        EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+        EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
         fs::permissions(m_dir / "Kalto.savegame", fs::perms::owner_all);
     }
 }
@@ -234,12 +234,12 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 1, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     // A finished game that player one won by 30 to 10.
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(1);
-    ASSERT_EQ(1 * 16 + 0, Rules().m_nNewRecord);
-    const SHighScore &entry = Rules().m_aHighScores[5];
+    ASSERT_EQ(1 * 16 + 0, Rules().NewRecord());
+    const SHighScore &entry = Rules().HighScores()[5];
     EXPECT_STREQ(L"AAA", entry.szName);
     // The spinners: back from "A" is space, then "9"; forward from "Z" is "0".
     const float afSpinnerY[3] = {340, 250, 160};
@@ -264,14 +264,14 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
     EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0); // the spinners are silent
 
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
-    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
-    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().m_nDifficulty);
+    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().Screen());
+    EXPECT_EQ(KALTO_LEVEL_MEDIUM, Flow().Difficulty());
     Shot("record-table");
     StopWorld();
 
     ASSERT_EQ(K_OK, StartWorld());
-    EXPECT_STREQ(L"AZB", Rules().m_aHighScores[5].szName);
-    EXPECT_EQ(30u, Rules().m_aHighScores[5].nScore);
+    EXPECT_STREQ(L"AZB", Rules().HighScores()[5].szName);
+    EXPECT_EQ(30u, Rules().HighScores()[5].nScore);
 }
 
 TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
@@ -319,7 +319,7 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
     Shot("volume");
     EXPECT_FLOAT_EQ(100.0f, pSlider->GetValue());
     ok();
-    EXPECT_FLOAT_EQ(1.0f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(1.0f, m_pWorld->Options().fMusicVolume);
     EXPECT_EQ(1, MusicState().nPlays);
     EXPECT_FLOAT_EQ(1.0f, MusicState().fVolume);
     // Unchanged above 0: nothing starts or stops.
@@ -333,7 +333,7 @@ TEST_F(CGameFixture, TheVolumeDialogStartsAndStopsTheMusic)
     EXPECT_FLOAT_EQ(0.0f, pSlider->GetValue());
     ok();
     EXPECT_EQ(1, MusicState().nStops);
-    EXPECT_FLOAT_EQ(0.0f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.0f, m_pWorld->Options().fMusicVolume);
 }
 
 TEST_F(CGameFixture, AMutedGameIsSilentUntilMIsPressed)
@@ -371,7 +371,7 @@ TEST_F(CGameFixture, TheMenuHidesMusicVolumeWhenTheMusicCannotPlay)
     EXPECT_FALSE(m_pWorld->IsMusicAvailable());
     Tap(Taps::MUSIC_VOLUME[0], Taps::MUSIC_VOLUME[1]);
     EXPECT_FALSE(m_pWorld->IsVolumeDialogOpen());
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
 }
 
 // Against the computer the question and the end lines name "you" and "the computer".
@@ -397,17 +397,17 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionAndTheScoresNameTheSides)
         SCOPED_TRACE(c.bOnePlayer);
         ASSERT_EQ(K_OK, StartWorld());
         StartGame(c.bOnePlayer, 0, 3);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         for (int h = 0; h < 12; ++h)
-            Rules().m_aHoles[h].nSeeds = h == 0 ? 3 : (h < 11 ? 1 : 0);
-        Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 25;
-        Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
+            EditBoard(Rules(), [&](SKaltoStoredBoard &b) { b.anSeeds[h] = h == 0 ? 3 : (h < 11 ? 1 : 0); });
+        SetStoreSeeds(Rules(), KALTO_STORE_ONE, 25);
+        SetStoreSeeds(Rules(), KALTO_STORE_TWO, 10);
         Rules().EvaluateBoard();
         Frames(1);
         ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
         EXPECT_STREQ(c.szQuestion, m_pWorld->GetDialogText());
         Answer(1);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_END; }));
         bool bFound = false;
         for (int i = 0; i < result.nItems; ++i)
             if (result.pItems[i].byText == KALTO_TEXT_SCORES)
@@ -424,31 +424,31 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     // 25 to 10 with 13 seeds left on the board.
     auto lead = [&] {
         for (int h = 0; h < 12; ++h)
-            Rules().m_aHoles[h].nSeeds = h == 0 ? 3 : (h < 11 ? 1 : 0);
-        Rules().m_aStores[KALTO_STORE_ONE].nSeeds = 25;
-        Rules().m_aStores[KALTO_STORE_TWO].nSeeds = 10;
+            EditBoard(Rules(), [&](SKaltoStoredBoard &b) { b.anSeeds[h] = h == 0 ? 3 : (h < 11 ? 1 : 0); });
+        SetStoreSeeds(Rules(), KALTO_STORE_ONE, 25);
+        SetStoreSeeds(Rules(), KALTO_STORE_TWO, 10);
         Rules().EvaluateBoard();
     };
     lead();
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
     Answer(0);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     lead();
     Frames(1);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
 
-    Rules().m_bRemainingAsked = 0;
+    Rules().SetRemainingAsked(0);
     lead();
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_GAME_OVER, Flow().m_nScreen);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_END; }));
+    EXPECT_EQ(KALTO_SCREEN_GAME_OVER, Flow().Screen());
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_END; }));
     Frames(1);
     Shot("end-two");
 }

@@ -42,7 +42,7 @@ class GameKept : public CGameFixture
 protected:
     bool PersonToMove() const
     {
-        return m_pWorld->Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
+        return m_pWorld->Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
                m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
     }
     void Move()
@@ -52,8 +52,8 @@ protected:
     }
     SStood Stood()
     {
-        const CKaltoHistory &h = Rules().m_History;
-        return {Rules().Position(), h.Played(), h.Last().nOccurrence, Rules().m_bNoRecord};
+        const CKaltoHistory &h = Rules().History();
+        return {Rules().Position(), h.Played(), h.Last().nOccurrence, Rules().NoRecord()};
     }
     // What a program killed now leaves: the kept files as they are on the disk. The world then
     // ends (its unload writes them again) and they are put back as the kill left them.
@@ -88,7 +88,7 @@ protected:
         case SOWING:
             TapMove();
             Frames(3);
-            ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
+            ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
             break;
         case CAPTURE:
             for (int i = 0; i < 200 && Rules().Position().aScores[0] + Rules().Position().aScores[1] == 0; ++i)
@@ -109,9 +109,9 @@ protected:
         EXPECT_EQ(0, memcmp(s.pos.aSeeds, now.aSeeds, sizeof(now.aSeeds)));
         EXPECT_EQ(s.pos.aScores[0], now.aScores[0]);
         EXPECT_EQ(s.pos.aScores[1], now.aScores[1]);
-        EXPECT_EQ(s.played, Rules().m_History.Played());
-        EXPECT_EQ(s.nOccurrence, Rules().m_History.Last().nOccurrence);
-        EXPECT_EQ(s.bNoRecord, Rules().m_bNoRecord);
+        EXPECT_EQ(s.played, Rules().History().Played());
+        EXPECT_EQ(s.nOccurrence, Rules().History().Last().nOccurrence);
+        EXPECT_EQ(s.bNoRecord, Rules().NoRecord());
     }
 };
 
@@ -143,10 +143,10 @@ TEST_F(GameKept, AKilledProgramOffersTheGameAfterItsLastMove)
         ASSERT_NO_FATAL_FAILURE(Move());
         ASSERT_NO_FATAL_FAILURE(Reach(m.eMoment));
         SStood stood = Stood();
-        if (Flow().m_nScreen == KALTO_SCREEN_SOWING)
+        if (Flow().Screen() == KALTO_SCREEN_SOWING)
         {
             // Killed, the move being sown is lost; closed, it is sown to its end after the restore.
-            stood.pos = Rules().m_History.Last().pos;
+            stood.pos = Rules().History().Last().pos;
             stood.nOccurrence = 1;
             if (m.bClosed)
                 KaltoPlayMove(stood.pos, stood.played.back());
@@ -166,9 +166,9 @@ TEST_F(GameKept, AKilledProgramOffersTheGameAfterItsLastMove)
         Kill();
         ASSERT_NO_FATAL_FAILURE(Restore());
         ExpectStands(later);
-        const size_t nMoves = Rules().m_History.Played().size();
+        const size_t nMoves = Rules().History().Played().size();
         Key(VK_BACK);
-        EXPECT_LT(Rules().m_History.Played().size(), nMoves);
+        EXPECT_LT(Rules().History().Played().size(), nMoves);
         StopWorld();
         for (const char *sz : KEPT)
             std::filesystem::remove(m_dir / sz);
@@ -195,7 +195,7 @@ TEST_F(GameKept, AMoveLogOfAnotherBoardIsPassedOver)
         WriteBytes(m_dir / "Kalto.log", "");
         ASSERT_NO_FATAL_FAILURE(Restore());
         EXPECT_EQ(0, memcmp(pos.aSeeds, Rules().Position().aSeeds, sizeof(pos.aSeeds)));
-        EXPECT_EQ(0, Rules().m_History.Moves());
+        EXPECT_EQ(0, Rules().History().Moves());
         const std::string strLogged = ReadLog();
         size_t nLines = 0;
         for (size_t i = strLogged.find("does not belong to the saved game"); i != std::string::npos;

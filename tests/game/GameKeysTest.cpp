@@ -29,24 +29,24 @@ TEST_F(CGameFixture, AOnePlayerGameIsPlayedWithKeysOnly)
     // Enter on each fresh screen takes its first button: "One player", "easy", "grass".
     // Each with the sound of a tap.
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
-    EXPECT_EQ(1, Flow().m_bOnePlayer);
+    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().Screen());
+    EXPECT_EQ(1, Flow().OnePlayer());
     EXPECT_EQ(1u, CountPrefix(TakeSounds(), "drop.one.grain."));
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
-    EXPECT_EQ(KALTO_LEVEL_EASY, Flow().m_nDifficulty);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
+    EXPECT_EQ(KALTO_LEVEL_EASY, Flow().Difficulty());
     EXPECT_EQ(1u, CountPrefix(TakeSounds(), "drop.one.grain."));
     Key(VK_RETURN);
     ASSERT_TRUE(Rules().IsPlayPhase());
-    EXPECT_EQ(0, Flow().m_nPlace);
+    EXPECT_EQ(0, Flow().Place());
 
     ASSERT_TRUE(PlayToEnd(true, 40000, true));
-    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().Screen());
     Frames(1);
     // Enter on the name entry keeps the name and shows the table; on a plain result, the menu.
-    const bool bRecord = Rules().m_nNewRecord != KALTO_NO_RECORD;
+    const bool bRecord = Rules().NewRecord() != KALTO_NO_RECORD;
     Key(VK_RETURN);
-    EXPECT_EQ(bRecord ? KALTO_SCREEN_HIGH_SCORE : KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(bRecord ? KALTO_SCREEN_HIGH_SCORE : KALTO_SCREEN_MENU, Flow().Screen());
 }
 
 TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
@@ -55,53 +55,53 @@ TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
     Frames(2);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
-    EXPECT_EQ(0, Flow().m_bOnePlayer);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
+    EXPECT_EQ(0, Flow().OnePlayer());
     // Down twice from "grass" goes past its photograph to the photograph of "sand".
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_SPACE);
     ASSERT_TRUE(Rules().IsPlayPhase());
-    EXPECT_EQ(1, Flow().m_nPlace);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    EXPECT_EQ(1, Flow().Place());
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
 
     // Keys 1 to 6 are the mover's holes from the mover's left: 6 to 11 for player one, 0 to 5
     // for player two; a key on the other side's hole or on an empty hole does nothing.
     for (int nMove = 0; nMove < 2; ++nMove)
     {
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
-        const int nFirst = Rules().m_bTurnPlayerOne ? 6 : 0;
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        const int nFirst = Rules().TurnPlayerOne() ? 6 : 0;
         int k = 1;
-        while (!Rules().m_aHoles[nFirst + k - 1].bPlayable)
+        while (!Rules().Holes()[nFirst + k - 1].bPlayable)
             ++k;
         Key('7');
         Key(VK_NUMPAD0);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
         Key((uint32_t)('0' + k));
-        ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
-        EXPECT_EQ(nFirst + k - 1, Rules().m_nSelectedHole);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+        EXPECT_EQ(nFirst + k - 1, Rules().SelectedHole());
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
         // The sown hole is empty now: its key does nothing.
-        if (Rules().m_bTurnPlayerOne == (nFirst == 6))
+        if (Rules().TurnPlayerOne() == (nFirst == 6))
         {
             Key((uint32_t)('0' + k));
-            EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+            EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
         }
     }
     ASSERT_TRUE(PlayToEnd(true, 40000, true));
-    ASSERT_EQ(KALTO_SCREEN_END, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_END, Flow().Screen());
     Key(VK_RETURN);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
 }
 
 TEST_F(CGameFixture, TheBoardRingMovesOverPlayableHolesAndTheComputersTurnIgnoresKeys)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     // Only holes 7 and 10 may be played: the ring skips the others, round the end both ways.
     for (int h = 6; h < 12; ++h)
-        Rules().m_aHoles[h].bPlayable = h == 7 || h == 10;
+        EditBoard(Rules(), [&](SKaltoStoredBoard &b) { b.abPlayable[h] = h == 7 || h == 10; });
     Key(VK_LEFT);
     EXPECT_TRUE(m_pWorld->IsFocusShown());
     EXPECT_EQ(10, m_pWorld->GetFocusHole());
@@ -110,21 +110,21 @@ TEST_F(CGameFixture, TheBoardRingMovesOverPlayableHolesAndTheComputersTurnIgnore
     Key(VK_RIGHT);
     EXPECT_EQ(10, m_pWorld->GetFocusHole());
     Key('1'); // hole 6, not playable
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().m_nScreen);
-    EXPECT_EQ(10, Rules().m_nSelectedHole);
+    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    EXPECT_EQ(10, Rules().SelectedHole());
     // The computer's turn: no key plays for it, and the ring shows nowhere.
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE || !Rules().IsPlayPhase(); }));
-    if (!Rules().IsPersonTurn() && Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE || !Rules().IsPlayPhase(); }));
+    if (!Rules().IsPersonTurn() && Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE)
     {
         EXPECT_EQ(-1, m_pWorld->GetFocusHole());
-        const uint8_t bTurn = Rules().m_bTurnPlayerOne;
-        m_pWorld->Flow().m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+        const uint8_t bTurn = Rules().TurnPlayerOne();
+        SetScreen(m_pWorld->Flow(), KALTO_SCREEN_AWAIT_MOVE);
         KeyMessage(WM_KEYDOWN, '1', 1);
         KeyMessage(WM_KEYDOWN, VK_RETURN, 1);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().m_nScreen);
-        EXPECT_EQ(bTurn, Rules().m_bTurnPlayerOne);
+        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+        EXPECT_EQ(bTurn, Rules().TurnPlayerOne());
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     Frames(2);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
     Frames(1);
     const float aPlace[][2] = {{40, 80}, {90, 70}, {130, 410}, {-40, 120}, {40, 160}, {170, 70},
                                {210, 410}, {-40, 200}, {40, 240}, {250, 70}, {280, 440}};
@@ -171,11 +171,11 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     // The rules: the return arrow, then the page arrows. When the focused right arrow goes away
     // on the last page, the focus passes to the button now in its place, the left arrow.
     Key(VK_ESCAPE);
-    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     for (int i = 0; i < 3; ++i)
         Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().Screen());
     Frames(1);
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 440));
     Key(VK_TAB);
@@ -183,14 +183,14 @@ TEST_F(CGameFixture, FocusFollowsTheReadingOrderOfTheLandscapeScreen)
     // A key pressed before the next screen's first frame waits for it.
     KeyMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     Frames(1);
-    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     KeyMessage(WM_KEYDOWN, VK_DOWN, 1);
     Frames(2);
     EXPECT_TRUE(FocusIs(*m_pWorld, 0, 125));
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().Screen());
     Key(VK_TAB);
     EXPECT_TRUE(FocusIs(*m_pWorld, 280, 35));
     for (int i = 0; i < KALTO_RULES_PAGES - 1; ++i)
@@ -209,7 +209,7 @@ TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
     for (int i = 0; i < 3; ++i)
         Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().Screen());
     TakeSounds();
     Key(VK_LEFT);
     EXPECT_EQ(0, m_pWorld->GetRulesPage());
@@ -220,33 +220,33 @@ TEST_F(CGameFixture, EscapeIsTheReturnArrowAndLeftRightTurnTheRulesPagesAndTabs)
     EXPECT_EQ(KALTO_RULES_PAGES - 2, m_pWorld->GetRulesPage());
     EXPECT_EQ((size_t)KALTO_RULES_PAGES, CountPrefix(TakeSounds(), "drop.one.grain.")) << "a page turned sounds as a tap";
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     EXPECT_EQ(1u, TakeSounds().size());
 
     // High scores: Left and Right choose the tab beside the level shown, up to the ends.
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().Screen());
     Key(VK_LEFT);
-    EXPECT_EQ(KALTO_LEVEL_EASY, Flow().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_EASY, Flow().Difficulty());
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     Key(VK_RIGHT);
-    EXPECT_EQ(KALTO_LEVEL_EXPERT, Flow().m_nDifficulty);
+    EXPECT_EQ(KALTO_LEVEL_EXPERT, Flow().Difficulty());
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
 
     // Difficulty and place go back as their arrows do.
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().Screen());
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_PLACE, Flow().Screen());
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_DIFFICULTY, Flow().Screen());
     Key(VK_ESCAPE);
-    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
 }
 
 // Each dialog answered with each of its keys.
@@ -264,7 +264,7 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
     for (const SCase &c : aCases)
     {
         SCOPED_TRACE(c.dwKey);
-        ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen);
+        ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
         Key(VK_ESCAPE);
         ASSERT_EQ(KALTO_DIALOG_QUIT, m_pWorld->GetDialog());
         Frames(2);
@@ -285,15 +285,15 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
     for (const SCase &c : aCases)
     {
         SCOPED_TRACE(c.dwKey);
-        ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
         Key(VK_ESCAPE);
         ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
         AnswerByKey(c.dwKey);
-        ASSERT_TRUE(RunUntil([&] { return !Rules().IsPlayPhase() || Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return !Rules().IsPlayPhase() || Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
         EXPECT_EQ(c.bYes, !Rules().IsPlayPhase());
         if (c.bYes)
         {
-            ASSERT_EQ(KALTO_SCREEN_MENU, Flow().m_nScreen); // no seeds won: straight back
+            ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen()); // no seeds won: straight back
             Key(VK_DOWN);
             Key(VK_RETURN);
             Key(VK_RETURN);
@@ -301,7 +301,7 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
         }
     }
     // A key held down repeats, but never answers: the box stays until a fresh press.
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     Key(VK_ESCAPE);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     Frames(2);
@@ -329,7 +329,7 @@ TEST_F(CGameFixture, AButtonMovedInItsTableTakesItsTapFocusAndKeyAlong)
     ASSERT_EQ(K_OK, StartWorld());
     Frames(2);
     Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().Screen());
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
     EXPECT_EQ(0, m_pWorld->GetRulesPage()) << "nothing where the arrow was";
     Tap(160.0f, 120.0f);
@@ -340,7 +340,7 @@ TEST_F(CGameFixture, AButtonMovedInItsTableTakesItsTapFocusAndKeyAlong)
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().m_nScreen);
+    ASSERT_EQ(KALTO_SCREEN_RULES, Flow().Screen());
     EXPECT_TRUE(FocusIs(*m_pWorld, 160.0f, 120.0f));
     Key(VK_RETURN);
     EXPECT_EQ(2, m_pWorld->GetRulesPage());
@@ -381,7 +381,7 @@ TEST_F(CGameFixture, TheVolumeSliderStepsWithLeftAndRight)
     EXPECT_FLOAT_EQ(90.0f, m_pWorld->GetVolumeDialog()->GetValue());
     Key(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return !m_pWorld->IsVolumeDialogOpen(); }, 400));
-    EXPECT_FLOAT_EQ(0.9f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.9f, m_pWorld->Options().fMusicVolume);
     EXPECT_FLOAT_EQ(0.9f, MusicState().fVolume);
     // Down to 0 and past it: the music stops.
     Key(VK_RETURN);
@@ -392,7 +392,7 @@ TEST_F(CGameFixture, TheVolumeSliderStepsWithLeftAndRight)
     EXPECT_FLOAT_EQ(0.0f, m_pWorld->GetVolumeDialog()->GetValue());
     Key(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return !m_pWorld->IsVolumeDialogOpen(); }, 400));
-    EXPECT_FLOAT_EQ(0.0f, Rules().m_fMusicVolume);
+    EXPECT_FLOAT_EQ(0.0f, m_pWorld->Options().fMusicVolume);
     EXPECT_EQ(1, MusicState().nStops);
 }
 
@@ -404,11 +404,11 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     Key(VK_DOWN);
     Key(VK_RETURN); // medium
     Key(VK_RETURN);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(2);
-    ASSERT_EQ(1 * 16 + 0, Rules().m_nNewRecord);
-    const SHighScore &entry = Rules().m_aHighScores[5];
+    ASSERT_EQ(1 * 16 + 0, Rules().NewRecord());
+    const SHighScore &entry = Rules().HighScores()[5];
     ASSERT_STREQ(L"AAA", entry.szName);
     // Typed characters fill the name from the first and move on; lower case is written upper.
     Key('K', L'k');
@@ -433,10 +433,10 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     EXPECT_STREQ(L"K69", entry.szName);
     EXPECT_TRUE(TakeSounds().back().rfind("win", 0) == 0) << "the spinners are silent";
     Key(VK_RETURN);
-    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().m_nScreen);
+    EXPECT_EQ(KALTO_SCREEN_HIGH_SCORE, Flow().Screen());
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
-    EXPECT_STREQ(L"K69", Rules().m_aHighScores[5].szName);
+    EXPECT_STREQ(L"K69", Rules().HighScores()[5].szName);
 }
 
 namespace
@@ -523,9 +523,9 @@ TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
 
     // The board: the ring on the hole the focus is on; the pulse is held still to compare.
     StartGame(true, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().m_nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     auto still = [&] {
-        Rules().m_fHighlightAngle = 1.0f;
+        Look().fHighlightAngle = 1.0f;
         m_pWorld->FrameStep();
     };
     KeyMessage(WM_KEYDOWN, VK_RIGHT, 1);
@@ -536,7 +536,7 @@ TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
     const std::vector<uint8_t> board = LastFrame();
     Message(WM_MOUSEMOVE, 10, 10);
     still();
-    d = CompareAround(board, LastFrame(), Rules().m_aHoles[nHole].vPos[0], Rules().m_aHoles[nHole].vPos[1]);
+    d = CompareAround(board, LastFrame(), Look().avHole[nHole][0], Look().avHole[nHole][1]);
     EXPECT_GT(d.nInside, 400);
     EXPECT_EQ(0, d.nOutside);
 }

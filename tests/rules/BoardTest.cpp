@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "game/KaltoLevels.h"
-#include "game/KaltoPlaces.h"
 #include "tests/rules/RulesTestUtil.h"
 
 namespace
@@ -32,13 +31,13 @@ TEST_P(MoveTest, PlaysThroughThePhases)
     ASSERT_TRUE(f.rules.SelectHole(c.nHole));
     f.FinishMove();
     EXPECT_EQ(f.Counts(), c.expected);
-    EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].nSeeds, c.nExpectedOne);
-    EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].nSeeds, c.nExpectedTwo);
-    EXPECT_EQ(f.flow.m_nScreen, c.nExpectedScreen);
-    EXPECT_EQ(f.rules.m_nSowOffset, 0);
+    EXPECT_EQ(f.rules.Stores()[KALTO_STORE_ONE].nSeeds, c.nExpectedOne);
+    EXPECT_EQ(f.rules.Stores()[KALTO_STORE_TWO].nSeeds, c.nExpectedTwo);
+    EXPECT_EQ(f.flow.Screen(), c.nExpectedScreen);
+    EXPECT_EQ(f.rules.SowOffset(), 0);
     if (c.nExpectedScreen == KALTO_SCREEN_AWAIT_MOVE)
     {
-        EXPECT_EQ(f.rules.m_bTurnPlayerOne, !c.bPlayerOne);
+        EXPECT_EQ(f.rules.TurnPlayerOne(), !c.bPlayerOne);
     }
     EXPECT_EQ(f.Total(), KALTO_SEEDS);
 }
@@ -77,7 +76,7 @@ TEST(RulesTest, VoidFlagIsComputedForTheCaptureThatWouldStarve)
     f.rules.EndTurn();   // player two has just moved: flags for player one
     // Holes 8, 10 and 11 end on hole 1 or 2 and would take 2 + 2: all of player two's seeds.
     for (int i = KALTO_SIDE_HOLES; i < KALTO_HOLES; ++i)
-        EXPECT_EQ(f.rules.m_aHoles[i].bCapturesNothing, i == 8 || i == 10 || i == 11) << "hole " << i;
+        EXPECT_EQ(f.rules.Holes()[i].bCapturesNothing, i == 8 || i == 10 || i == 11) << "hole " << i;
     EXPECT_TRUE(f.rules.CanSelectHole(10));   // void moves stay selectable
 }
 
@@ -97,9 +96,9 @@ TEST(RulesTest, FeedingRuleKeepsOnlyHolesThatReach)
     {
         SRulesFixture f;
         f.SetBoard(c.counts, 15, 15, c.bMoverOne);
-        f.rules.m_bTurnPlayerOne = c.bMoverOne;
+        f.rules.SetTurn(c.bMoverOne);
         f.rules.EndTurn();
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
         std::vector<int> playable;
         for (int i = 0; i < KALTO_HOLES; ++i)
             if (f.rules.CanSelectHole(i))
@@ -126,15 +125,15 @@ TEST(RulesTest, StarvationCreditsThePlayerWhoseSideIsEmpty)
     {
         SRulesFixture f;
         f.SetBoard(c.counts, 20, 25, true);
-        f.rules.m_bTurnPlayerOne = c.bMoverOne;
+        f.rules.SetTurn(c.bMoverOne);
         f.rules.EndTurn();
-        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_COLLECT);
+        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_COLLECT);
         EXPECT_EQ(f.host.Count(KALTO_SOUND_TAKE), 3);
         f.rules.StepPhase();
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
-        EXPECT_EQ(f.rules.m_aStores[c.nStore].nSeeds, (c.nStore == KALTO_STORE_ONE ? 20 : 25) + 3);
-        EXPECT_EQ(f.rules.m_aStores[1 - c.nStore].nSeeds, c.nStore == KALTO_STORE_ONE ? 25 : 20);
-        EXPECT_EQ(f.flow.m_bNoGameInProgress, 1);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.Stores()[c.nStore].nSeeds, (c.nStore == KALTO_STORE_ONE ? 20 : 25) + 3);
+        EXPECT_EQ(f.rules.Stores()[1 - c.nStore].nSeeds, c.nStore == KALTO_STORE_ONE ? 25 : 20);
+        EXPECT_EQ(f.flow.NoGameInProgress(), 1);
         EXPECT_FALSE(f.rules.SelectHole(0));
         EXPECT_TRUE(f.host.messages.empty());
     }
@@ -156,8 +155,8 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         EXPECT_EQ(f.host.messages[0].nScoreOne, 25);
         EXPECT_EQ(f.host.messages[0].nScoreTwo, 10);
         EXPECT_EQ(f.host.messages[0].nRemaining, 13);
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
-        EXPECT_FALSE(f.rules.m_bTurnPlayerOne);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_FALSE(f.rules.TurnPlayerOne());
         f.rules.EndTurn();
         EXPECT_EQ(f.host.messages.size(), 1u);
     }
@@ -168,7 +167,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         ASSERT_EQ(f.host.messages.size(), 1u);
         EXPECT_EQ(f.host.messages[0].nScoreTwo, 25);
         f.rules.FinishGame();   // "NO"
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
         EXPECT_EQ(f.Counts()[0], 3);   // seeds left on the board count for nobody
     }
 }
@@ -194,19 +193,19 @@ TEST(RulesTest, GameOverSoundScreenAndHighScore)
     {
         SRulesFixture f;
         f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, true);
-        f.flow.m_bOnePlayer = c.bOnePlayer;
-        f.flow.m_nDifficulty = KALTO_LEVEL_HARD;
-        f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)c.nOne;
-        f.rules.m_aStores[KALTO_STORE_TWO].nSeeds = (uint8_t)c.nTwo;
-        f.rules.m_nSelectedHole = 7;
+        SetOnePlayer(f.flow, c.bOnePlayer);
+        SetDifficulty(f.flow, KALTO_LEVEL_HARD);
+        SetStoreSeeds(f.rules, KALTO_STORE_ONE, (uint8_t)c.nOne);
+        SetStoreSeeds(f.rules, KALTO_STORE_TWO, (uint8_t)c.nTwo);
+        EditBoard(f.rules, [&](SKaltoStoredBoard &b) { b.nSelectedHole = 7; });
         f.rules.FinishGame();
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
-        EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
-        EXPECT_EQ(f.flow.m_bNoGameInProgress, 1);
-        EXPECT_EQ(f.rules.m_nNewRecord, c.bRecord ? 2 * 16 + 0 : KALTO_NO_RECORD);
-        EXPECT_EQ(f.rules.m_aHighScores[2 * KALTO_HIGH_SCORE_ENTRIES].nScore, c.bRecord ? (uint32_t)c.nOne : 0u);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.SelectedHole(), KALTO_NO_HOLE);
+        EXPECT_EQ(f.flow.NoGameInProgress(), 1);
+        EXPECT_EQ(f.rules.NewRecord(), c.bRecord ? 2 * 16 + 0 : KALTO_NO_RECORD);
+        EXPECT_EQ(f.rules.HighScores()[2 * KALTO_HIGH_SCORE_ENTRIES].nScore, c.bRecord ? (uint32_t)c.nOne : 0u);
         f.rules.StepPhase();
-        EXPECT_EQ(f.flow.m_nScreen, c.nScreen);
+        EXPECT_EQ(f.flow.Screen(), c.nScreen);
         if (c.nSound < 0)
         {
             EXPECT_TRUE(f.host.sounds.empty());
@@ -222,37 +221,38 @@ TEST(RulesTest, GameOverSoundScreenAndHighScore)
 TEST(RulesTest, NewGameAndDeal)
 {
     SRulesFixture f;
-    f.flow.m_nPlace = 3;
-    f.rules.m_nNewRecord = 5;
-    f.rules.m_bRemainingAsked = 1;
+    SetPlace(f.flow, 3);
+    SetStoreSeeds(f.rules, KALTO_STORE_ONE, 30);
+    f.rules.AddHighScore();   // a record that the new game forgets
+    ASSERT_NE(f.rules.NewRecord(), KALTO_NO_RECORD);
+    f.rules.SetRemainingAsked(1);
     f.rules.NewGame();
-    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
+    SetScreen(f.flow, KALTO_SCREEN_DEAL);
     EXPECT_EQ(f.host.nPositionsPlace, 3);
     EXPECT_EQ(f.host.nBackgroundPlace, 3);
-    EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
-    EXPECT_EQ(f.rules.m_bRemainingAsked, 0);
-    EXPECT_EQ(f.rules.m_nSelectedHole, KALTO_NO_HOLE);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[0].vPos[0], g_aPlaces[3].aHoles[0].x);
-    EXPECT_FLOAT_EQ(f.rules.m_aHoles[11].vPos[1], g_aPlaces[3].aHoles[11].y);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].vPos[0], g_aPlaces[3].aStores[1].x);
-    EXPECT_FLOAT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].vPos[1], g_aPlaces[3].aStores[0].y);
-    for (const SHole &hole : f.rules.m_aHoles)
+    EXPECT_EQ(f.rules.NewRecord(), KALTO_NO_RECORD);
+    EXPECT_EQ(f.rules.RemainingAsked(), 0);
+    EXPECT_EQ(f.rules.SelectedHole(), KALTO_NO_HOLE);
+    for (const SHole &hole : f.rules.Holes())
     {
         EXPECT_EQ(hole.nSeeds, 0);
         EXPECT_TRUE(hole.bPlayable);
-        EXPECT_GE(hole.fAngle, 0.0f);
-        EXPECT_LE(hole.fAngle, 6.2831855f);
+    }
+    for (float fAngle : f.host.look.afHoleAngle)
+    {
+        EXPECT_GE(fAngle, 0.0f);
+        EXPECT_LE(fAngle, 6.2831855f);
     }
     for (int step = 1; step <= KALTO_HOLES; ++step)
     {
-        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_DEAL);
+        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_DEAL);
         f.rules.StepPhase();
         EXPECT_EQ(f.Total(), 4 * step);
     }
-    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
-    EXPECT_EQ(f.rules.m_nSowOffset, 0);
+    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.rules.SowOffset(), 0);
     EXPECT_EQ(f.host.Count(KALTO_SOUND_DROP_ONE), KALTO_HOLES);
-    for (const SHole &hole : f.rules.m_aHoles)
+    for (const SHole &hole : f.rules.Holes())
         EXPECT_EQ(hole.nSeeds, 4);
 }
 
@@ -275,14 +275,14 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
         }
     };
 
-    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
+    SetScreen(f.flow, KALTO_SCREEN_DEAL);
     f.rules.NewGame();
-    for (const SHole &hole : f.rules.m_aHoles)
-        EXPECT_FLOAT_EQ(hole.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
-    for (const SStore &store : f.rules.m_aStores)
-        EXPECT_FLOAT_EQ(store.fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
-    EXPECT_EQ(f.rules.m_bTurnPlayerOne, Random(mirror) > 0x80000000u);
-    while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
+    for (float fAngle : f.host.look.afHoleAngle)
+        EXPECT_FLOAT_EQ(fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
+    for (float fAngle : f.host.look.afStoreAngle)
+        EXPECT_FLOAT_EQ(fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
+    EXPECT_EQ(f.rules.TurnPlayerOne(), Random(mirror) > 0x80000000u);
+    while (f.flow.Screen() == KALTO_SCREEN_DEAL)
         f.rules.StepPhase();
     ExpectSounds(std::vector<int>(KALTO_HOLES, KALTO_SOUND_DROP_ONE));
 
@@ -298,7 +298,7 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
     f.SetBoard({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 24, 23, true);
     ASSERT_TRUE(f.rules.SelectHole(11));
     f.FinishMove();
-    ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
+    ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
     ExpectSounds({ KALTO_SOUND_DROP_ONE, KALTO_SOUND_TAKE, KALTO_SOUND_DROP_MANY });
     f.rules.StepPhase();
     EXPECT_EQ(f.host.sounds.back().nGroup, KALTO_SOUND_WIN);
@@ -329,35 +329,37 @@ TEST(RulesTest, PacingRates)
     {
         SRulesFixture f;
         f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, false);
-        f.flow.m_bOnePlayer = c.bOnePlayer;
-        f.flow.m_nScreen = c.nScreen;
-        f.rules.m_nSelectedHole = 2;
+        SetOnePlayer(f.flow, c.bOnePlayer);
+        SetScreen(f.flow, c.nScreen);
+        EditBoard(f.rules, [&](SKaltoStoredBoard &b) { b.nSelectedHole = 2; });
         if (c.nScreen == KALTO_SCREEN_DEAL)
-            for (SHole &hole : f.rules.m_aHoles)
-                hole.nSeeds = 0;
+            EditBoard(f.rules, [](SKaltoStoredBoard &b) {
+                for (uint8_t &nSeeds : b.anSeeds)
+                    nSeeds = 0;
+            });
         uint8_t aStart[CKaltoRules::SAVEGAME_BYTES], aWaited[CKaltoRules::SAVEGAME_BYTES],
             aStepped[CKaltoRules::SAVEGAME_BYTES];
-        f.rules.m_fStepTimer = 0.0f;
-        f.rules.EncodeGame(aStart);
+        f.rules.SetStepTimer(0.0f);
+        f.rules.EncodeGame(aStart, f.host.look);
         f.rules.UpdatePhase(0.6f / c.fRate);
-        EXPECT_NEAR(f.rules.m_fStepTimer, 0.6f, 1e-5f);
-        float fTimer = f.rules.m_fStepTimer;
-        f.rules.m_fStepTimer = 0.0f;
-        f.rules.EncodeGame(aWaited);
-        f.rules.m_fStepTimer = fTimer;
+        EXPECT_NEAR(f.rules.StepTimer(), 0.6f, 1e-5f);
+        float fTimer = f.rules.StepTimer();
+        f.rules.SetStepTimer(0.0f);
+        f.rules.EncodeGame(aWaited, f.host.look);
+        f.rules.SetStepTimer(fTimer);
         EXPECT_EQ(memcmp(aStart, aWaited, sizeof(aStart)), 0) << "screen " << c.nScreen;
         f.rules.UpdatePhase(0.6f / c.fRate);
-        f.rules.EncodeGame(aStepped);
+        f.rules.EncodeGame(aStepped, f.host.look);
         EXPECT_NE(memcmp(aStart, aStepped, sizeof(aStart)), 0) << "screen " << c.nScreen;
-        EXPECT_EQ(f.rules.m_fStepTimer, 0.0f);
+        EXPECT_EQ(f.rules.StepTimer(), 0.0f);
     }
     // A person to move: nothing runs, the timer stays.
     SRulesFixture f;
     f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, true);
-    f.flow.m_bOnePlayer = 1;
+    SetOnePlayer(f.flow, 1);
     f.rules.UpdatePhase(1.0f);
-    EXPECT_EQ(f.rules.m_fStepTimer, 0.0f);
-    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.rules.StepTimer(), 0.0f);
+    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
 }
 
 TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
@@ -369,16 +371,16 @@ TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
     EXPECT_FALSE(f.rules.CanSelectHole(12));
     EXPECT_FALSE(f.rules.CanSelectHole(-1));
     EXPECT_TRUE(f.rules.CanSelectHole(7));
-    f.flow.m_bOnePlayer = 1;
-    f.rules.m_bTurnPlayerOne = 0;              // the computer's turn
+    SetOnePlayer(f.flow, 1);
+    f.rules.SetTurn(0);              // the computer's turn
     EXPECT_FALSE(f.rules.SelectHole(3));
-    f.rules.m_bTurnPlayerOne = 1;
-    f.flow.m_nScreen = KALTO_SCREEN_SOWING;
+    f.rules.SetTurn(1);
+    SetScreen(f.flow, KALTO_SCREEN_SOWING);
     EXPECT_FALSE(f.rules.SelectHole(7));
-    f.flow.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
+    SetScreen(f.flow, KALTO_SCREEN_AWAIT_MOVE);
     EXPECT_TRUE(f.rules.SelectHole(7));
-    EXPECT_EQ(f.rules.m_nSelectedHole, 7);
-    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_SOWING);
+    EXPECT_EQ(f.rules.SelectedHole(), 7);
+    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_SOWING);
 }
 
 TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
@@ -387,13 +389,13 @@ TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
     {
         SRulesFixture f(77 + nLevel);
         f.SetBoard({ 3, 5, 2, 0, 3, 4, 1, 1, 4, 4, 4, 1 }, 10, 6, false);
-        f.flow.m_bOnePlayer = 1;
-        f.flow.m_nDifficulty = nLevel;
+        SetOnePlayer(f.flow, 1);
+        SetDifficulty(f.flow, nLevel);
         SRandomState copy = f.random;
-        int nExpected = ChooseMove(nLevel, f.rules.m_aHoles, copy);
+        int nExpected = ChooseMove(nLevel, f.rules.Holes(), copy);
         f.rules.StepPhase();
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_SOWING);
-        EXPECT_EQ(f.rules.m_nSelectedHole, nExpected);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_SOWING);
+        EXPECT_EQ(f.rules.SelectedHole(), nExpected);
     }
 }
 } // namespace

@@ -49,38 +49,38 @@ uint32_t GetU32(const Bytes &data, size_t at)
     return data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | ((uint32_t)data[at + 3] << 24);
 }
 
-Bytes Encode(const CKaltoRules &rules)
+Bytes Encode(const SRulesFixture &f)
 {
     Bytes data(CKaltoRules::SAVEGAME_BYTES);
-    rules.EncodeGame(data.data());
+    f.rules.EncodeGame(data.data(), f.host.look);
     return data;
 }
 
 // A game of two persons played for a few moves through the phases; stops in await-move.
 void PlaySomeMoves(SRulesFixture &f, int nMoves)
 {
-    f.flow.m_nPlace = 2;
-    f.flow.m_bNoGameInProgress = 0;
-    f.flow.m_nScreen = KALTO_SCREEN_DEAL;
+    SetPlace(f.flow, 2);
+    SetNoGameInProgress(f.flow, 0);
+    SetScreen(f.flow, KALTO_SCREEN_DEAL);
     f.rules.NewGame();
-    while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
+    while (f.flow.Screen() == KALTO_SCREEN_DEAL)
         f.rules.StepPhase();
     for (int m = 0; m < nMoves; ++m)
     {
-        int nFirst = f.rules.m_bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
+        int nFirst = f.rules.TurnPlayerOne() ? KALTO_SIDE_HOLES : 0;
         for (int h = nFirst + KALTO_SIDE_HOLES - 1; h >= nFirst; --h)
             if (f.rules.SelectHole(h))
                 break;
         f.FinishMove();
-        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE);
+        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
     }
 }
 
 TEST_F(FilesTest, OptionsLayoutAndRoundTrip)
 {
     SRulesFixture f;
-    f.rules.m_fMusicVolume = 0.3f;
-    ASSERT_TRUE(f.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    f.options.fMusicVolume = 0.3f;
+    ASSERT_TRUE(CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options));
     Bytes data = Read(Narrow("Kalto.options"));
     Bytes expected(5, 0);
     expected[0] = 1;
@@ -88,24 +88,24 @@ TEST_F(FilesTest, OptionsLayoutAndRoundTrip)
     EXPECT_EQ(data, expected);
 
     SRulesFixture g;
-    g.rules.LoadOptions(Wide("Kalto.options").c_str());
-    EXPECT_EQ(g.rules.m_fMusicVolume, 0.3f);
-    EXPECT_EQ(g.rules.m_bMute, 0);
+    CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), g.options);
+    EXPECT_EQ(g.options.fMusicVolume, 0.3f);
+    EXPECT_EQ(g.options.bMute, 0);
 
     // A silent game adds a sixth byte; a reader of five bytes still finds its volume.
-    g.rules.m_bMute = 1;
-    ASSERT_TRUE(g.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    g.options.bMute = 1;
+    ASSERT_TRUE(CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), g.options));
     expected.push_back(1);
     EXPECT_EQ(Read(Narrow("Kalto.options")), expected);
     SRulesFixture h;
-    h.rules.LoadOptions(Wide("Kalto.options").c_str());
-    EXPECT_EQ(h.rules.m_bMute, 1);
-    EXPECT_EQ(h.rules.m_fMusicVolume, 0.3f);
+    CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), h.options);
+    EXPECT_EQ(h.options.bMute, 1);
+    EXPECT_EQ(h.options.fMusicVolume, 0.3f);
     // Only a 1 there mutes.
     expected.back() = 7;
     Write(Narrow("Kalto.options"), expected);
-    h.rules.LoadOptions(Wide("Kalto.options").c_str());
-    EXPECT_EQ(h.rules.m_bMute, 0);
+    CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), h.options);
+    EXPECT_EQ(h.options.bMute, 0);
 }
 
 TEST_F(FilesTest, DamagedOptionsKeepTheDefault)
@@ -135,12 +135,12 @@ TEST_F(FilesTest, DamagedOptionsKeepTheDefault)
     {
         Write(Narrow("Kalto.options"), c.data);
         SRulesFixture f;
-        f.rules.LoadOptions(Wide("Kalto.options").c_str());
-        EXPECT_EQ(f.rules.m_fMusicVolume, c.fExpected) << c.szWhat;
+        CKaltoRules::LoadOptions(Wide("Kalto.options").c_str(), f.options);
+        EXPECT_EQ(f.options.fMusicVolume, c.fExpected) << c.szWhat;
     }
     SRulesFixture f;
-    f.rules.LoadOptions(Wide("missing.options").c_str());
-    EXPECT_EQ(f.rules.m_fMusicVolume, 0.5f);
+    CKaltoRules::LoadOptions(Wide("missing.options").c_str(), f.options);
+    EXPECT_EQ(f.options.fMusicVolume, 0.5f);
 }
 
 TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
@@ -148,10 +148,10 @@ TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
     SRulesFixture f;
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
-        f.rules.m_aHighScores[i].nScore = 28 + i;
-        f.rules.m_aHighScores[i].szName[0] = (wchar_t)(L'A' + i);
-        f.rules.m_aHighScores[i].szName[1] = L'0' + i % 10;
-        f.rules.m_aHighScores[i].szName[2] = i == 19 ? 0x00E9 : L' ';   // written, read back as '?'
+        SetScore(f.rules, i, 28 + i);
+        f.rules.SetScoreNameChar(i, 0, (wchar_t)(L'A' + i));
+        f.rules.SetScoreNameChar(i, 1, L'0' + i % 10);
+        f.rules.SetScoreNameChar(i, 2, i == 19 ? 0x00E9 : L' ');   // written, read back as '?'
     }
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     Bytes data = Read(Narrow("Kalto.high.score"));
@@ -168,18 +168,18 @@ TEST_F(FilesTest, HighScoresRoundTripKeepsAllFourTables)
     g.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
     {
-        EXPECT_EQ(g.rules.m_aHighScores[i].nScore, f.rules.m_aHighScores[i].nScore);
-        std::wstring strName = f.rules.m_aHighScores[i].szName;
+        EXPECT_EQ(g.rules.HighScores()[i].nScore, f.rules.HighScores()[i].nScore);
+        std::wstring strName = f.rules.HighScores()[i].szName;
         if (i == 19)
             strName[2] = L'?';
-        EXPECT_EQ(std::wstring(g.rules.m_aHighScores[i].szName), strName);
+        EXPECT_EQ(std::wstring(g.rules.HighScores()[i].szName), strName);
     }
 }
 
 TEST_F(FilesTest, DamagedHighScoresAreReset)
 {
     SRulesFixture good;
-    good.rules.m_aHighScores[0].nScore = 40;
+    SetScore(good.rules, 0, 40);
     ASSERT_TRUE(good.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     Bytes valid = Read(Narrow("Kalto.high.score"));
 
@@ -190,9 +190,9 @@ TEST_F(FilesTest, DamagedHighScoresAreReset)
     {
         Write(Narrow("Kalto.high.score"), data);
         SRulesFixture f;
-        f.rules.m_aHighScores[3].nScore = 9;
+        SetScore(f.rules, 3, 9);
         f.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
-        for (const SHighScore &entry : f.rules.m_aHighScores)
+        for (const SHighScore &entry : f.rules.HighScores())
         {
             EXPECT_EQ(entry.nScore, 0u);
             EXPECT_EQ(std::wstring(entry.szName), L"AAA");
@@ -203,9 +203,9 @@ TEST_F(FilesTest, DamagedHighScoresAreReset)
     }
     // A file that does not open leaves the table.
     SRulesFixture f;
-    f.rules.m_aHighScores[3].nScore = 9;
+    SetScore(f.rules, 3, 9);
     f.rules.LoadHighScores(Wide("missing").c_str());
-    EXPECT_EQ(f.rules.m_aHighScores[3].nScore, 9u);
+    EXPECT_EQ(f.rules.HighScores()[3].nScore, 9u);
 }
 
 TEST_F(FilesTest, HighScoreNameIsAtMostThreeCharacters)
@@ -226,7 +226,7 @@ TEST_F(FilesTest, HighScoreNameIsAtMostThreeCharacters)
     Write(Narrow("Kalto.high.score"), data);
     f.rules.LoadHighScores(Wide("Kalto.high.score").c_str());
     for (int i = 0; i < KALTO_HIGH_SCORE_COUNT; ++i)
-        EXPECT_EQ(std::wstring(f.rules.m_aHighScores[i].szName), L"XYZ");
+        EXPECT_EQ(std::wstring(f.rules.HighScores()[i].szName), L"XYZ");
 }
 
 TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
@@ -239,25 +239,26 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
     for (const SCase &c : aCases)
     {
         SRulesFixture f;
-        f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
+        SetDifficulty(f.flow, KALTO_LEVEL_MEDIUM);
         const uint32_t anScores[5] = { 30, 25, 20, 15, 10 };
         const wchar_t *aszNames[5] = { L"BOB", L"EVE", L"IAN", L"JOE", L"KIM" };
-        SHighScore *pTable = &f.rules.m_aHighScores[KALTO_HIGH_SCORE_ENTRIES];
         for (int i = 0; i < 5; ++i)
         {
-            pTable[i].nScore = anScores[i];
-            wcscpy(pTable[i].szName, aszNames[i]);
+            SHighScore entry = { anScores[i], {} };
+            wcscpy(entry.szName, aszNames[i]);
+            f.rules.SetHighScore(KALTO_HIGH_SCORE_ENTRIES + i, entry);
         }
-        f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)c.nScore;
+        const SHighScore *pTable = &f.rules.HighScores()[KALTO_HIGH_SCORE_ENTRIES];
+        SetStoreSeeds(f.rules, KALTO_STORE_ONE, (uint8_t)c.nScore);
         f.rules.AddHighScore();
         if (c.nPosition < 0)
         {
-            EXPECT_EQ(f.rules.m_nNewRecord, KALTO_NO_RECORD);
+            EXPECT_EQ(f.rules.NewRecord(), KALTO_NO_RECORD);
             for (int i = 0; i < 5; ++i)
                 EXPECT_EQ(pTable[i].nScore, anScores[i]);
             continue;
         }
-        EXPECT_EQ(f.rules.m_nNewRecord, 16 + c.nPosition);
+        EXPECT_EQ(f.rules.NewRecord(), 16 + c.nPosition);
         for (int i = 0, k = 0; i < 5; ++i)
         {
             if (i == c.nPosition)
@@ -271,8 +272,8 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
             ++k;
         }
         // The other tables are untouched.
-        EXPECT_EQ(f.rules.m_aHighScores[0].nScore, 0u);
-        EXPECT_EQ(f.rules.m_aHighScores[10].nScore, 0u);
+        EXPECT_EQ(f.rules.HighScores()[0].nScore, 0u);
+        EXPECT_EQ(f.rules.HighScores()[10].nScore, 0u);
     }
 }
 
@@ -281,12 +282,13 @@ TEST(HighScoreTest, AddHighScoreInsertsAndShiftsNames)
 TEST_F(FilesTest, ExpertScoresKeepAFileOfTheirOwn)
 {
     SRulesFixture f;
-    f.rules.m_aHighScores[15].nScore = 7;   // the file's fourth table, kept as read
-    f.flow.m_nDifficulty = KALTO_LEVEL_EXPERT;
-    f.rules.m_aStores[KALTO_STORE_ONE].nSeeds = 26;
+    SetScore(f.rules, 15, 7);   // the file's fourth table, kept as read
+    SetDifficulty(f.flow, KALTO_LEVEL_EXPERT);
+    SetStoreSeeds(f.rules, KALTO_STORE_ONE, 26);
     f.rules.AddHighScore();
-    EXPECT_EQ(f.rules.m_nNewRecord, KALTO_LEVEL_EXPERT * 16);
-    wcscpy(f.rules.m_aHighScores[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES].szName, L"JIM");
+    EXPECT_EQ(f.rules.NewRecord(), KALTO_LEVEL_EXPERT * 16);
+    for (int c = 0; c < 3; ++c)
+        f.rules.SetScoreNameChar(KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES, c, L"JIM"[c]);
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
     ASSERT_TRUE(f.rules.SaveExpertScores(Wide("Kalto.expert.score").c_str()));
     Bytes scores = Read(Narrow("Kalto.high.score")), expert = Read(Narrow("Kalto.expert.score"));
@@ -302,29 +304,29 @@ TEST_F(FilesTest, ExpertScoresKeepAFileOfTheirOwn)
     SRulesFixture g;
     EXPECT_EQ(g.rules.LoadHighScores(Wide("Kalto.high.score").c_str()), KALTO_FILE_READ);
     EXPECT_EQ(g.rules.LoadExpertScores(Wide("Kalto.expert.score").c_str()), KALTO_FILE_READ);
-    const SHighScore &best = g.rules.m_aHighScores[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES];
+    const SHighScore &best = g.rules.HighScores()[KALTO_EXPERT_TABLE * KALTO_HIGH_SCORE_ENTRIES];
     EXPECT_EQ(best.nScore, 26u);
     EXPECT_EQ(std::wstring(best.szName), L"JIM");
-    EXPECT_EQ(g.rules.m_aHighScores[15].nScore, 7u);
+    EXPECT_EQ(g.rules.HighScores()[15].nScore, 7u);
 
     expert.resize(40);
     Write(Narrow("Kalto.expert.score"), expert);
     EXPECT_EQ(g.rules.LoadExpertScores(Wide("Kalto.expert.score").c_str()), KALTO_FILE_DAMAGED);
     EXPECT_EQ(best.nScore, 0u);
-    EXPECT_EQ(g.rules.m_aHighScores[15].nScore, 7u);
+    EXPECT_EQ(g.rules.HighScores()[15].nScore, 7u);
 }
 
 TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
 {
     SRulesFixture f;
     PlaySomeMoves(f, 3);
-    ASSERT_TRUE(f.rules.SelectHole(f.rules.m_bTurnPlayerOne ? 9 : 3) || f.rules.SelectHole(f.rules.m_bTurnPlayerOne ? 10 : 4));
+    ASSERT_TRUE(f.rules.SelectHole(f.rules.TurnPlayerOne() ? 9 : 3) || f.rules.SelectHole(f.rules.TurnPlayerOne() ? 10 : 4));
     f.rules.StepPhase();   // one seed sown: a sowing in progress
-    f.rules.m_fStepTimer = 0.25f;
-    f.rules.m_fHighlightAngle = 1.5f;
-    f.flow.m_bOnePlayer = 1;
-    f.flow.m_nDifficulty = KALTO_LEVEL_MEDIUM;
-    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str()));
+    f.rules.SetStepTimer(0.25f);
+    f.host.look.fHighlightAngle = 1.5f;
+    SetOnePlayer(f.flow, 1);
+    SetDifficulty(f.flow, KALTO_LEVEL_MEDIUM);
+    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look));
     Bytes data = Read(Narrow("Kalto.savegame"));
     ASSERT_EQ(data.size(), 138u);
     EXPECT_EQ(GetU32(data, 0), 1u);
@@ -335,34 +337,34 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
     EXPECT_EQ(GetU32(data, 14), 2u);
     EXPECT_EQ(data[18], 1);
     EXPECT_EQ(GetU32(data, 19), 0x3E800000u);   // 0.25f
-    EXPECT_EQ(data[27], f.rules.m_bTurnPlayerOne);
-    EXPECT_EQ(data[28], f.rules.m_nSelectedHole);
-    EXPECT_EQ(data[30], f.rules.m_aStores[KALTO_STORE_ONE].nSeeds);
+    EXPECT_EQ(data[27], f.rules.TurnPlayerOne());
+    EXPECT_EQ(data[28], f.rules.SelectedHole());
+    EXPECT_EQ(data[30], f.rules.Stores()[KALTO_STORE_ONE].nSeeds);
     for (int i = 0; i < KALTO_HOLES; ++i)
-        EXPECT_EQ(data[42 + 8 * i], f.rules.m_aHoles[i].nSeeds);
+        EXPECT_EQ(data[42 + 8 * i], f.rules.Holes()[i].nSeeds);
 
     SRulesFixture g(99);
     ASSERT_TRUE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str()));
-    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_EQ(Encode(g.rules), data);
+    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
+    EXPECT_EQ(Encode(g), data);
     EXPECT_EQ(g.host.nPositionsPlace, 2);
     EXPECT_EQ(g.host.nBackgroundPlace, 2);
-    EXPECT_FLOAT_EQ(g.rules.m_aHoles[5].vPos[0], f.rules.m_aHoles[5].vPos[0]);
+    EXPECT_FLOAT_EQ(g.host.look.afHoleAngle[5], f.host.look.afHoleAngle[5]);
 
     // The sowing goes on from where it was.
     f.FinishMove();
     g.FinishMove();
     EXPECT_EQ(g.Counts(), f.Counts());
-    EXPECT_EQ(g.rules.m_aStores[0].nSeeds, f.rules.m_aStores[0].nSeeds);
-    EXPECT_EQ(g.rules.m_aStores[1].nSeeds, f.rules.m_aStores[1].nSeeds);
-    EXPECT_EQ(g.rules.m_bTurnPlayerOne, f.rules.m_bTurnPlayerOne);
+    EXPECT_EQ(g.rules.Stores()[0].nSeeds, f.rules.Stores()[0].nSeeds);
+    EXPECT_EQ(g.rules.Stores()[1].nSeeds, f.rules.Stores()[1].nSeeds);
+    EXPECT_EQ(g.rules.TurnPlayerOne(), f.rules.TurnPlayerOne());
 }
 
 TEST_F(FilesTest, WhichSavedGamesAreOffered)
 {
     SRulesFixture f;
     PlaySomeMoves(f, 2);
-    Bytes valid = Encode(f.rules);
+    Bytes valid = Encode(f);
     auto With = [&](size_t at, uint8_t by) {
         Bytes data = valid;
         data[at] = by;
@@ -404,9 +406,9 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
     // A version other than 1 restores nothing and is no failure.
     Write(Narrow("Kalto.savegame"), version2);
     SRulesFixture h;
-    Bytes before = Encode(h.rules);
-    EXPECT_TRUE(h.rules.LoadGame(Wide("Kalto.savegame").c_str()));
-    EXPECT_EQ(Encode(h.rules), before);
+    Bytes before = Encode(h);
+    EXPECT_TRUE(h.rules.LoadGame(Wide("Kalto.savegame").c_str(), h.host.look));
+    EXPECT_EQ(Encode(h), before);
 
     // Declining leaves an empty file, which is not offered again.
     Write(Narrow("Kalto.savegame"), valid);
@@ -422,25 +424,25 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
 {
     SRulesFixture play;
     PlaySomeMoves(play, 4);
-    Bytes await = Encode(play.rules);
-    bool bOne = play.rules.m_bTurnPlayerOne;
+    Bytes await = Encode(play);
+    bool bOne = play.rules.TurnPlayerOne();
     int nOwnFirst = bOne ? KALTO_SIDE_HOLES : 0;
     int nOwn = -1;
     for (int h = nOwnFirst; h < nOwnFirst + KALTO_SIDE_HOLES && nOwn < 0; ++h)
-        if (play.rules.m_aHoles[h].nSeeds >= 2)
+        if (play.rules.Holes()[h].nSeeds >= 2)
             nOwn = h;
     ASSERT_GE(nOwn, 0);
     ASSERT_TRUE(play.rules.SelectHole(nOwn));
     play.rules.StepPhase();
-    Bytes sowing = Encode(play.rules);
+    Bytes sowing = Encode(play);
 
     SRulesFixture dealing;
-    dealing.flow.m_bNoGameInProgress = 0;
-    dealing.flow.m_nScreen = KALTO_SCREEN_DEAL;
+    SetNoGameInProgress(dealing.flow, 0);
+    SetScreen(dealing.flow, KALTO_SCREEN_DEAL);
     dealing.rules.NewGame();
     for (int i = 0; i < 3; ++i)
         dealing.rules.StepPhase();
-    Bytes deal = Encode(dealing.rules);
+    Bytes deal = Encode(dealing);
 
     auto Seeds = [](size_t nHole) { return 42 + 8 * nHole; };
     // Empties hole a into hole b (48 stay).
@@ -522,11 +524,11 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
     {
         Write(Narrow("Kalto.savegame"), c.data);
         SRulesFixture g;
-        Bytes before = Encode(g.rules);
+        Bytes before = Encode(g);
         EXPECT_FALSE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
-        EXPECT_FALSE(g.rules.LoadGame(Wide("Kalto.savegame").c_str())) << c.szWhat;
-        EXPECT_EQ(Encode(g.rules), before) << c.szWhat;
-        EXPECT_EQ(g.flow.m_nScreen, KALTO_SCREEN_MENU) << c.szWhat;
+        EXPECT_FALSE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look)) << c.szWhat;
+        EXPECT_EQ(Encode(g), before) << c.szWhat;
+        EXPECT_EQ(g.flow.Screen(), KALTO_SCREEN_MENU) << c.szWhat;
     }
     // The undamaged copies restore.
     for (const Bytes &data : { await, sowing, deal })
@@ -534,7 +536,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
         Write(Narrow("Kalto.savegame"), data);
         SRulesFixture g;
         EXPECT_TRUE(g.rules.HasResumableGame(Wide("Kalto.savegame").c_str()));
-        EXPECT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
+        EXPECT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
     }
 }
 
@@ -543,8 +545,8 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
 {
     SRulesFixture play;
     PlaySomeMoves(play, 5);
-    Bytes data = Encode(play.rules);
-    bool bOne = play.rules.m_bTurnPlayerOne;
+    Bytes data = Encode(play);
+    bool bOne = play.rules.TurnPlayerOne();
     int nEmpty = -1;
     for (int h = 0; h < KALTO_HOLES; ++h)
         if (data[42 + 8 * h] == 0 && KaltoOnSide(h, bOne))
@@ -557,13 +559,13 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
     }
     Write(Narrow("Kalto.savegame"), data);
     SRulesFixture g;
-    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str()));
+    ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
     SKaltoPosition pos = g.rules.Position();
     KaltoPreparePosition(pos);
     for (int h = 0; h < KALTO_HOLES; ++h)
     {
-        EXPECT_EQ(g.rules.m_aHoles[h].bPlayable, pos.aPlayable[h]) << h;
-        EXPECT_EQ(g.rules.m_aHoles[h].bCapturesNothing, pos.aCapturesNothing[h]) << h;
+        EXPECT_EQ(g.rules.Holes()[h].bPlayable, pos.aPlayable[h]) << h;
+        EXPECT_EQ(g.rules.Holes()[h].bCapturesNothing, pos.aCapturesNothing[h]) << h;
     }
     EXPECT_FALSE(g.rules.SelectHole(nEmpty));
 }
@@ -573,10 +575,10 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
 {
     SRulesFixture f;
     PlaySomeMoves(f, 1);
-    f.rules.m_fMusicVolume = 0.7f;
-    ASSERT_TRUE(f.rules.SaveOptions(Wide("Kalto.options").c_str()));
+    f.options.fMusicVolume = 0.7f;
+    ASSERT_TRUE(CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options));
     ASSERT_TRUE(f.rules.SaveHighScores(Wide("Kalto.high.score").c_str()));
-    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str()));
+    ASSERT_TRUE(f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look));
     Bytes options = Read(Narrow("Kalto.options"));
     Bytes scores = Read(Narrow("Kalto.high.score"));
     Bytes game = Read(Narrow("Kalto.savegame"));
@@ -586,13 +588,13 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
     struct rlimit full = { 1, old.rlim_max };
     void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-    f.rules.m_fMusicVolume = 0.1f;
-    f.rules.m_aHighScores[0].nScore = 44;
+    f.options.fMusicVolume = 0.1f;
+    SetScore(f.rules, 0, 44);
     f.rules.StepPhase();
     std::string astrWhy[3];
-    const bool abSaved[3] = { f.rules.SaveOptions(Wide("Kalto.options").c_str(), &astrWhy[0]),
+    const bool abSaved[3] = { CKaltoRules::SaveOptions(Wide("Kalto.options").c_str(), f.options, &astrWhy[0]),
                               f.rules.SaveHighScores(Wide("Kalto.high.score").c_str(), &astrWhy[1]),
-                              f.rules.SaveGame(Wide("Kalto.savegame").c_str(), &astrWhy[2]) };
+                              f.rules.SaveGame(Wide("Kalto.savegame").c_str(), f.host.look, &astrWhy[2]) };
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, pfnOld);
     for (int i = 0; i < 3; ++i)
@@ -605,19 +607,19 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(Read(Narrow("Kalto.savegame")), game);
 
     // A folder that does not exist: nothing written, nothing reported beyond the result.
-    EXPECT_FALSE(f.rules.SaveOptions(Wide("no/such/folder/Kalto.options").c_str()));
-    EXPECT_FALSE(f.rules.SaveOptions(L""));
+    EXPECT_FALSE(CKaltoRules::SaveOptions(Wide("no/such/folder/Kalto.options").c_str(), f.options));
+    EXPECT_FALSE(CKaltoRules::SaveOptions(L"", f.options));
 }
 
 TEST_F(FilesTest, PathsBeyondAscii)
 {
     SRulesFixture f;
-    f.rules.m_fMusicVolume = 0.9f;
+    f.options.fMusicVolume = 0.9f;
     std::wstring strPath = Wide("") + L"K\u00e4lt\u00f6.options";
-    ASSERT_TRUE(f.rules.SaveOptions(strPath.c_str()));
+    ASSERT_TRUE(CKaltoRules::SaveOptions(strPath.c_str(), f.options));
     EXPECT_EQ(Read(Narrow("K\xc3\xa4lt\xc3\xb6.options")).size(), 5u);
     SRulesFixture g;
-    g.rules.LoadOptions(strPath.c_str());
-    EXPECT_EQ(g.rules.m_fMusicVolume, 0.9f);
+    CKaltoRules::LoadOptions(strPath.c_str(), g.options);
+    EXPECT_EQ(g.options.fMusicVolume, 0.9f);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "game/CKaltoHint.h"
+#include "game/KaltoTables.h"
 #include "tests/rules/RulesTestUtil.h"
 #include "tests/rules/SimRun.h"
 
@@ -93,5 +94,36 @@ TEST(HintTest, NewRequestOrCancelEndsALongSearch)
     EXPECT_EQ(hint.Poll(), KALTO_NO_HOLE);
     // Asked again and left thinking: the destructor ends the search rather than waiting for it.
     ASSERT_TRUE(hint.Ask(start, endless));
+}
+
+// Tables serve only positions of their own rule set; tables offered later stand in for those
+// of their rules that hold fewer seeds, from the next search on.
+TEST(HintTest, TablesServeTheirOwnRulesAndLargerOnesAreTaken)
+{
+    CKaltoTables abapa;
+    std::string strError;
+    ASSERT_TRUE(abapa.Build(4, 1, nullptr, strError, KALTO_RULES_ABAPA)) << strError;
+    CKaltoHint hint(&abapa);
+    SKaltoSearchLimits quick;
+    quick.nMaxNodes = 2000;
+    hint.SetBudget(quick);
+    SKaltoPosition pos = Position({ 1, 0, 3, 6, 2, 1, 4, 4, 0, 7, 1, 3, 12, 4, 2 });
+    auto TablesAfterSearch = [&](int nRules) {
+        pos.nRules = (uint8_t)nRules;
+        EXPECT_TRUE(hint.Ask(pos));
+        EXPECT_NE(KALTO_NO_HOLE, WaitForHole(hint));
+        return hint.TablesSeeds();
+    };
+    EXPECT_EQ(-1, TablesAfterSearch(KALTO_RULES_KALTO));
+    EXPECT_EQ(4, TablesAfterSearch(KALTO_RULES_ABAPA));
+
+    for (int nSeeds : { 6, 5 })
+    {
+        std::unique_ptr<CKaltoTables> pOffered(new CKaltoTables());
+        ASSERT_TRUE(pOffered->Build(nSeeds, 1, nullptr, strError, KALTO_RULES_ABAPA)) << strError;
+        hint.OfferTables(std::move(pOffered));
+        EXPECT_EQ(6, TablesAfterSearch(KALTO_RULES_ABAPA)) << nSeeds;
+    }
+    EXPECT_EQ(-1, TablesAfterSearch(KALTO_RULES_KALTO));
 }
 } // namespace

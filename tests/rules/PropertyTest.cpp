@@ -43,12 +43,12 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     std::uniform_real_distribution<float> frame(0.0f, 0.03f);
     CKaltoRules &rules = f.rules;
     CKaltoFlow &flow = f.flow;
-    flow.m_bOnePlayer = bOnePlayer;
-    flow.m_nDifficulty = nLevelTwo;
-    flow.m_nPlace = (int)(dwSeed % 5);
-    flow.m_bNoGameInProgress = 0;
-    flow.m_nScreen = KALTO_SCREEN_DEAL;
-    rules.m_nNewGameRules = (uint8_t)nRules;
+    SetOnePlayer(flow, bOnePlayer);
+    SetDifficulty(flow, nLevelTwo);
+    SetPlace(flow, (int)(dwSeed % 5));
+    SetNoGameInProgress(flow, 0);
+    SetScreen(flow, KALTO_SCREEN_DEAL);
+    rules.SetNewGameRules((uint8_t)nRules);
     rules.NewGame();
 
     auto Advance = [&]() {
@@ -58,12 +58,12 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
             rules.StepPhase();
     };
     SGameResult result = { false, false, 0, {} };
-    while (flow.m_nScreen == KALTO_SCREEN_DEAL)
+    while (flow.Screen() == KALTO_SCREEN_DEAL)
     {
         Advance();
-        if (flow.m_nScreen == KALTO_SCREEN_DEAL)
+        if (flow.Screen() == KALTO_SCREEN_DEAL)
         {
-            EXPECT_EQ(f.Total(), 4 * rules.m_nSowOffset);
+            EXPECT_EQ(f.Total(), 4 * rules.SowOffset());
         }
     }
     EXPECT_EQ(f.Total(), KALTO_SEEDS);
@@ -71,7 +71,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     // The same game move by move on the rules core's complete moves.
     CKaltoHistory record;
     record.Start(rules.Position());
-    while (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
+    while (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
     {
         SKaltoPosition before = rules.Position();
         SKaltoPosition fresh = before;
@@ -105,33 +105,33 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         }
         else
         {
-            while (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            while (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE)
                 Advance();
         }
-        if (flow.m_nScreen != KALTO_SCREEN_SOWING)
+        if (flow.Screen() != KALTO_SCREEN_SOWING)
         {
             ADD_FAILURE() << "no sowing after a choice, seed " << dwSeed;
             return result;
         }
-        int nHole = rules.m_nSelectedHole;
+        int nHole = rules.SelectedHole();
         EXPECT_TRUE(KaltoCanPlay(before, nHole)) << "hole " << nHole << " was not playable, seed " << dwSeed;
         result.holes.push_back(nHole);
         ++result.nMoves;
 
-        while (flow.m_nScreen == KALTO_SCREEN_SOWING || flow.m_nScreen == KALTO_SCREEN_COLLECT)
+        while (flow.Screen() == KALTO_SCREEN_SOWING || flow.Screen() == KALTO_SCREEN_COLLECT)
         {
             Advance();
             EXPECT_EQ(f.Total(), KALTO_SEEDS) << "seed " << dwSeed;
         }
         EXPECT_TRUE(record.Play(nHole)) << "seed " << dwSeed;
         const SKaltoPosition &expected = record.Last().pos;
-        EXPECT_EQ(rules.m_bRepetitionEnd, record.EndsByRepetition()) << "seed " << dwSeed;
+        EXPECT_EQ(rules.RepetitionEnd(), record.EndsByRepetition()) << "seed " << dwSeed;
         SKaltoPosition after = rules.Position();
         EXPECT_EQ(memcmp(expected.aSeeds, after.aSeeds, KALTO_HOLES), 0) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[0], after.aScores[0]) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[1], after.aScores[1]) << "seed " << dwSeed;
-        EXPECT_EQ(flow.m_nScreen == KALTO_SCREEN_GAME_OVER, expected.bOver != 0) << "seed " << dwSeed;
-        if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+        EXPECT_EQ(flow.Screen() == KALTO_SCREEN_GAME_OVER, expected.bOver != 0) << "seed " << dwSeed;
+        if (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE)
         {
             EXPECT_EQ(expected.bTurnPlayerOne, after.bTurnPlayerOne) << "seed " << dwSeed;
         }
@@ -141,21 +141,21 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     EXPECT_LE(f.host.messages.size(), 1u);
     result.bAsked = !f.host.messages.empty();
 
-    if (flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
+    if (flow.Screen() == KALTO_SCREEN_GAME_OVER)
     {
         result.bFinished = true;
-        EXPECT_EQ(flow.m_bNoGameInProgress, 1);
-        while (flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
+        EXPECT_EQ(flow.NoGameInProgress(), 1);
+        while (flow.Screen() == KALTO_SCREEN_GAME_OVER)
             Advance();
-        EXPECT_TRUE(flow.m_nScreen == KALTO_SCREEN_END || flow.m_nScreen == KALTO_SCREEN_MENU);
+        EXPECT_TRUE(flow.Screen() == KALTO_SCREEN_END || flow.Screen() == KALTO_SCREEN_MENU);
         // Nothing moves any more.
         uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES], aAfter[CKaltoRules::SAVEGAME_BYTES];
-        rules.EncodeGame(aBefore);
+        rules.EncodeGame(aBefore, f.host.look);
         for (int h = 0; h < KALTO_HOLES; ++h)
             EXPECT_FALSE(rules.SelectHole(h));
         rules.StepPhase();
         rules.UpdatePhase(10.0f);
-        rules.EncodeGame(aAfter);
+        rules.EncodeGame(aAfter, f.host.look);
         EXPECT_EQ(memcmp(aBefore, aAfter, sizeof(aBefore)), 0);
     }
     return result;

@@ -52,12 +52,12 @@ TEST_P(StarveTest, EndsAsTheRulesSay)
         // The paced board collects the same seeds into the same stores.
         SRulesFixture f;
         f.SetBoard(c.counts, c.nScoreOne, c.nScoreTwo, c.bPlayerOne);
-        f.rules.m_nRules = (uint8_t)nRules;
+        f.rules.SetRuleSet((uint8_t)nRules);
         ASSERT_TRUE(f.rules.SelectHole(c.nHole));
         f.FinishMove();
-        EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER) << KaltoRulesName(nRules);
-        EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].nSeeds, anExpected[0]) << KaltoRulesName(nRules);
-        EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].nSeeds, anExpected[1]) << KaltoRulesName(nRules);
+        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER) << KaltoRulesName(nRules);
+        EXPECT_EQ(f.rules.Stores()[KALTO_STORE_ONE].nSeeds, anExpected[0]) << KaltoRulesName(nRules);
+        EXPECT_EQ(f.rules.Stores()[KALTO_STORE_TWO].nSeeds, anExpected[1]) << KaltoRulesName(nRules);
         EXPECT_EQ(f.Total(), KALTO_SEEDS);
     }
 }
@@ -110,17 +110,17 @@ TEST(RuleSetsTest, CycleEndsAbapaAtOnceAndOursAtTheThirdTime)
     // The phase machine ends the abapa game the same way.
     SRulesFixture f;
     f.SetBoard({ 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0 }, 23, 23, true);
-    f.rules.m_nRules = KALTO_RULES_ABAPA;
-    f.rules.m_History.Start(f.rules.Position());
+    f.rules.SetRuleSet(KALTO_RULES_ABAPA);
+    f.rules.StartHistory(f.rules.Position());
     for (int nMove = 0; nMove < 12; ++nMove)
     {
-        ASSERT_EQ(f.flow.m_nScreen, KALTO_SCREEN_AWAIT_MOVE) << "move " << nMove;
+        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE) << "move " << nMove;
         ASSERT_TRUE(f.rules.SelectHole(aCycle[nMove])) << "move " << nMove;
         f.FinishMove();
     }
-    EXPECT_EQ(f.flow.m_nScreen, KALTO_SCREEN_GAME_OVER);
-    EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_ONE].nSeeds, 24);
-    EXPECT_EQ(f.rules.m_aStores[KALTO_STORE_TWO].nSeeds, 24);
+    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+    EXPECT_EQ(f.rules.Stores()[KALTO_STORE_ONE].nSeeds, 24);
+    EXPECT_EQ(f.rules.Stores()[KALTO_STORE_TWO].nSeeds, 24);
     ASSERT_EQ(f.host.endings.size(), 1u);
 }
 
@@ -137,20 +137,20 @@ TEST_F(RuleSetsFileTest, SavedGameKeepsItsRules)
     for (int nRules : { KALTO_RULES_KALTO, KALTO_RULES_ABAPA })
     {
         SRulesFixture f;
-        f.rules.m_nNewGameRules = (uint8_t)nRules;
-        f.flow.m_bNoGameInProgress = 0;
-        f.flow.m_nScreen = KALTO_SCREEN_DEAL;
+        f.rules.SetNewGameRules((uint8_t)nRules);
+        SetNoGameInProgress(f.flow, 0);
+        SetScreen(f.flow, KALTO_SCREEN_DEAL);
         f.rules.NewGame();
-        while (f.flow.m_nScreen == KALTO_SCREEN_DEAL)
+        while (f.flow.Screen() == KALTO_SCREEN_DEAL)
             f.rules.StepPhase();
-        ASSERT_EQ(f.rules.m_nRules, nRules);
-        ASSERT_TRUE(f.rules.SaveGame(Widen(strPath).c_str()));
+        ASSERT_EQ(f.rules.RuleSet(), nRules);
+        ASSERT_TRUE(f.rules.SaveGame(Widen(strPath).c_str(), f.host.look));
         std::vector<uint8_t> data = ReadFileBytes(strPath);
         EXPECT_EQ(data.size(), nRules == KALTO_RULES_ABAPA ? 139u : 138u);
 
         SRulesFixture g;   // new games under ours; the restored one keeps its rules
-        ASSERT_TRUE(g.rules.LoadGame(Widen(strPath).c_str()));
-        EXPECT_EQ(g.rules.m_nRules, nRules);
+        ASSERT_TRUE(g.rules.LoadGame(Widen(strPath).c_str(), g.host.look));
+        EXPECT_EQ(g.rules.RuleSet(), nRules);
         EXPECT_EQ(g.rules.Position().nRules, nRules);
         if (nRules == KALTO_RULES_ABAPA)
         {

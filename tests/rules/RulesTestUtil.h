@@ -8,6 +8,7 @@
 
 #include "game/CKaltoRules.h"
 #include "game/KaltoBoard.h"
+#include "tests/support/RulesEdit.h"
 
 struct SRecordingHost : public CKaltoRulesHost
 {
@@ -31,7 +32,14 @@ struct SRecordingHost : public CKaltoRulesHost
     {
         messages.push_back({ nScoreOne, nScoreTwo, nRemaining });
     }
-    void SetPlacePositions(int nPlace) override { nPositionsPlace = nPlace; }
+    // The angles the deal drew, kept as the world keeps them; the saved game carries them.
+    SKaltoBoardLook look = {};
+    void SetBoardLook(int nPlace, const float *afHoleAngles, const float *afStoreAngles) override
+    {
+        nPositionsPlace = nPlace;
+        memcpy(look.afHoleAngle, afHoleAngles, sizeof(look.afHoleAngle));
+        memcpy(look.afStoreAngle, afStoreAngles, sizeof(look.afStoreAngle));
+    }
     void RequestBackground(int nPlace) override { nBackgroundPlace = nPlace; }
     void GameFinished(bool bRepetition) override { endings.push_back(bRepetition); }
 
@@ -51,6 +59,7 @@ struct SRulesFixture
     SRandomState random;
     CKaltoFlow flow;
     CKaltoRules rules;
+    SKaltoOptions options;   // the options file's settings, which the world keeps
 
     explicit SRulesFixture(uint32_t dwSeed = 1234) : rules(&host, &random, &flow) { SeedRandom(random, dwSeed); }
 
@@ -64,19 +73,21 @@ struct SRulesFixture
             aSeeds[i++] = (uint8_t)n;
         SKaltoEval eval;
         KaltoEvaluate(aSeeds, !bTurnPlayerOne, eval, true);
-        for (i = 0; i < KALTO_HOLES; ++i)
-        {
-            rules.m_aHoles[i].nSeeds = aSeeds[i];
-            rules.m_aHoles[i].bTaken = 0;
-            rules.m_aHoles[i].bPlayable = eval.aPlayable[i];
-            rules.m_aHoles[i].bCapturesNothing = eval.aCapturesNothing[i];
-        }
-        rules.m_aStores[KALTO_STORE_ONE].nSeeds = (uint8_t)nScoreOne;
-        rules.m_aStores[KALTO_STORE_TWO].nSeeds = (uint8_t)nScoreTwo;
-        rules.m_bTurnPlayerOne = bTurnPlayerOne;
-        flow.m_nScreen = KALTO_SCREEN_AWAIT_MOVE;
-        rules.m_nSowOffset = 0;
-        flow.m_bNoGameInProgress = 0;
+        EditBoard(rules, [&](SKaltoStoredBoard &b) {
+            for (int h = 0; h < KALTO_HOLES; ++h)
+            {
+                b.anSeeds[h] = aSeeds[h];
+                b.abTaken[h] = 0;
+                b.abPlayable[h] = eval.aPlayable[h];
+                b.abCapturesNothing[h] = eval.aCapturesNothing[h];
+            }
+            b.anStoreSeeds[KALTO_STORE_ONE] = (uint8_t)nScoreOne;
+            b.anStoreSeeds[KALTO_STORE_TWO] = (uint8_t)nScoreTwo;
+            b.bTurnPlayerOne = bTurnPlayerOne;
+            b.nSowOffset = 0;
+        });
+        SetScreen(flow, KALTO_SCREEN_AWAIT_MOVE);
+        SetNoGameInProgress(flow, 0);
     }
 
     // Runs the phases until the move in progress has ended (back to await-move or over).
@@ -84,7 +95,7 @@ struct SRulesFixture
     {
         for (int nGuard = 0; nGuard < 1000; ++nGuard)
         {
-            if (flow.m_nScreen != KALTO_SCREEN_SOWING && flow.m_nScreen != KALTO_SCREEN_COLLECT)
+            if (flow.Screen() != KALTO_SCREEN_SOWING && flow.Screen() != KALTO_SCREEN_COLLECT)
                 return;
             rules.StepPhase();
         }
@@ -93,15 +104,15 @@ struct SRulesFixture
     std::vector<int> Counts() const
     {
         std::vector<int> counts;
-        for (const SHole &hole : rules.m_aHoles)
+        for (const SHole &hole : rules.Holes())
             counts.push_back(hole.nSeeds);
         return counts;
     }
 
     int Total() const
     {
-        int n = rules.m_aStores[0].nSeeds + rules.m_aStores[1].nSeeds;
-        for (const SHole &hole : rules.m_aHoles)
+        int n = rules.Stores()[0].nSeeds + rules.Stores()[1].nSeeds;
+        for (const SHole &hole : rules.Holes())
             n += hole.nSeeds;
         return n;
     }

@@ -114,7 +114,7 @@ TEST(SimTest, ChooseMirrorsPlayerOne)
         SRulesFixture f;
         f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, false);
         SeedRandom(f.random, dwSeed);
-        int nHole = ChooseMoveEasy(f.rules.m_aHoles, f.random);
+        int nHole = ChooseMoveEasy(f.rules.Holes(), f.random);
         EXPECT_EQ(Sim({ "choose", "easy", std::to_string(dwSeed), "4 4 4 4 4 4 4 4 4 4 4 4 0 0 2" }).strOut,
                   std::to_string(nHole) + "\n");
     }

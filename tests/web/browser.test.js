@@ -3,8 +3,11 @@
 // Serves SITE (build-web/) from a plain static server and plays the game through the page as a
 // player would: the first frame and its time, the menu's picture (against the native headless
 // one when given), a touch tap and a mouse click on the menu, a game begun and played by keys
-// (a move, a take-back, a hint), a reload mid-game whose restore question brings it back, and
-// the quit questions back to the menu and to the page that says the game has ended.
+// (a move, a take-back, a hint that rings a hole without a long task), a reload mid-game whose
+// restore question brings it back, that game played to its end screen by clicks and keys (on a
+// faster clock), the quit questions back to the menu and to the page that says the game has
+// ended; then the manifest and its icons, and the game started offline from the service
+// worker's copy.
 // Any page error, console error or failed request (a missing icon too) fails the test.
 'use strict';
 const fs = require('fs');
@@ -33,6 +36,10 @@ function logical(x, y) {
   return [Math.floor(WIDTH - (y + 0.5) * s), Math.floor((x + 0.5) * s)];
 }
 const ONE_PLAYER = logical(85, 240);
+// The near side's holes of the first place (the one the keys choose), as the game lays them.
+const HOLES = [[234, 374], [203, 317], [177, 257], [150, 200], [122, 142], [97, 86]].map((p) => logical(p[0], p[1]));
+// How much faster the game's clock runs while it is played to its end.
+const PACE = 16;
 
 // PNG decoding of what Chromium writes (8-bit RGB or RGBA, no interlace), for the comparison.
 function readPng(buffer) {
@@ -107,6 +114,13 @@ async function main() {
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true });
+    // Tasks of over 50 ms, the browser's own measure of a page that does not answer.
+    await page.evaluateOnNewDocument(() => {
+      window.kaltoLongTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.kaltoLongTasks.push(e.duration);
+      }).observe({ entryTypes: ['longtask'] });
+    });
     page.on('console', (m) => { if (m.type() === 'error') problems.push('console error: ' + m.text()); });
     page.on('pageerror', (e) => problems.push('page error: ' + (e && e.message)));
     page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()));
@@ -132,6 +146,13 @@ async function main() {
       await page.keyboard.press(name);
       await wait(3);
     }
+    const savedSize = () => page.evaluate((file) => {
+      try {
+        return Module.FS.stat(file).size;
+      } catch (err) {
+        return -1;
+      }
+    }, '/home/web_user/.local/share/kalto/Kalto.savegame');
     async function load() {
       await page.goto(server.address, { waitUntil: 'load' });
       await page.waitForFunction(() => Module.kaltoWeb && Module.kaltoWeb.frames > 0, { timeout: 30000, polling: 20 });
@@ -169,35 +190,35 @@ async function main() {
     await key('Enter');
     await wait(60);
     const board = await canvas();
-    await page.evaluate(() => { Module.kaltoWeb.longestMs = 0; });
     await key('1');
     await wait(200);
-    console.log('a move held the page for at most ' + (await page.evaluate(() => Module.kaltoWeb.longestMs)).toFixed(1) + ' ms at a time');
     const moved = await canvas();
     check(difference(moved, board) > 0.002, 'the key 1 sows the first hole');
     check(await page.evaluate(() => Module.kaltoWeb.soundBlocks) > 0, 'the seeds are heard as they drop');
     await key('Backspace');
     await wait(60);
+    // The same seeds as before the move; only the marks of the last move may differ.
+    const takenBack = await canvas();
+    check(difference(takenBack, board) < difference(takenBack, moved) / 2, 'Backspace takes the move back');
     await key('1');
     await wait(200);
-    await page.evaluate(() => { Module.kaltoWeb.longestMs = 0; });
+    const beforeHint = await canvas();
+    await page.evaluate(() => { Module.kaltoWeb.longestMs = 0; window.kaltoLongTasks.length = 0; });
     await key('h');
-    await wait(120);
-    console.log('the hint held the page for at most ' + (await page.evaluate(() => Module.kaltoWeb.longestMs)).toFixed(1) +
-      ' ms at a time (up to 50 ms is no freeze)');
+    await wait(40);
+    const hinted = await canvas();
+    const held = await page.evaluate(() => [Module.kaltoWeb.longestMs, Math.max(0, ...window.kaltoLongTasks)]);
+    console.log('the hint held the page for at most ' + held[0].toFixed(1) + ' ms at a time; its longest task ' +
+      held[1].toFixed(0) + ' ms (none over 50 ms: 0)');
+    check(difference(hinted, beforeHint) > 0.0005, 'the hint rings a hole');
+    check(held[1] === 0, 'no task of the page lasts over 50 ms while the expert thinks');
 
     // A reload mid-game: the game is saved as the page is left, kept in IndexedDB, and offered
     // again by the restore question, whose YES brings the board back.
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => Module.kaltoWeb && Module.kaltoWeb.frames > 0, { timeout: 30000, polling: 20 });
     await wait(60);
-    const saved = await page.evaluate((file) => {
-      try {
-        return Module.FS.stat(file).size;
-      } catch (err) {
-        return -1;
-      }
-    }, '/home/web_user/.local/share/kalto/Kalto.savegame');
+    const saved = await savedSize();
     check(saved === 138, 'the saved game survives the reload in IndexedDB (' + saved + ' bytes)');
     const question = await canvas();
     check(difference(question, menu) > 0.01, 'the restore question shows after the reload');
@@ -206,24 +227,92 @@ async function main() {
     const restored = await canvas();
     check(difference(restored, question) > 0.05 && difference(restored, menu) > 0.05, 'YES brings the game back');
 
-    await sleep(200);
+    // The restored game played to its end, quickly: clicks on the holes in turn and Enter (which
+    // plays the ring's hole), each refused while the hole may not be played or the computer is
+    // to move; N ends the game when the remaining seeds cannot decide it. The game's end empties
+    // its saved file.
+    await page.evaluate((pace) => { Module.kaltoWeb.pace = pace; }, PACE);
+    const begun = Date.now();
+    let turns = 0;
+    while ((await savedSize()) !== 0 && Date.now() - begun < 120000) {
+      const step = turns++ % 3;
+      if (step === 0) {
+        const h = HOLES[Math.floor(turns / 3) % HOLES.length];
+        await page.mouse.click(h[0], h[1]);
+      } else await page.keyboard.press(step === 1 ? 'Enter' : 'n');
+      await wait(2);
+    }
+    console.log('the game played to its end in ' + ((Date.now() - begun) / 1000).toFixed(1) + ' s at ' + PACE +
+      ' times the pace (' + turns + ' clicks and keys)');
+    check((await savedSize()) === 0, 'the game ends and leaves nothing to restore');
+    // The box that says why it ended (if any) answered, the end screen follows on the menu's
+    // background.
+    let end = null;
+    for (let i = 0; i < 20; i++) {
+      await wait(30);
+      end = await canvas();
+      if (difference(end, menu) < 0.3) break;
+      await key('Enter');
+    }
+    check(difference(end, menu) > 0.05 && difference(end, menu) < 0.3, 'the end screen shows the result');
+    await key('Enter');
+    await wait(60);
+    check(difference(await canvas(), menu) < 0.01, 'the end screen leads back to the menu');
+    await page.evaluate(() => { Module.kaltoWeb.pace = 1; });
 
-    // The quit arrow's question on the board leads back to the menu, the menu's to the page that
-    // says the game has ended.
+    // A new game: the quit arrow's question on the board leads back to the menu, the menu's to
+    // the page that says the game has ended.
+    await page.mouse.click(ONE_PLAYER[0], ONE_PLAYER[1]);
+    await wait(40);
+    await key('Enter');
+    await wait(40);
+    await key('Enter');
+    await wait(60);
     await key('Escape');
     await wait(60);
     await key('y');
     await wait(60);
-    const back = await canvas();
-    check(difference(back, menu) < 0.05, 'the board\'s quit question leads back to the menu');
+    check(difference(await canvas(), menu) < 0.05, 'the board\'s quit question leads back to the menu');
     await key('Escape');
     await wait(60);
     await key('y');
     await page.waitForFunction(() => document.body.classList.contains('ended'), { timeout: 10000 }).catch(() => {});
     check(await page.evaluate(() => document.body.classList.contains('ended')), 'the menu\'s quit leads to the page that says the game has ended');
+
+    // Installable: the browser reads the manifest without complaint, and every icon it names
+    // is a picture of its stated size.
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send('Page.getAppManifest');
+    check(manifest.url.endsWith('manifest.webmanifest') && manifest.errors.length === 0,
+      'the browser reads the manifest without errors' + manifest.errors.map((e) => ' (' + e.message + ')').join(''));
+    const icons = await page.evaluate(async () => {
+      const m = await (await fetch('manifest.webmanifest')).json();
+      return Promise.all(m.icons.map(async (icon) => {
+        const r = await fetch(icon.src);
+        const picture = await createImageBitmap(await r.blob());
+        return [icon.src, icon.sizes, r.ok ? picture.width + 'x' + picture.height : 'HTTP ' + r.status];
+      }));
+    });
+    check(icons.length > 0 && icons.every((i) => i[1] === i[2]), 'the manifest\'s icons load at their sizes: ' +
+      icons.map((i) => i[0] + ' ' + i[2]).join(', '));
+
+    // Offline after the first visit: with the server gone and the network off, the service
+    // worker's copy brings the game up to its menu.
+    check(await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active)),
+      'the service worker is active after the first visit');
+    await new Promise((resolve) => {
+      server.s.close(resolve);
+      server.s.closeAllConnections();
+    });
+    await page.setOfflineMode(true);
+    await load();
+    await wait(60);
+    const offline = await canvas();
+    check(difference(offline, menu) < 0.01, 'offline, the game starts from the kept copy and reaches its menu');
   } finally {
     await browser.close();
     server.s.close();
+    server.s.closeAllConnections();
     fs.rmSync(profile, { recursive: true, force: true });
   }
   for (const p of problems) console.log('     ' + p);

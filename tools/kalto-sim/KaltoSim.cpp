@@ -611,12 +611,10 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     CKaltoRulesHostNull host;
     CKaltoFlow flow;
     CKaltoRules rules(&host, &random, &flow);
-    rules.m_nNewGameRules = (uint8_t)search.nRules;
+    rules.SetNewGameRules((uint8_t)search.nRules);
     from.nRules = (uint8_t)search.nRules;
     // Both sides choose here, through the same levels the game has; the draws are the same
     // as when the rules ask the computer's level themselves.
-    flow.m_bOnePlayer = 0;
-    flow.m_nDifficulty = anLevel[1];
 
     long anWins[2] = { 0, 0 }, nDraws = 0, nUnfinished = 0, nRepetitions = 0;
     double dMoves = 0.0;
@@ -624,20 +622,18 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto start = std::chrono::steady_clock::now();
     for (long g = 1; g <= nGames; ++g)
     {
-        flow.m_bNoGameInProgress = 0;
-        flow.m_nScreen = KALTO_SCREEN_DEAL;
-        flow.m_nPlace = 0;
+        flow.Restore(0, KALTO_SCREEN_DEAL, 0, anLevel[1], 0);
         rules.NewGame();
         if (bFrom)
         {
             rules.SetPosition(from);
-            rules.m_History.Start(from);
+            rules.StartHistory(from);
         }
         long nMoves = 0;
         bool bUnfinished = false;
-        while (rules.IsPlayPhase() && flow.m_nScreen != KALTO_SCREEN_GAME_OVER)
+        while (rules.IsPlayPhase() && flow.Screen() != KALTO_SCREEN_GAME_OVER)
         {
-            if (flow.m_nScreen == KALTO_SCREEN_AWAIT_MOVE)
+            if (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE)
             {
                 if (nMoves >= nMaxMoves)
                 {
@@ -646,9 +642,9 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 }
                 ++nMoves;
                 SKaltoPosition pos = rules.Position();
-                int nLevel = anLevel[rules.m_bTurnPlayerOne ? 0 : 1];
+                int nLevel = anLevel[rules.TurnPlayerOne() ? 0 : 1];
                 if (nLevel == LEVEL_EXPERT)
-                    engine.gameLine = KaltoSinceLastCapture(rules.m_History);
+                    engine.gameLine = KaltoSinceLastCapture(rules.History());
                 if (!rules.SelectHole(ChooseFor(nLevel, pos, random, engine)))
                     Fail(std::string("internal error: player ") + (pos.bTurnPlayerOne ? "one" : "two") +
                          " chose a hole that may not be played");
@@ -656,9 +652,9 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             }
             rules.StepPhase();
         }
-        if (!bUnfinished && flow.m_nScreen == KALTO_SCREEN_GAME_OVER)
+        if (!bUnfinished && flow.Screen() == KALTO_SCREEN_GAME_OVER)
             rules.StepPhase();
-        int a = rules.m_aStores[KALTO_STORE_ONE].nSeeds, b = rules.m_aStores[KALTO_STORE_TWO].nSeeds;
+        int a = rules.Stores()[KALTO_STORE_ONE].nSeeds, b = rules.Stores()[KALTO_STORE_TWO].nSeeds;
         const char *szResult;
         if (bUnfinished)
         {
@@ -668,7 +664,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         else
         {
             dMoves += (double)nMoves;
-            nRepetitions += rules.m_bRepetitionEnd;
+            nRepetitions += rules.RepetitionEnd();
             if (a > b)
                 ++anWins[0], szResult = "one wins";
             else if (b > a)
@@ -677,7 +673,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                 ++nDraws, szResult = "draw";
         }
         fprintf(pOut, "game %ld: one %d two %d moves %ld %s%s\n", g, a, b, nMoves, szResult,
-                rules.m_bRepetitionEnd ? " (repetition)" : "");
+                rules.RepetitionEnd() ? " (repetition)" : "");
         if (bProgress && (g % 1000 == 0 || g == nGames))
             fprintf(pErr, "\rplayed %ld/%ld", g, nGames);
     }
