@@ -486,7 +486,7 @@ bool ToBoard(CBenchWorld &w, KWINDOW hWnd)
 {
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().m_nScreen != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
         Step(w);
     return Reached("board", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE);
 }
