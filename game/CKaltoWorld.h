@@ -22,6 +22,7 @@
 #include "game/CKaltoRules.h"
 #include "game/KaltoDialogQueue.h"
 #include "game/KaltoFocus.h"
+#include "game/KaltoReplay.h"
 #include "game/KaltoScreens.h"
 #include "world/CWorld.h"
 
@@ -31,6 +32,7 @@ class CFontTTF;
 class CMessageBox;
 class CMessageBoxSlider;
 class CSound;
+struct SKaltoRecord;
 
 // Logical screen of the game, in points (portrait, short side first).
 constexpr float KALTO_LOGICAL_WIDTH = 320.0f;
@@ -110,10 +112,19 @@ public:
     uint8_t GetRulesPage() const { return m_nRulesPage; }
     // The text an item of a screen's table shows now (formatted into a buffer of the world).
     const wchar_t *ItemText(const SKaltoScreenItem &item);
+    // Whether the item is drawn now.
+    bool IsShown(const SKaltoScreenItem &item) const;
     // The same text as it is drawn in its room: wrapped or smaller where it must be (*pfSize).
     const wchar_t *FittedText(const SKaltoScreenItem &item, float *pfSize);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
     int GetHintHole() const { return m_nHintHole; }
+    // A game looked at again (CKaltoWorldReplay.cpp): shown over the screen it is opened from,
+    // which Escape and the return arrow go back to; the saved game, the move log, the high
+    // scores and the records are not touched. OpenRecord opens a record read from a file
+    // (kalto --replay FILE); false when it holds no move to show.
+    bool OpenRecord(const SKaltoRecord &rec);
+    bool IsReplaying() const { return m_Replay.IsOpen(); }
+    const CKaltoReplay &Replay() const { return m_Replay; }
 
 protected:
     // What the rules ask of the world.
@@ -158,6 +169,17 @@ protected:
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
 
+    // The replay (CKaltoWorldReplay.cpp).
+    void OpenEndedGame();
+    void OpenReplay(const SKaltoPosition &start, const uint8_t *pMoves, size_t nMoves, int nPlace, int nLevel);
+    void LeaveReplay();
+    // The piles' shadow of a place (the replay's board, then the game's again).
+    void UsePlaceShadow(int nPlace);
+    void UpdateReplay(float fFrameTime);
+    void DrawReplay();
+    // The screen shown: the flow's, or the replay over it.
+    int32_t ShownScreen() const { return m_Replay.IsOpen() ? KALTO_SCREEN_REPLAY : m_Flow.Screen(); }
+
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
     // The table of the screen shown (KALTO_LAYOUT_*), -1 for none.
@@ -167,7 +189,6 @@ protected:
     // Acts on the button of the screen shown that this frame's tap or key hits (in the update).
     void ActScreen();
     void Act(const SKaltoScreenItem &item, float fTapX);
-    bool IsShown(const SKaltoScreenItem &item) const;
     // The room of a table's text (its width and height, and whether its lines may be wrapped),
     // and the text as it fits there: wrapped where it may be, at a smaller size where it must be.
     static void ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *pfHeight, bool *pbWrap);
@@ -257,13 +278,19 @@ protected:
     void DrawSprite(C3DTexture *pTexture, float x, float y, uint32_t dwQuad, uint32_t dwAlpha, float fAngle = 0.0f,
                     float fScale = 1.0f);
     void DrawBoard(bool bCollect);
+    // The computer's level as stars, one to four.
+    void DrawStars(int32_t nLevel);
     void DrawPile(int nHole, float x, float y);
+    // A pile of n seeds (the twelve-seed picture for more): its shadow, or its glow (quad
+    // nGlowQuad, scaled), the seeds, and their count when asked and they are many.
+    void DrawSeedPile(int n, float x, float y, float fAngle, int nGlowQuad, float fGlowScale, bool bCount);
     void DrawCount(int nCount, float x, float y);
     bool IsPlayableNow(int nHole) const;
     // The hole under the stylus that the player to move may play (the last one hit), or -1.
     int HitHole(float x, float y) const;
     void UpdatePulse(float fFrameTime);
     void LoadPendingBackground();
+    void LoadBackground(int nPlace);
     void MoveTouchMarker();
 
     CKaltoFlow m_Flow;
@@ -363,4 +390,7 @@ protected:
     // Shadow of the piles on the place being played.
     float m_afShadowOffset[2];
     uint32_t m_dwShadowAlpha;
+    // The game looked at again, and the place whose background it has loaded (-1: none yet).
+    CKaltoReplay m_Replay;
+    int32_t m_nReplayBackground = -1;
 };

@@ -21,7 +21,7 @@
 
 namespace
 {
-const char *const LEVEL_NAMES[] = {"easy", "medium", "hard"};
+const char *const LEVEL_NAMES[] = {"easy", "medium", "hard", "expert"};
 
 // A record's file name: the time it was kept (YYYYMMDD-HHMMSS), then "-N" when that time was
 // taken already, then ".txt". Its order among the records, or -1 for a name of someone else's.
@@ -65,7 +65,8 @@ void CKaltoWorld::NoteGameRecord(const char *szEnding)
 {
     const CKaltoHistory &history = m_Rules.History();
     m_bRecordPending = 0;
-    if (PlatformGetOptions().nKeepGames <= 0 || history.IsEmpty() || !m_szStoredFolder[0])
+    m_aRecordMoves.clear();
+    if (history.IsEmpty())
         return;
     // Kept in room reserved at the start: the frame in which a game ends allocates nothing.
     m_RecordStart = history.First();
@@ -75,7 +76,8 @@ void CKaltoWorld::NoteGameRecord(const char *szEnding)
     if (szEnding && m_szEndingAnswered && m_aRecordMoves.size() > (size_t)history.Moves())
         m_aRecordMoves.resize((size_t)history.Moves());
     m_szRecordEnding = szEnding;
-    m_bRecordPending = 1;
+    // Noted for the end screen's replay in any case; kept in games/ unless none are kept.
+    m_bRecordPending = PlatformGetOptions().nKeepGames > 0 && m_szStoredFolder[0];
 }
 
 void CKaltoWorld::WriteGameRecord()
@@ -103,7 +105,9 @@ void CKaltoWorld::WriteGameRecord()
     rec.SetTag("Event", "Kalto");
     rec.SetTag("Date", szDate);
     rec.SetTag("Player1", "person");
-    rec.SetTag("Player2", !m_Flow.OnePlayer() ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
+    rec.SetTag("Player2", !m_Flow.OnePlayer()                                                 ? "person"
+                          : (nLevel >= KALTO_LEVEL_EASY && nLevel <= KALTO_LEVEL_EXPERT) ? LEVEL_NAMES[nLevel]
+                                                                                         : "computer");
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
     const char *szRules = KaltoRulesName(rec.start.nRules);
     rec.SetTag("Rules", szRules ? szRules : "kalto");

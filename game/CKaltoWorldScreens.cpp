@@ -139,6 +139,11 @@ bool CKaltoWorld::HitSpriteButton(uint8_t byId, float x, float y, float fHalf, u
 
 void CKaltoWorld::DrawScreen()
 {
+    if (m_Replay.IsOpen())
+    {
+        DrawReplay();
+        return;
+    }
     switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
@@ -169,6 +174,8 @@ void CKaltoWorld::DrawScreen()
 
 int CKaltoWorld::ScreenLayout() const
 {
+    if (m_Replay.IsOpen())
+        return KALTO_LAYOUT_REPLAY;
     switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
@@ -232,6 +239,14 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
         return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:
         return m_Flow.OnePlayer() && m_Rules.NoRecord();
+    case KALTO_SHOW_ONE_PLAYER:
+        return m_Flow.OnePlayer() != 0;
+    case KALTO_SHOW_REPLAYABLE:
+        return !m_aRecordMoves.empty();
+    case KALTO_SHOW_REPLAY_BACK:
+        return m_Replay.Shown() > 0;
+    case KALTO_SHOW_REPLAY_ON:
+        return m_Replay.Shown() < m_Replay.Moves();
     default:
         return true;
     }
@@ -248,9 +263,9 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
         // The rules of the game in progress, else of the next game.
-        if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&
+        if ((m_nRulesPage == KALTO_RULES_ENDS_PAGE || m_nRulesPage == KALTO_RULES_ENDS_PAGE + 1) &&
             (m_Flow.NoGameInProgress() ? m_Rules.NewGameRules() : m_Rules.RuleSet()) == KALTO_RULES_ABAPA)
-            return KaltoText(m_nRulesPage == KALTO_RULES_PAGES - 1 ? KT_RULES_ABAPA_PAGE7 : KT_RULES_ABAPA_PAGE6);
+            return KaltoText(m_nRulesPage == KALTO_RULES_ENDS_PAGE ? KT_RULES_ABAPA_PAGE6 : KT_RULES_ABAPA_PAGE7);
         return KaltoText(g_aeKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0]);
     case KALTO_TEXT_PAGE_NUMBER:
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_RULES_PAGE_NUMBER), m_nRulesPage + 1, KALTO_RULES_PAGES);
@@ -278,6 +293,15 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_NO_RECORD:
         return KaltoText(m_Rules.NoRecord() & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
                                                                            : KT_END_NO_RECORD_HINT);
+    case KALTO_TEXT_LEVEL:
+    {
+        static const EKaltoText s_aeLevels[] = {KT_LEVEL_EASY, KT_LEVEL_MEDIUM, KT_LEVEL_HARD, KT_LEVEL_EXPERT};
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_END_LEVEL), KaltoText(s_aeLevels[ShownLevel()]));
+        return m_szLine;
+    }
+    case KALTO_TEXT_REPLAY_MOVE:
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_REPLAY_MOVE), m_Replay.Shown(), m_Replay.Moves());
+        return m_szLine;
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();
@@ -452,7 +476,7 @@ void CKaltoWorld::ActScreen()
     if (nLayout < 0)
         return;
     const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
-    const int32_t nScreen = m_Flow.Screen();
+    const int32_t nScreen = ShownScreen();
     for (int i = 0; i < screen.nItems; ++i)
     {
         const SKaltoScreenItem &item = screen.pItems[i];
@@ -483,7 +507,7 @@ void CKaltoWorld::ActScreen()
                 PlayTapSound();
             Act(item, fTapX);
             // Once a button has left the screen, the rest of it is not there to act.
-            if (m_Flow.Screen() != nScreen)
+            if (ShownScreen() != nScreen)
                 return;
         }
         if (item.byAction == KALTO_ACT_SPINNER)
@@ -552,6 +576,18 @@ void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
         break;
     case KALTO_ACT_END_GAME:
         AskDialog(KALTO_DIALOG_END_GAME);
+        break;
+    case KALTO_ACT_REPLAY:
+        OpenEndedGame();
+        break;
+    case KALTO_ACT_REPLAY_BACK:
+        m_Replay.Back();
+        break;
+    case KALTO_ACT_REPLAY_ON:
+        m_Replay.Forward();
+        break;
+    case KALTO_ACT_LEAVE_REPLAY:
+        LeaveReplay();
         break;
     default:
         break;
