@@ -139,6 +139,11 @@ bool CKaltoWorld::HitSpriteButton(uint8_t byId, float x, float y, float fHalf, u
 
 void CKaltoWorld::DrawScreen()
 {
+    if (m_Replay.IsOpen())
+    {
+        DrawReplay();
+        return;
+    }
     switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
@@ -169,6 +174,8 @@ void CKaltoWorld::DrawScreen()
 
 int CKaltoWorld::ScreenLayout() const
 {
+    if (m_Replay.IsOpen())
+        return KALTO_LAYOUT_REPLAY;
     switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
@@ -232,6 +239,12 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
         return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:
         return m_Flow.OnePlayer() && m_Rules.NoRecord();
+    case KALTO_SHOW_REPLAYABLE:
+        return !m_aRecordMoves.empty();
+    case KALTO_SHOW_REPLAY_BACK:
+        return m_Replay.Shown() > 0;
+    case KALTO_SHOW_REPLAY_ON:
+        return m_Replay.Shown() < m_Replay.Moves();
     default:
         return true;
     }
@@ -278,6 +291,9 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_NO_RECORD:
         return KaltoText(m_Rules.NoRecord() & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
                                                                            : KT_END_NO_RECORD_HINT);
+    case KALTO_TEXT_REPLAY_MOVE:
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_REPLAY_MOVE), m_Replay.Shown(), m_Replay.Moves());
+        return m_szLine;
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();
@@ -452,7 +468,7 @@ void CKaltoWorld::ActScreen()
     if (nLayout < 0)
         return;
     const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
-    const int32_t nScreen = m_Flow.Screen();
+    const int32_t nScreen = ShownScreen();
     for (int i = 0; i < screen.nItems; ++i)
     {
         const SKaltoScreenItem &item = screen.pItems[i];
@@ -483,7 +499,7 @@ void CKaltoWorld::ActScreen()
                 PlayTapSound();
             Act(item, fTapX);
             // Once a button has left the screen, the rest of it is not there to act.
-            if (m_Flow.Screen() != nScreen)
+            if (ShownScreen() != nScreen)
                 return;
         }
         if (item.byAction == KALTO_ACT_SPINNER)
@@ -552,6 +568,18 @@ void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
         break;
     case KALTO_ACT_END_GAME:
         AskDialog(KALTO_DIALOG_END_GAME);
+        break;
+    case KALTO_ACT_REPLAY:
+        OpenEndedGame();
+        break;
+    case KALTO_ACT_REPLAY_BACK:
+        m_Replay.Back();
+        break;
+    case KALTO_ACT_REPLAY_ON:
+        m_Replay.Forward();
+        break;
+    case KALTO_ACT_LEAVE_REPLAY:
+        LeaveReplay();
         break;
     default:
         break;

@@ -36,7 +36,14 @@ public:
         const CKaltoRules &r = m_pWorld->Rules();
         return "screen " + std::to_string(m_pWorld->Flow().Screen()) + " dialog " + std::to_string(m_pWorld->GetDialog()) +
                (m_pWorld->IsVolumeDialogOpen() ? " volume" : "") + (r.IsPersonTurn() ? "" : " computer") +
-               (m_pWorld->IsFocusShown() ? " focus" : "");
+               (m_pWorld->IsFocusShown() ? " focus" : "") + ReplayKey();
+    }
+    std::string ReplayKey() const
+    {
+        const CKaltoReplay &replay = m_pWorld->Replay();
+        if (!m_pWorld->IsReplaying())
+            return "";
+        return replay.IsSowing() ? " replay sowing" : replay.IsGliding() ? " replay gliding" : " replay";
     }
     // A key pressed, one frame, released, one frame: the messages counted with the frames once
     // the same key has led from the same state to the same state often enough.
@@ -128,6 +135,26 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
         watch.Frame();
     }
     frames(100);
+    // The game looked at again: its sowings and captures, stepping back, leaving.
+    if (Flow().Screen() == KALTO_SCREEN_END)
+    {
+        Tap(Taps::REPLAY[0], Taps::REPLAY[1]);
+        EXPECT_TRUE(m_pWorld->IsReplaying());
+        frames(10);
+        for (int k = 0; k < 12; ++k)
+        {
+            watch.Press(m_hWnd, VK_RIGHT);
+            frames(150);
+        }
+        for (int k = 0; k < 4; ++k)
+            watch.Press(m_hWnd, VK_LEFT);
+        watch.Press(m_hWnd, VK_RIGHT);
+        watch.Press(m_hWnd, VK_RIGHT);
+        frames(20);
+        watch.Press(m_hWnd, VK_ESCAPE);
+        EXPECT_FALSE(m_pWorld->IsReplaying());
+        frames(10);
+    }
     EXPECT_GT(watch.m_nCounted, 1000);
     for (const auto &entry : watch.m_failures)
         ADD_FAILURE() << entry.first << ": " << entry.second << " allocations";
