@@ -254,3 +254,26 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
     for (const auto &entry : watch.m_failures)
         ADD_FAILURE() << entry.first << ": " << entry.second << " allocations";
 }
+
+// The frame that first opens a box copies the screen behind it. The driver builds its copy path
+// on first use (tens of thousands of allocations, tens of milliseconds): the engine has it built
+// once the first frame is shown, so that the opening frame only copies.
+TEST_F(CGameFixture, FirstBoxOpensWithoutBuildingTheCopyPath)
+{
+    ASSERT_EQ(K_OK, StartWorld("", true));
+    Frames(10);
+    long nOpening = -1;
+    for (uint32_t dwMessage : {WM_LBUTTONDOWN, WM_LBUTTONUP})
+    {
+        Message(dwMessage, Taps::FORWARD[0], Taps::FORWARD[1]); // the quit question
+        const long nBefore = ProcessAllocations();
+        m_pWorld->FrameStep();
+        if (m_pWorld->GetDialog() != KALTO_DIALOG_NONE)
+        {
+            nOpening = ProcessAllocations() - nBefore;
+            break;
+        }
+    }
+    ASSERT_GE(nOpening, 0) << "the quit question did not open";
+    EXPECT_LT(nOpening, 200);
+}
