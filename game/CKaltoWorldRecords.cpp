@@ -25,7 +25,6 @@
 namespace
 {
 const char *const LEVEL_NAMES[] = {"easy", "medium", "hard", "expert"};
-const int LEVELS = 4;
 // The line after Ctrl+S: along the board's lower edge, a few seconds.
 const float NOTICE_SECONDS = 3.0f;
 // (centred a little to the right of the stop arrow)
@@ -125,9 +124,9 @@ void CKaltoWorld::RecordTags(SKaltoRecord &rec) const
     rec.SetTag("Event", "Kalto");
     rec.SetTag("Date", szDate);
     rec.SetTag("Player1", "person");
-    rec.SetTag("Player2", !m_Flow.OnePlayer()                ? "person"
-                          : nLevel >= 0 && nLevel < LEVELS ? LEVEL_NAMES[nLevel]
-                                                             : "computer");
+    rec.SetTag("Player2", !m_Flow.OnePlayer()                                                 ? "person"
+                          : (nLevel >= KALTO_LEVEL_EASY && nLevel <= KALTO_LEVEL_EXPERT) ? LEVEL_NAMES[nLevel]
+                                                                                         : "computer");
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
     const char *szRules = KaltoRulesName(rec.start.nRules);
     rec.SetTag("Rules", szRules ? szRules : "kalto");
