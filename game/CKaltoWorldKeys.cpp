@@ -136,6 +136,11 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     }
     if (bRepeat)
         return;
+    if (m_bControlDown && dwKey == 'S')
+    {
+        m_bKeepAsked = 1;
+        return;
+    }
     if (m_bControlDown && ((dwKey == 'Z' && m_bShiftDown) || dwKey == 'Y'))
     {
         Redo();
@@ -243,6 +248,16 @@ void CKaltoWorld::KeepTables(int nRules)
     // game and the expert's search.
     const int nThreads = std::max(1, std::min(4, (int)std::thread::hardware_concurrency()));
     m_aTableKeepers[nRules].Start(m_aTablesFolders, m_nTablesToBuild, nRules, nThreads, GetContext()->m_szLogFile);
+}
+
+int CKaltoWorld::TablesBuilt() const
+{
+    if (!m_Flow.OnePlayer() || (m_Flow.Difficulty() != KALTO_LEVEL_EXPERT && !(m_Rules.NoRecord() & KALTO_NO_RECORD_HINT)))
+        return -1;
+    int nPercent = -1;
+    for (const CKaltoTableKeeper &keeper : m_aTableKeepers)
+        nPercent = std::max(nPercent, keeper.BuildPercent());
+    return nPercent;
 }
 
 void CKaltoWorld::TakeTables()

@@ -6,6 +6,7 @@ namespace
 {
 constexpr uint32_t BUTTON_COLOR = 0xFFD8D800;
 constexpr uint8_t FLAGS_RIGHT = 12;
+constexpr uint8_t FLAGS_RIGHT_SHADOW = 44;
 constexpr uint8_t FLAGS_TITLE = 41;
 constexpr uint8_t FLAGS_CENTRED = 43;
 constexpr uint8_t FLAGS_LINE = 57;
@@ -138,10 +139,21 @@ SKaltoScreenItem g_aHighScore[] = {
 // Drawn over the board; the end-game question comes silently.
 SKaltoScreenItem g_aBoard[] = {
     Sprite(1, KALTO_PIC_STOP, 290.0f, 450.0f, KALTO_ACT_END_GAME, KALTO_KEY_BACK, 0, 0, KALTO_SHOW_PLAYING),
+    // Small in the corner while the expert's tables are built: the game does not wait for them.
+    {KALTO_ITEM_TEXT, 0, KALTO_TEXT_TABLES, 0, KT_COUNT, KALTO_PIC_NONE, -10.0f, 300.0f, 0.0f, FLAGS_RIGHT_SHADOW,
+     KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 12.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_TABLES, 0},
 };
+
+// The level played against the computer, small and unlit under the result.
+constexpr SKaltoScreenItem LevelLine(float y, uint8_t byFlags)
+{
+    return {KALTO_ITEM_TEXT, 0, KALTO_TEXT_LEVEL, 0, KT_COUNT, KALTO_PIC_NONE, 0.0f, y, 0.0f, byFlags,
+            KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 15.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_ONE_PLAYER, 0};
+}
 
 SKaltoScreenItem g_aNameEntry[] = {
     Formatted(KALTO_TEXT_WON, 0, 0.0f, 20.0f, FLAGS_TITLE),
+    LevelLine(48.0f, FLAGS_TITLE),
     Text(KT_END_ENTER_NAME, 0.0f, 70.0f, FLAGS_TITLE),
     Spinner(0, 125.0f),
     Spinner(1, 215.0f),
@@ -153,6 +165,7 @@ SKaltoScreenItem g_aNameEntry[] = {
 
 SKaltoScreenItem g_aResult[] = {
     Formatted(KALTO_TEXT_RESULT, 0, 0.0f, -100.0f, FLAGS_CENTRED),
+    LevelLine(-65.0f, FLAGS_CENTRED),
     Formatted(KALTO_TEXT_SCORES, 0, 0.0f, 20.0f, FLAGS_CENTRED),
     {KALTO_ITEM_TEXT, 0, KALTO_TEXT_NO_RECORD, 0, KT_COUNT, KALTO_PIC_NONE, 0.0f, 105.0f, 0.0f, FLAGS_CENTRED,
      KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 15.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_NO_RECORD, 0},
@@ -190,7 +203,7 @@ const SKaltoDialog g_aDialogs[] = {
 
 const EKaltoText g_aeKaltoRulesPages[KALTO_RULES_PAGES] = {KT_RULES_PAGE1, KT_RULES_PAGE2, KT_RULES_PAGE3,
                                                            KT_RULES_PAGE4, KT_RULES_PAGE5, KT_RULES_PAGE6,
-                                                           KT_RULES_PAGE7};
+                                                           KT_RULES_PAGE7, KT_RULES_PAGE8};
 
 const EKaltoText g_aeKaltoRanks[5] = {KT_HIGH_SCORE_RANK1, KT_HIGH_SCORE_RANK2, KT_HIGH_SCORE_RANK3,
                                       KT_HIGH_SCORE_RANK4, KT_HIGH_SCORE_RANK5};
