@@ -160,6 +160,9 @@ protected:
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
+    // The screen shown, each phase of the board counting as a screen of its own (the focus
+    // starts afresh at each, and a button that moves the game on ends the frame's buttons).
+    int32_t ShownScreen() const;
     // The table of the screen shown (KALTO_LAYOUT_*), -1 for none.
     int ScreenLayout() const;
     // Draws a screen from its table; drawing changes nothing.

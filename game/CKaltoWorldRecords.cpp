@@ -151,7 +151,7 @@ void CKaltoWorld::SaveProgress()
         return;
     const CKaltoHistory &history = m_Rules.History();
     // Only a board waiting for a move is saved from here: the move log then ends where it stands.
-    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
+    if (m_Rules.Phase() != KALTO_PHASE_AWAIT_MOVE || history.IsEmpty())
         return;
     uint8_t aGame[CKaltoRules::SAVEGAME_BYTES];
     m_Rules.EncodeGame(aGame, m_Look);

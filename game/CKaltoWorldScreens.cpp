@@ -149,14 +149,8 @@ void CKaltoWorld::DrawScreen()
         DrawFullScreen(m_pMenuBackground, true);
         DrawLayout(ScreenLayout());
         break;
-    case KALTO_SCREEN_DEAL:
-    case KALTO_SCREEN_AWAIT_MOVE:
-    case KALTO_SCREEN_SOWING:
-    case KALTO_SCREEN_GAME_OVER:
-        DrawBoard(false);
-        break;
-    case KALTO_SCREEN_COLLECT:
-        DrawBoard(true);
+    case KALTO_SCREEN_BOARD:
+        DrawBoard(m_Rules.Phase() == KALTO_PHASE_COLLECT);
         break;
     case KALTO_SCREEN_END:
         DrawFullScreen(m_pMenuBackground, true);
@@ -165,6 +159,11 @@ void CKaltoWorld::DrawScreen()
     default:
         break;
     }
+}
+
+int32_t CKaltoWorld::ShownScreen() const
+{
+    return m_Flow.IsOnBoard() ? m_Rules.Phase() : m_Flow.Screen();
 }
 
 int CKaltoWorld::ScreenLayout() const
@@ -178,11 +177,7 @@ int CKaltoWorld::ScreenLayout() const
     case KALTO_SCREEN_HIGH_SCORE:
         // The menu screens' tables stand in the order of the screens.
         return m_Flow.Screen();
-    case KALTO_SCREEN_DEAL:
-    case KALTO_SCREEN_AWAIT_MOVE:
-    case KALTO_SCREEN_SOWING:
-    case KALTO_SCREEN_GAME_OVER:
-    case KALTO_SCREEN_COLLECT:
+    case KALTO_SCREEN_BOARD:
         return KALTO_LAYOUT_BOARD;
     case KALTO_SCREEN_END:
         return RecordEntry() >= 0 ? KALTO_LAYOUT_NAME_ENTRY : KALTO_LAYOUT_RESULT;
@@ -227,7 +222,7 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
     case KALTO_SHOW_PAGE_ON:
         return m_nRulesPage < KALTO_RULES_PAGES - 1;
     case KALTO_SHOW_PLAYING:
-        return m_Flow.Screen() != KALTO_SCREEN_GAME_OVER;
+        return m_Rules.Phase() != KALTO_PHASE_GAME_OVER;
     case KALTO_SHOW_BEST_RECORD:
         return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:
@@ -452,7 +447,7 @@ void CKaltoWorld::ActScreen()
     if (nLayout < 0)
         return;
     const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
-    const int32_t nScreen = m_Flow.Screen();
+    const int32_t nScreen = ShownScreen();
     for (int i = 0; i < screen.nItems; ++i)
     {
         const SKaltoScreenItem &item = screen.pItems[i];
@@ -483,7 +478,7 @@ void CKaltoWorld::ActScreen()
                 PlayTapSound();
             Act(item, fTapX);
             // Once a button has left the screen, the rest of it is not there to act.
-            if (m_Flow.Screen() != nScreen)
+            if (ShownScreen() != nScreen)
                 return;
         }
         if (item.byAction == KALTO_ACT_SPINNER)

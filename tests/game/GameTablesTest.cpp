@@ -54,10 +54,10 @@ protected:
     int ExpertsTables()
     {
         Tap(130, 280);   // a place
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         EXPECT_TRUE(TapMove());
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }, 4000));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }, 4000));
         return m_pWorld->Hint().TablesSeeds();
     }
     // A new start, with no game to restore.
