@@ -10,6 +10,7 @@
 #include "app/CTextDemoWorld.h"
 #include "app/WindowSizeFile.h"
 #include "game/CKaltoWorld.h"
+#include "game/KaltoBook.h"
 #include "game/KaltoCatalog.h"
 #include "game/KaltoTables.h"
 #include "pack/PackLookup.h"
@@ -58,6 +59,24 @@ void DestroyWorld()
 {
     delete g_pWorld;
     g_pWorld = nullptr;
+}
+
+// The expert's opening book in the Data folder, for the computer's moves and the hint. A damaged
+// or missing book is passed over with a line in the log: the expert then searches every move.
+void LoadOpeningBook()
+{
+    static CKaltoBook s_book;
+    char szFolder[K_MAX_PATH * 4];
+    if (!PlatformToUtf8(g_szDataFolder, szFolder, sizeof(szFolder)))
+        return;
+    std::string strError;
+    if (!s_book.Read(std::string(szFolder) + CKaltoBook::FileName(), strError))
+    {
+        LogMessage(g_szLogFile, 1, L"# RunApplication no opening book: %ls\n", PlatformFromUtf8(strError.c_str()).c_str());
+        return;
+    }
+    KaltoSetProcessBook(&s_book);
+    LogMessage(g_szLogFile, 1, L"# RunApplication opening book of %u positions\n", (unsigned)s_book.Entries());
 }
 
 void DestroyReaders()
@@ -291,6 +310,7 @@ KRESULT RunApplication(void *hInstance)
 
     if (KFailed(pWorld->SetParameters(g_pWorldParams, g_pGameParams, nullptr, g_szPackFile, PackLookup, g_szLogFile)))
         return StartFailed(K_FAIL);
+    LoadOpeningBook();
 
     pWorld->InstallDrivers();
 

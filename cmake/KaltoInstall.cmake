@@ -18,7 +18,8 @@ endforeach()
 # are not part of an installation.
 get_property(_kalto_pack GLOBAL PROPERTY KALTO_PACK_PATH)
 get_property(_kalto_sounds GLOBAL PROPERTY KALTO_SOUND_FILES)
-install(FILES ${_kalto_pack} ${_kalto_sounds} ${KALTO_DATA_DIR}/kalto.png DESTINATION ${KALTO_INSTALL_PKGDIR}/Data)
+get_property(_kalto_book GLOBAL PROPERTY KALTO_BOOK_FILE)
+install(FILES ${_kalto_pack} ${_kalto_sounds} ${_kalto_book} ${KALTO_DATA_DIR}/kalto.png DESTINATION ${KALTO_INSTALL_PKGDIR}/Data)
 
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kalto.installed
   CONTENT "This copy of Kalto is installed: it keeps its stored files in $XDG_DATA_HOME/kalto/ and its log in $XDG_STATE_HOME/kalto/.\n")

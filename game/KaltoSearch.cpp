@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 
 #include "game/KaltoAnalysis.h"
+#include "game/KaltoBook.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
 #include "game/KaltoTables.h"
@@ -117,7 +118,7 @@ int SKaltoSearchResult::Ties() const
 }
 
 CKaltoSearch::CKaltoSearch(const CKaltoTables *pTables, int nTableBits)
-    : m_pTables(pTables), m_nTableSeeds(pTables ? pTables->Seeds() : -1)
+    : m_pTables(pTables), m_nTableSeeds(pTables ? pTables->Seeds() : -1), m_pBook(KaltoProcessBook())
 {
     nTableBits = std::max(4, std::min(nTableBits, 30));
     size_t nBuckets = ((size_t)1 << nTableBits) / BUCKET;
@@ -138,7 +139,7 @@ CKaltoSearch::CKaltoSearch(const CKaltoTables *pTables, int nTableBits)
 }
 
 CKaltoSearch::CKaltoSearch(const CKaltoSearch &main, int nHelper)
-    : m_pTables(main.m_pTables), m_nTableSeeds(main.m_nTableSeeds), m_pBuckets(main.m_pBuckets),
+    : m_pTables(main.m_pTables), m_nTableSeeds(main.m_nTableSeeds), m_pBook(nullptr), m_pBuckets(main.m_pBuckets),
       m_nMask(main.m_nMask), m_nHelper(nHelper), m_nAge(main.m_nAge), m_weights(main.m_weights),
       m_gameLine(main.m_gameLine)
 {
@@ -290,7 +291,7 @@ void CKaltoSearch::CheckLimits()
 // What the board promises beyond the seeds already won, from the mover's side: seeds kept in
 // its holes, the opponent's holes one seed short of a capture (less its own), its choice of
 // moves and its holes large enough to sow a round.
-int CKaltoSearch::Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const
+void CKaltoSearch::EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, int anFeatures[4])
 {
     int nMine = 0, nTheirs = 0, nTargets = 0, nTheirHoles = 0, nHoards = 0;
     for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
@@ -302,9 +303,19 @@ int CKaltoSearch::Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const
         nTheirHoles += b > 0;
         nHoards += (a >= KALTO_HOLES) - (b >= KALTO_HOLES);
     }
-    int nScore = m_weights.nSideSeeds * (nMine - nTheirs) + m_weights.nTargets * nTargets +
-                 m_weights.nMobility * (nMoves - nTheirHoles) + m_weights.nHoard * nHoards;
-    int nLimit = (nMine + nTheirs) * SCALE;
+    anFeatures[0] = nMine - nTheirs;
+    anFeatures[1] = nTargets;
+    anFeatures[2] = nMoves - nTheirHoles;
+    anFeatures[3] = nHoards;
+}
+
+int CKaltoSearch::Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const
+{
+    int an[4];
+    EvalFeatures(aBoard, nMoves, an);
+    int nScore = m_weights.nSideSeeds * an[0] + m_weights.nTargets * an[1] + m_weights.nMobility * an[2] +
+                 m_weights.nHoard * an[3];
+    int nLimit = KaltoBoardSeeds(aBoard) * SCALE;
     return std::max(-nLimit, std::min(nScore, nLimit));
 }
 
@@ -824,6 +835,26 @@ uint32_t CKaltoSearch::BestMoves(const SKaltoPosition &pos, const SKaltoSearchLi
         return 0;
     if (nLines == 1)
         return 1u << KaltoGameHole(pos, aLines[0].nHole);
+    // The book's moves were searched far deeper than a move's budget allows.
+    if (const SKaltoBookEntry *pEntry = m_pBook && m_pBook->Rules() == m_nRules ? m_pBook->Find(aView) : nullptr)
+    {
+        uint32_t dwMoves = 0;
+        for (int h = 0; h < KALTO_SIDE_HOLES; ++h)
+            if (pEntry->nMoves & (1u << h))
+            {
+                dwMoves |= 1u << KaltoGameHole(pos, h);
+                if (pResult)
+                    pResult->moves.push_back({ h, ToSeeds(pEntry->nScore), false, pEntry->nScore });
+            }
+        if (pResult)
+        {
+            pResult->bBook = true;
+            pResult->nDepth = pEntry->nDepth;
+            pResult->nValue = ToSeeds(pEntry->nScore);
+            pResult->pv.assign(1, pResult->moves[0].nHole);
+        }
+        return dwMoves;
+    }
     if (pGameLine)
         for (auto it = pGameLine->rbegin(); it != pGameLine->rend(); ++it)
         {

@@ -30,6 +30,7 @@
 #include "game/KaltoTypes.h"
 #include "core/Random.h"
 
+class CKaltoBook;
 class CKaltoHistory;
 class CKaltoTables;
 struct SKaltoPosition;
@@ -94,6 +95,7 @@ struct SKaltoSearchResult
     std::vector<SKaltoRootMove> moves;   // best first, equal scores in hole order
     std::vector<int> pv;                 // holes 0-5, each seen by the player who plays it
     int nDepth = 0;                      // last finished iteration (0: from the tables)
+    bool bBook = false;                  // the moves come from the opening book (nDepth: its search's)
     uint64_t nNodes = 0;
     double dSeconds = 0.0;
 
@@ -132,6 +134,13 @@ public:
                        const std::vector<SKaltoPosition> *pGameLine = nullptr, SKaltoSearchResult *pResult = nullptr);
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
+    // What the evaluation weighs, in the order of SKaltoEvalWeights, for a board seen by its
+    // mover, who has nMoves moves: the evaluation is their sum by the weights (within the seeds
+    // on the board).
+    static void EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, int anFeatures[4]);
+    // The opening book ChooseMove and BestMoves play from where it holds the position (null:
+    // none); by default the process's book (KaltoProcessBook). Search itself never reads it.
+    void SetBook(const CKaltoBook *pBook) { m_pBook = pBook; }
     // The rule set of the boards searched (ChooseMove takes it from its position); tables, when
     // there are some, must be of the same rules.
     void SetRules(int nRules) { m_nRules = nRules; }
@@ -190,6 +199,7 @@ private:
 
     const CKaltoTables *m_pTables;
     int m_nTableSeeds;
+    const CKaltoBook *m_pBook;
     struct SFree
     {
         void operator()(SBucket *p) const;

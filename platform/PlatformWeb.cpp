@@ -8,14 +8,15 @@
 //   browser's animation frames (none while the page is hidden), the loop sleeping in between
 //   (PlatformWebWaitForFrame); the page's leaving as the window's close, so the game is saved;
 //   the page's clock (performance.now, run faster at a test's pace); sound through WebAudio
-//   (one sound at a time, started at the first gesture, silent without audio); the open verb as
-//   a new tab; message boxes as the page's notice (the default answer). The JavaScript half
-//   lives in web/kalto-page.js.
+//   (the program's mixer from the first gesture on, silent without audio; the music shipped as
+//   Opus and decoded by the page); the open verb as a new tab; message boxes as the page's
+//   notice (the default answer). The JavaScript half lives in web/kalto-page.js.
 // Does not implement: other mouse buttons, a second finger, mouse capture outside the page, a
 //   window icon (the page's manifest has it), the wait cursor.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <emscripten.h>
 
@@ -51,6 +52,27 @@ EM_JS(void, kalto_web_notice, (const char *szCaption, const char *szText, int bE
     Module.kaltoWeb.notice(UTF8ToString(szCaption), UTF8ToString(szText), bError != 0);
 });
 EM_JS(void, kalto_web_ended, (), { Module.kaltoWeb.ended(); });
+// Compressed sound (the music as Opus) decoded by the browser's audio, at the file's own rate up
+// to nMaxRate: sleeps until it is done, then gives its stereo frames' count (0: none) and rate.
+EM_JS(int, kalto_web_decode, (const char *szPath, int nMaxRate, int *pnRate), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        Module.kaltoWeb.decode(UTF8ToString(szPath), nMaxRate).then(function(rate) {
+            HEAP32[pnRate >> 2] = rate;
+            wakeUp(rate ? Module.kaltoWeb.decodedFrames() : 0);
+        });
+    });
+});
+// The decoded frames into aOut (nFrames stereo frames of 16 bits); the page forgets them.
+EM_JS(void, kalto_web_take_decoded, (int16_t *aOut, int nFrames), {
+    var buffer = Module.kaltoWeb.takeDecoded();
+    var left = buffer.getChannelData(0);
+    var right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
+    var at = aOut >> 1;
+    for (var i = 0; i < nFrames; ++i) {
+        HEAP16[at + 2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32767)));
+        HEAP16[at + 2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32767)));
+    }
+});
 // The mixing device: the page's audio takes its frames from kalto_web_mix.
 EM_JS(void, kalto_web_audio_open, (int nRate), {
     Module.kaltoWeb.openMixer(nRate, function(left, right) {
@@ -304,12 +326,31 @@ bool PlatformWebWaitForFrame(uint32_t dwStillMs)
 
 // The mixing audio driver's WAV reader (SDL's on a desktop): RIFF files of PCM, 8 or 16 bits,
 // mono or stereo, as stereo 16-bit frames; a rate above nMaxRate is brought down to it.
+// The browser's data has the music as Opus beside where its WAV would be: that is decoded by the
+// page's audio.
 bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t> *pFrames, int *pnRate)
 {
     char szNarrow[4096];
-    if (!szPath || !pFrames || nMaxRate <= 0 || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)) ||
-        !PlatformFileReadable(szNarrow))
+    if (!szPath || !pFrames || nMaxRate <= 0 || !PlatformToUtf8(szPath, szNarrow, sizeof(szNarrow)))
         return false;
+    if (!PlatformFileReadable(szNarrow))
+    {
+        std::string strOpus = szNarrow;
+        if (strOpus.size() < 4 || strOpus.compare(strOpus.size() - 4, 4, ".wav") != 0)
+            return false;
+        strOpus.replace(strOpus.size() - 4, 4, ".opus");
+        if (!PlatformFileReadable(strOpus.c_str()))
+            return false;
+        int nRate = 0;
+        const int nFrames = kalto_web_decode(strOpus.c_str(), nMaxRate, &nRate);
+        if (nFrames <= 0 || nRate <= 0)
+            return false;
+        pFrames->resize((size_t)nFrames * 2);
+        kalto_web_take_decoded(pFrames->data(), nFrames);
+        if (pnRate)
+            *pnRate = nRate;
+        return true;
+    }
     FILE *pFile = fopen(szNarrow, "rb");
     if (!pFile)
         return false;

@@ -15,8 +15,9 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   # desktop-setup is a 32-bit Windows program: its test runs in a 32-bit Wine prefix.
   wine32:i386
-  # The browser build (scripts/web.sh) and its tests in a real browser; bc adds its sizes.
-  emscripten chromium bc
+  # The browser build (scripts/web.sh) and its tests in a real browser; bc adds its sizes,
+  # opusenc makes its music.
+  emscripten chromium bc opus-tools
 )
 missing=()
 for p in "${packages[@]}"; do

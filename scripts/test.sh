@@ -21,10 +21,9 @@ echo "== browser build (emscripten) and its tests: node and headless Chromium" >
 KALTO_NATIVE_BUILD=build scripts/web.sh
 ctest --test-dir build-wasm --output-on-failure -j"$jobs"
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
-# The native menu to match, from a copy of the program whose data lacks the music, as the page's.
+# The native menu to match, from a copy of the program with the page's data and no stored files.
 rm -rf build-wasm/native && mkdir -p build-wasm/native/Data
-cp build/bin/kalto build-wasm/native/ && cp build/bin/Data/Kalto.res.pak build/bin/Data/*.png build-wasm/native/Data/
-find build/bin/Data -name '*.wav' ! -name '*.light.wav' -exec cp {} build-wasm/native/Data/ \;
+cp build/bin/kalto build-wasm/native/ && cp build/bin/Data/Kalto.res.pak build/bin/Data/*.png build/bin/Data/*.wav build-wasm/native/Data/
 build-wasm/native/kalto --headless --frames 61 --screenshot build-wasm/native-menu.png 2>/dev/null
 node tests/web/browser.test.js build-web build-wasm/native-menu.png
 # The GL case table drawn by WebGL in Chromium agrees with GLES 1.1 drawn natively.

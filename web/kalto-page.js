@@ -8,6 +8,7 @@ var Module = (function () {
   const canvas = document.getElementById('canvas');
   const STORED = '/home/web_user/.local/share/kalto';
   const LOG = '/home/web_user/.local/state/kalto';
+  const DATA = '/kalto/Data';
   const events = [];
   let wake = null;
   let waitFrameOnly = false;
@@ -246,6 +247,50 @@ var Module = (function () {
     return 1;
   }
 
+  // Compressed sounds (the music as Opus) decoded for the program's mixer, at the file's own
+  // rate. The decoding begins as soon as the data is there, while the program starts.
+  const decodes = new Map(); // path -> promise of an AudioBuffer or null
+  let decodedBuffer = null;
+  function opusRate(bytes) {
+    // The rate the music was made at, in its OpusHead (Opus itself is always 48 kHz).
+    for (let i = 0; i + 16 <= Math.min(bytes.length, 512); i++) {
+      if (String.fromCharCode(...bytes.subarray(i, i + 8)) === 'OpusHead')
+        return bytes[i + 12] | bytes[i + 13] << 8 | bytes[i + 14] << 16 | bytes[i + 15] << 24;
+    }
+    return 0;
+  }
+  function startDecode(path, maxRate) {
+    const key = path + '@' + maxRate;
+    let entry = decodes.get(key);
+    if (entry) return entry;
+    const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    let bytes;
+    try {
+      bytes = Module.FS.readFile(path);
+    } catch (err) {
+      return Promise.resolve(null);
+    }
+    const rate = Math.min(maxRate, Math.max(8000, opusRate(bytes) || 48000));
+    try {
+      const context = new Offline(2, 1, rate);
+      entry = context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+        .catch((err) => {
+          console.warn('Kalto: ' + path + ' could not be decoded (' + (err && err.message || err) + '): no music.');
+          return null;
+        });
+    } catch (err) {
+      entry = Promise.resolve(null); // no audio in this browser: the game goes on silent
+    }
+    decodes.set(key, entry);
+    return entry;
+  }
+  const MIX_RATE = 44100;
+  function decodeAhead() {
+    try {
+      for (const name of Module.FS.readdir(DATA)) if (name.endsWith('.opus')) startDecode(DATA + '/' + name, MIX_RATE);
+    } catch (err) { /* nothing to decode */ }
+  }
+
   // Leaving the page closes the game as the window's close button: it saves what it would.
   // beforeunload comes first, while IndexedDB still takes writes; pagehide where it does not come.
   // The program ends within the event (its loop wakes at once) and saves; its files then go to
@@ -337,6 +382,22 @@ var Module = (function () {
     },
     play,
     stop,
+    // The decoded sound's rate, 0 when it could not be decoded; its frames then wait for takeDecoded.
+    decode(path, maxRate) {
+      return startDecode(path, maxRate).then((buffer) => {
+        decodes.delete(path + '@' + maxRate);
+        decodedBuffer = buffer;
+        return buffer ? buffer.sampleRate : 0;
+      });
+    },
+    decodedFrames() {
+      return decodedBuffer ? decodedBuffer.length : 0;
+    },
+    takeDecoded() {
+      const buffer = decodedBuffer;
+      decodedBuffer = null;
+      return buffer;
+    },
     open(address) {
       // Only addresses of the web; the page never runs what the program names.
       if (!/^https?:\/\//i.test(address)) return 0;
@@ -376,6 +437,9 @@ var Module = (function () {
       });
       fitCanvas();
     }],
+    monitorRunDependencies(left) {
+      if (left === 0) decodeAhead();
+    },
     print(text) { console.log(text); },
     printErr(text) {
       // The log's lines go to the error stream too; they are no errors of the page.

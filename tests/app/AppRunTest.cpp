@@ -110,6 +110,7 @@ TEST_F(AppRun, HeadlessRunLogsAndShowsTheMenu)
     const std::string &log = run.strLog;
     EXPECT_TRUE(StartsWith(log, "# STARTED...\n# RES__PACKER build\n")) << log;
     EXPECT_NE(std::string::npos, log.find("# \"Kalto (v1,004)\"\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("# RunApplication opening book of ")) << log;
     EXPECT_NE(std::string::npos, log.find("# C3DEngineGLES::Load... eglInitialize, versMajor=1, versMinor=")) << log;
     // The 720 x 480 window is landscape: orientation 4, the size in screen orientation.
     EXPECT_NE(std::string::npos, log.find("# 480 x 320 : 32 fullscreen\n")) << log;

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/KaltoLevels.h"
 #include "tests/rules/RulesTestUtil.h"
@@ -154,5 +156,24 @@ TEST(SimTest, PlayEndsCirclingGamesByRepetition)
     EXPECT_NE(run.strOut.find("  unfinished:              0    0.0%\n  repetitions:             2  100.0%\n"),
               std::string::npos)
         << run.strOut;
+}
+
+// The fit is judged on games it never saw, and the same games give the same figures.
+TEST(SimTest, TuneFitsOnHeldOutGames)
+{
+    const std::vector<std::string> args = { "tune", "--games", "10", "--nodes", "300", "--threads", "2", "--seed", "4" };
+    SRun run = Sim(args);
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    size_t nFit = 0, nHeld = 0;
+    const char *p = strstr(run.strOut.c_str(), "positions to fit");
+    ASSERT_NE(p, nullptr) << run.strOut;
+    ASSERT_EQ(sscanf(run.strOut.c_str(), "tune games 10 seed 4 nodes 300: %zu positions to fit, %zu held out", &nFit, &nHeld), 2)
+        << run.strOut;
+    EXPECT_GT(nHeld, 0u);
+    EXPECT_GT(nFit, 2 * nHeld);   // four games in five
+    EXPECT_NE(run.strOut.find("held out, weights 1,1,8,3: log-loss 0."), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("held out, fitted in eighths "), std::string::npos) << run.strOut;
+    EXPECT_EQ(Sim(args).strOut, run.strOut);
+    EXPECT_EQ(Sim({ "tune", "--games", "4" }).nStatus, 2);
 }
 } // namespace

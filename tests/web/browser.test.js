@@ -177,6 +177,13 @@ async function main() {
     await wait(40);
     const levels = await canvas();
     check(difference(levels, menu) > 0.05, 'a touch tap on One player leaves the menu');
+    // The music from the first gesture on: a second of the level screen, which sounds nothing
+    // of its own, is heard whole (the mixer's blocks are 2048 frames at 44.1 kHz).
+    await sleep(500);
+    const blocks = await page.evaluate(() => Module.kaltoWeb.soundBlocks);
+    await sleep(1000);
+    const heard = (await page.evaluate(() => Module.kaltoWeb.soundBlocks)) - blocks;
+    check(heard >= 18, 'the music is heard from the first gesture on (' + heard + ' blocks of sound in a second, of about 21)');
     // Back to the menu with Escape, then the mouse: the same screen as the touch gave.
     await key('Escape');
     await wait(40);

@@ -15,11 +15,14 @@
 #include "game/KaltoLevels.h"
 #include "game/KaltoRecord.h"
 #include "game/KaltoAnalysis.h"
+#include "game/KaltoBook.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
 #include "platform/Platform.h"
 #include "platform/PlatformFiles.h"
 #include "tools/kalto-sim/KaltoPlain.h"
+#include "tools/kalto-sim/KaltoSimBook.h"
+#include "tools/kalto-sim/KaltoSimTune.h"
 #include "tools/kalto-sim/KaltoUci.h"
 #include "core/Helpers.h"
 
@@ -42,6 +45,9 @@ const char *const g_szUsage =
     "       kalto-sim play --games N --seed S --one LEVEL --two LEVEL [--max-moves M]\n"
     "                      [BUDGET] [TABLES] [--from POS]\n"
     "       kalto-sim tables [--seeds N] [--out FILE] [--threads T] [--rules R]\n"
+    "       kalto-sim book [--plies P] [--margin S] [--positions N] [--out FILE] [--threads T]\n"
+    "                      [BUDGET] [TABLES]\n"
+    "       kalto-sim tune [--games N] [--seed S] [--nodes N] [--threads T] [--weights S,T,M,H]\n"
     "       kalto-sim analyse POS [BUDGET] [TABLES]\n"
     "       kalto-sim review FILE [BUDGET] [TABLES]\n"
     "       kalto-sim uci\n"
@@ -64,6 +70,9 @@ const char *const g_szUsage =
     "empty; abapa, the tournament rules: each player keeps the seeds on their side, and a\n"
     "position that comes back ends the game the same way); tables are kept per rules\n"
     "(endgame-N.tbl, endgame-abapa-N.tbl).\n"
+    "BOOK: the expert plays the opening book's moves where it holds the position: the book of the\n"
+    "game's Data folder beside the program (Data/kalto.book) unless --book FILE names another or\n"
+    "--no-book turns it off.\n"
     "play: the first mover is drawn by the coin toss of a new game; the remaining-seeds question is\n"
     "answered YES; a position standing for the third time since the last capture ends the game\n"
     "(the seeds left on the board go to nobody); games still going at the move limit (default\n"
@@ -89,7 +98,17 @@ const char *const g_szUsage =
     "and its arguments, split at blanks; no shell), in pairs of games from the start, each pair\n"
     "with both colours (default 2 games, seed 1); the engine gets go movetime T (--time-ms,\n"
     "default 100) and the expert the same budget; every reply is checked, and an illegal or\n"
-    "missing move loses the game for the engine.\n";
+    "missing move loses the game for the engine.\n"
+    "book: searches every position reached in at most P plies (default 10) from the start: all\n"
+    "the moves of the first two plies, then the moves that give away at most S seeds (default 2)\n"
+    "along the line, the lines that give away least first, up to N positions (default 3000); each\n"
+    "on one of T threads (default 6) for the budget (default --time-ms 1000); writes FILE (default\n"
+    "the Data folder's book) and prints its size and time; progress and the time left go to stderr.\n"
+    "tune: the expert (weights S,T,M,H, default its own) plays N games (default 2000) against\n"
+    "itself from openings of 4 random moves, at N nodes a move (default 4000), on T threads\n"
+    "(default 6); a logistic model of each quiet position's result is fitted to the positions of\n"
+    "four games in five and judged on the fifth's: the log-loss and the squared error of the\n"
+    "weights given and of the fitted ones, and the fitted weights.\n";
 
 struct SFailure
 {
@@ -238,6 +257,7 @@ void PrintPosition(FILE *pOut, const SKaltoPosition &pos)
 struct SEngine
 {
     std::unique_ptr<CKaltoTables> pTables;
+    std::unique_ptr<CKaltoBook> pBook;
     // Each player's own search and weights, so two experts keep apart what they learn.
     std::unique_ptr<CKaltoSearch> apSearch[2];
     SKaltoEvalWeights aWeights[2];
@@ -256,6 +276,7 @@ int ChooseExpert(SEngine &engine, const SKaltoPosition &pos, SRandomState &rando
     {
         pSearch.reset(new CKaltoSearch(engine.pTables.get(), engine.nTableBits));
         pSearch->SetWeights(engine.aWeights[nSide]);
+        pSearch->SetBook(engine.pBook.get());
     }
     int nHole = pSearch->ChooseMove(pos, engine.limits, &random, &engine.gameLine);
     if (nHole == KALTO_NO_HOLE)
@@ -295,7 +316,7 @@ struct SOptions
 // Options that stand alone, without a value.
 bool IsFlag(const std::string &strArg)
 {
-    return strArg == "--no-tables";
+    return strArg == "--no-tables" || strArg == "--no-book";
 }
 
 SOptions SplitOptions(int argc, char **argv, int nFirst)
@@ -329,6 +350,8 @@ struct SSearchOptions
     int nBudgets = 0;
     std::string strTables;   // empty: the largest tables file of the user's data folder
     bool bNoTables = false;
+    std::string strBook;     // empty: the Data folder's book
+    bool bNoBook = false;
     int nHashMB = KALTO_EXPERT_HASH_MB;
     int nThreads = 0;   // 0: the default
     int nRules = KALTO_RULES_KALTO;
@@ -371,6 +394,16 @@ bool TakeSearchOption(const std::pair<std::string, std::string> &option, SSearch
         search.bNoTables = true;
         return true;
     }
+    else if (option.first == "--book")
+    {
+        search.strBook = option.second;
+        return true;
+    }
+    else if (option.first == "--no-book")
+    {
+        search.bNoBook = true;
+        return true;
+    }
     else if (option.first == "--threads")
     {
         search.nThreads = (int)ParseNumber(option.second, 64, "the number of threads");
@@ -403,6 +436,8 @@ void FinishSearchOptions(SSearchOptions &search, const SKaltoSearchLimits &defau
         Fail("give one of --depth, --time-ms and --nodes");
     if (!search.strTables.empty() && search.bNoTables)
         Fail("give --tables or --no-tables, not both");
+    if (!search.strBook.empty() && search.bNoBook)
+        Fail("give --book or --no-book, not both");
     if (search.nBudgets == 0)
     {
         bool bAllMoves = search.limits.bAllMoves;
@@ -456,12 +491,63 @@ std::string UserTablesFolder(bool bMake = false)
 // Where the notes of a run go that neither fail it nor answer it (the error stream of the run).
 FILE *g_pNotes = stderr;
 
+// The book of the game's Data folder: beside the program in a build, in the package's folder
+// for an installed copy (kalto-sim lies in PREFIX/games, the game in PREFIX/lib/kalto).
+std::string DataFolderBook()
+{
+    wchar_t szFolder[K_MAX_PATH];
+    char szNarrow[K_MAX_PATH * 4];
+    if (!GetProgramFolder(szFolder, K_MAX_PATH) || !PlatformToUtf8(szFolder, szNarrow, sizeof(szNarrow)))
+        return "";
+    for (const char *szBeside : { "/Data/", "/../lib/kalto/Data/" })
+    {
+        std::string strPath = std::string(szNarrow) + szBeside + CKaltoBook::FileName();
+        FILE *pFile = nullptr;
+        if (PlatformOpenRegular(strPath.c_str(), &pFile, nullptr, nullptr) != PLATFORM_MISSING)
+        {
+            if (pFile)
+                fclose(pFile);
+            return strPath;
+        }
+    }
+    return "";
+}
+
+// The book the options name: a file, none, or the Data folder's (passed over with a note when
+// it is damaged, as the game passes it over).
+void SetUpBook(SEngine &engine, const SSearchOptions &search)
+{
+    if (search.bNoBook)
+        return;
+    std::string strPath = search.strBook.empty() ? DataFolderBook() : search.strBook;
+    if (strPath.empty())
+        return;
+    std::unique_ptr<CKaltoBook> pBook(new CKaltoBook());
+    std::string strError;
+    if (!pBook->Read(strPath, strError))
+    {
+        if (!search.strBook.empty())
+            Fail(strError);
+        fprintf(g_pNotes, "kalto-sim: %s: passed over\n", strError.c_str());
+        return;
+    }
+    if (pBook->Rules() != search.nRules)
+    {
+        if (!search.strBook.empty())
+            Fail(strPath + " is a book of the " + KaltoRulesName(pBook->Rules()) + " rules, not " +
+                 KaltoRulesName(search.nRules));
+        return;
+    }
+    engine.pBook = std::move(pBook);
+}
+
 // The budget the options give, and the tables they name: a file, none, or the largest of the
 // user's data folder.
 void SetUpEngine(SEngine &engine, const SSearchOptions &search)
 {
     engine.limits = search.limits;
     engine.nTableBits = CKaltoSearch::TableBitsFor(search.nHashMB);
+    SetUpBook(engine, search);
     if (search.bNoTables)
         return;
     engine.pTables.reset(new CKaltoTables());
@@ -929,6 +1015,7 @@ int CmdMatch(int argc, char **argv, FILE *pOut, FILE *pErr)
     match.nTimeMs = search.limits.nTimeMs ? search.limits.nTimeMs : KALTO_EXPERT_TIME_MS;
     match.nRules = search.nRules;
     match.pTables = engine.pTables.get();
+    match.pBook = engine.pBook.get();
     match.nTableBits = engine.nTableBits;
     return KaltoMatchRun(match, pOut, pErr);
 }
@@ -982,6 +1069,109 @@ int CmdTables(int argc, char **argv, FILE *pOut, FILE *pErr)
             tables.Entries() + CKaltoTables::HEADER_BYTES, dSeconds);
     return 0;
 }
+int CmdTune(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    SOptions options = SplitOptions(argc, argv, 2);
+    if (!options.positional.empty())
+        Fail("tune takes only options, got \"" + options.positional[0] + "\"");
+    SKaltoTuneOptions tune;
+    for (const auto &option : options.named)
+    {
+        const std::string &strOption = option.first, &strValue = option.second;
+        if (strOption == "--games")
+            tune.nGames = ParseNumber(strValue, 10000000L, "the number of games");
+        else if (strOption == "--seed")
+            tune.dwSeed = (uint32_t)ParseNumber(strValue, 0xFFFFFFFFL, "the seed");
+        else if (strOption == "--nodes")
+            tune.nNodes = ParseNodes(strValue);
+        else if (strOption == "--threads")
+            tune.nThreads = (int)ParseNumber(strValue, 64, "the number of threads");
+        else if (strOption == "--weights")
+            ParseLevel("expert:" + strValue, &tune.weights);
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (tune.nGames < 5)
+        Fail("tune needs at least 5 games (one in five is held out)");
+    if (tune.nThreads < 1)
+        Fail("the number of threads must be at least 1");
+    SKaltoTuneReport report = KaltoTune(tune, pErr);
+    const SKaltoEvalWeights &w = tune.weights;
+    fprintf(pOut, "tune games %ld seed %u nodes %llu: %zu positions to fit, %zu held out\n", report.nGames, tune.dwSeed,
+            (unsigned long long)tune.nNodes, report.nTrainPositions, report.nTestPositions);
+    fprintf(pOut, "held out, weights %d,%d,%d,%d: log-loss %.4f squared error %.4f\n", w.nSideSeeds, w.nTargets,
+            w.nMobility, w.nHoard, report.dLossBefore, report.dErrorBefore);
+    fprintf(pOut, "held out, fitted %.2f,%.2f,%.2f,%.2f: log-loss %.4f squared error %.4f\n", report.adFitted[0],
+            report.adFitted[1], report.adFitted[2], report.adFitted[3], report.dLossAfter, report.dErrorAfter);
+    const SKaltoEvalWeights &r = report.rounded;
+    fprintf(pOut, "held out, fitted in eighths %d,%d,%d,%d: log-loss %.4f squared error %.4f\n", r.nSideSeeds, r.nTargets,
+            r.nMobility, r.nHoard, report.dLossRounded, report.dErrorRounded);
+    return 0;
+}
+
+int CmdBook(int argc, char **argv, FILE *pOut, FILE *pErr)
+{
+    SOptions options = SplitOptions(argc, argv, 2);
+    if (!options.positional.empty())
+        Fail("book takes only options, got \"" + options.positional[0] + "\"");
+    SKaltoBookBuild build;
+    SSearchOptions search;
+    std::string strOut;
+    for (const auto &option : options.named)
+    {
+        const std::string &strOption = option.first, &strValue = option.second;
+        if (strOption == "--threads")
+            build.nThreads = (int)ParseNumber(strValue, 64, "the number of threads");
+        else if (TakeSearchOption(option, search))
+            continue;
+        else if (strOption == "--plies")
+            build.nPlies = (int)ParseNumber(strValue, 40, "the number of plies");
+        else if (strOption == "--margin")
+            build.nMarginSeeds = (int)ParseNumber(strValue, KALTO_SEEDS, "the margin");
+        else if (strOption == "--positions")
+            build.nMaxPositions = (size_t)ParseNumber(strValue, (long)CKaltoBook::MAX_ENTRIES, "the number of positions");
+        else if (strOption == "--out")
+            strOut = strValue;
+        else
+            Fail("unknown option " + strOption);
+    }
+    if (build.nThreads < 1)
+        Fail("the number of threads must be at least 1");
+    if (!search.strBook.empty() || search.bNoBook)
+        Fail("book builds a book and reads none: --book and --no-book do not apply");
+    FinishSearchOptions(search, TimeLimit(1000));
+    if (strOut.empty())
+    {
+        std::string strBook = DataFolderBook();
+        if (strBook.empty())
+            Fail("no book in the Data folder to rebuild; give --out FILE");
+        strOut = strBook;
+    }
+    {
+        CPlatformOutput probe;
+        std::string strWhy;
+        if (!PlatformIsStream(strOut.c_str()) && !probe.Begin(strOut.c_str(), &strWhy))
+            FailOutput(strWhy);
+    }
+    search.bNoBook = true;
+    SEngine engine;
+    SetUpEngine(engine, search);
+    build.limits = search.limits;
+    build.pTables = engine.pTables.get();
+    build.nRules = search.nRules;
+    build.nTableBits = std::min(engine.nTableBits, CKaltoSearch::TableBitsFor(64));
+    auto start = std::chrono::steady_clock::now();
+    CKaltoBook book;
+    std::string strError;
+    if (!KaltoBuildBook(build, book, pErr, strError))
+        Fail(strError);
+    if (!book.Write(strOut, strError))
+        FailOutput(strError);
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fprintf(pOut, "book positions %zu plies %d bytes %zu seconds %.1f\n", book.Entries(), build.nPlies,
+            CKaltoBook::HEADER_BYTES + book.Entries() * CKaltoBook::ENTRY_BYTES, dSeconds);
+    return 0;
+}
 } // namespace
 
 uint64_t KaltoPerft(const SKaltoPosition &pos, int nDepth)
@@ -1031,6 +1221,10 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
             return CmdPlay(argc, argv, pOut, pErr);
         if (strCommand == "tables")
             return CmdTables(argc, argv, pOut, pErr);
+        if (strCommand == "book")
+            return CmdBook(argc, argv, pOut, pErr);
+        if (strCommand == "tune")
+            return CmdTune(argc, argv, pOut, pErr);
         if (strCommand == "analyse")
             return CmdAnalyse(argc, argv, pOut, pErr);
         if (strCommand == "review")
@@ -1039,7 +1233,7 @@ int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
         {
             if (argc > 2)
                 Fail("uci takes no arguments (its options come as setoption)");
-            return KaltoUciRun(stdin, pOut, UserTablesFolder());
+            return KaltoUciRun(stdin, pOut, UserTablesFolder(), DataFolderBook());
         }
         if (strCommand == "match")
             return CmdMatch(argc, argv, pOut, pErr);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "game/KaltoAnalysis.h"
+#include "game/KaltoBook.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
@@ -98,7 +99,8 @@ std::string PvText(const SKaltoPosition &pos, const SKaltoSearchResult &result, 
 class CUciEngine
 {
 public:
-    CUciEngine(FILE *pOut, const std::string &strTablesFolder) : m_pOut(pOut), m_strTablesFolder(strTablesFolder)
+    CUciEngine(FILE *pOut, const std::string &strTablesFolder, const std::string &strBook)
+        : m_pOut(pOut), m_strTablesFolder(strTablesFolder), m_strBook(strBook)
     {
         SeedRandom(m_random, 1);
         m_history.Start(StartPosition(m_nRules));
@@ -127,6 +129,7 @@ private:
 
     FILE *m_pOut;
     std::string m_strTablesFolder;
+    std::string m_strBook;   // the Data folder's book, read when Book is set
     std::mutex m_outLock;
 
     // Options.
@@ -137,6 +140,7 @@ private:
     bool m_bBook = false;
 
     std::unique_ptr<CKaltoTables> m_pTables;
+    std::unique_ptr<CKaltoBook> m_pBook;
     std::unique_ptr<CKaltoSearch> m_pSearch;
     bool m_bDirty = true;   // tables or table size changed: set up again before the next search
 
@@ -199,6 +203,17 @@ void CUciEngine::Prepare()
         Say("info string not enough memory for a hash of %d MB; 16 MB taken", m_nHashMB);
         m_pSearch.reset(new CKaltoSearch(m_pTables.get(), CKaltoSearch::TableBitsFor(16)));
     }
+    m_pBook.reset();
+    if (m_bBook && !m_strBook.empty())
+    {
+        std::unique_ptr<CKaltoBook> pBook(new CKaltoBook());
+        std::string strError;
+        if (!pBook->Read(m_strBook, strError))
+            Say("info string no book: %s", strError.c_str());
+        else if (pBook->Rules() == m_nRules)
+            m_pBook = std::move(pBook);
+    }
+    m_pSearch->SetBook(m_pBook.get());
 }
 
 void CUciEngine::SetOption(const std::vector<std::string> &words)
@@ -259,6 +274,7 @@ void CUciEngine::SetOption(const std::vector<std::string> &words)
         if (strLower != "true" && strLower != "false")
             return Say("info string Book takes true or false");
         m_bBook = strLower == "true";
+        m_bDirty = true;
     }
     else
         Say("info string no option %s", strName.c_str());
@@ -623,9 +639,9 @@ void CEngineProcess::End()
 const int HANDSHAKE_MS = 10000;
 } // namespace
 
-int KaltoUciRun(FILE *pIn, FILE *pOut, const std::string &strTablesFolder)
+int KaltoUciRun(FILE *pIn, FILE *pOut, const std::string &strTablesFolder, const std::string &strBook)
 {
-    CUciEngine engine(pOut, strTablesFolder);
+    CUciEngine engine(pOut, strTablesFolder, strBook);
     std::string strLine;
     int c;
     for (;;)
@@ -682,6 +698,7 @@ int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr)
         engine.Send(std::string("setoption name Rules value ") + KaltoRulesName(options.nRules));
 
     CKaltoSearch search(options.pTables, options.nTableBits);
+    search.SetBook(options.pBook);
     const SKaltoSearchLimits &limits = options.limits;
     // The engine's reply may take its time and a margin for a loaded machine.
     const int nReplyMs = options.nTimeMs * 2 + 5000;

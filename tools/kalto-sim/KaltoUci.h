@@ -11,6 +11,7 @@
 #include "game/KaltoRecord.h"
 #include "game/KaltoSearch.h"
 
+class CKaltoBook;
 class CKaltoTables;
 
 // Moves are hole letters and positions diagrams, as game records write them (game/KaltoRecord.h):
@@ -18,8 +19,8 @@ class CKaltoTables;
 // two, holes 0-5); "4-4-4-4-4-4-4-4-4-4-4-4-0-0-S" is the start.
 
 // The engine: reads commands from pIn until "quit" or the end of the input. strTablesFolder is
-// where "Tables <auto>" looks for tables.
-int KaltoUciRun(FILE *pIn, FILE *pOut, const std::string &strTablesFolder);
+// where "Tables <auto>" looks for tables; strBook the book "Book true" plays from (empty: none).
+int KaltoUciRun(FILE *pIn, FILE *pOut, const std::string &strTablesFolder, const std::string &strBook = "");
 
 struct SKaltoMatchOptions
 {
@@ -31,6 +32,7 @@ struct SKaltoMatchOptions
     int nRules = KALTO_RULES_KALTO;
     long nMaxMoves = 1000;
     const CKaltoTables *pTables = nullptr;   // the expert's tables (of the same rules)
+    const CKaltoBook *pBook = nullptr;       // the expert's opening book (none: null)
     int nTableBits = 23;
 };
 
