@@ -12,6 +12,7 @@
 #include "game/CKaltoWorld.h"
 #include "game/KaltoBook.h"
 #include "game/KaltoCatalog.h"
+#include "game/KaltoRecord.h"
 #include "game/KaltoTables.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
@@ -236,6 +237,54 @@ bool TakeStoredFilesLock(std::string *pstrWhy)
 
 namespace
 {
+// The game record kalto --replay FILE opens: read and checked before anything is written, so a
+// file that is no record ends the run saying why, with the stored files and the log untouched.
+bool ReadReplayRecord(const std::string &strPath, SKaltoRecord *pRec)
+{
+    const size_t MAX_RECORD_BYTES = 1u << 20;
+    std::string strWhy, strText;
+    FILE *pFile = nullptr;
+    uint64_t nSize = 0;
+    switch (PlatformOpenRegular(strPath.c_str(), &pFile, &nSize, &strWhy))
+    {
+    case PLATFORM_OPENED:
+        if (nSize > MAX_RECORD_BYTES)
+            strWhy = "it is larger than a game record can be";
+        else
+        {
+            char aBuffer[4096];
+            size_t nRead;
+            while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0 && strText.size() <= MAX_RECORD_BYTES)
+                strText.append(aBuffer, nRead);
+            if (ferror(pFile))
+                strWhy = "it cannot be read";
+        }
+        fclose(pFile);
+        break;
+    case PLATFORM_MISSING:
+        strWhy = "there is no such file";
+        break;
+    default:
+        if (strWhy.empty())
+            strWhy = "it cannot be read";
+        break;
+    }
+    if (strWhy.empty() && KaltoParseRecord(strText, pRec, &strWhy))
+    {
+        if (!pRec->aMoves.empty())
+            return true;
+        strWhy = "it holds no move";
+    }
+    if (strWhy.empty())
+        strWhy = "it is no game record";
+    fprintf(stderr, "kalto: the game record %s cannot be replayed: %s.\n", strPath.c_str(), strWhy.c_str());
+    wchar_t szMessage[K_MAX_PATH * 2];
+    swprintf(szMessage, K_MAX_PATH * 2, KaltoText(KT_NOTICE_BAD_RECORD),
+             PlatformFromUtf8((strPath + ": " + strWhy).c_str()).c_str());
+    PlatformMessageBox(nullptr, szMessage, APP_NAME, MB_OK | MB_ICONERROR);
+    return false;
+}
+
 // A copy killed while it saved left its temporary file beside the stored one; one older than a
 // minute is no save in progress.
 void RemoveLeftovers()
@@ -268,6 +317,10 @@ KRESULT RunApplication(void *hInstance)
     }
 
     ChooseLanguage(nullptr);
+    SKaltoRecord replay;
+    const std::string &strReplay = PlatformGetOptions().strReplay;
+    if (!strReplay.empty() && !ReadReplayRecord(strReplay, &replay))
+        return StartFailed(K_OK);
     std::string strUnlocked;
     if (!TakeStoredFilesLock(&strUnlocked))
         return StartFailed(K_OK);
@@ -443,6 +496,8 @@ KRESULT RunApplication(void *hInstance)
 
     delete[] pDevices;
     pDevices = nullptr;
+    if (!strReplay.empty())
+        pWorld->OpenRecord(replay);
     pWorld->Update();
     pWorld->PrepareFrames();
     PlatformEndWaitCursor();

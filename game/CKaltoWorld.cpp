@@ -31,6 +31,20 @@ const float DIALOG_TEXT_SIZE = 15.0f;
 // The least room between a box and the screen's edge.
 const float DIALOG_MARGIN = 5.0f;
 const float TWO_PI = 6.283185307179586f;
+
+// The time until a step timer at fTimer, growing at fRate, steps; "on input" when it stands.
+uint32_t StepDelay(float fTimer, float fRate, float fSpeedFactor)
+{
+    if (fRate == 0.0f || fSpeedFactor <= 0.0f)
+        return WORLD_CHANGE_ON_INPUT;
+    // The timer steps once it is above 1; its time runs at 30 units a second, speed-scaled.
+    const double dSeconds = (1.0 - (double)fTimer) / ((double)fRate * 30.0 * (double)fSpeedFactor);
+    if (dSeconds <= 0.0)
+        return WORLD_CHANGE_NOW;
+    // Rounded up and a little after, so that the frame then finds the step due.
+    const double dMs = std::ceil(dSeconds * 1000.0) + 1.0;
+    return dMs < 60000.0 ? (uint32_t)dMs : 60000u;
+}
 } // namespace
 
 CKaltoWorld::CKaltoWorld()
@@ -209,9 +223,7 @@ void CKaltoWorld::SetBoardLook(int nPlace, const float *afHoleAngles, const floa
         m_Look.avStore[i][1] = place.aStores[i].y;
         m_Look.afStoreAngle[i] = afStoreAngles[i];
     }
-    m_afShadowOffset[0] = place.shadow.x;
-    m_afShadowOffset[1] = place.shadow.y;
-    m_dwShadowAlpha = place.byShadowAlpha;
+    UsePlaceShadow(nPlace);
 }
 
 void CKaltoWorld::RequestBackground(int) { m_bBackgroundPending = 1; }
@@ -347,7 +359,9 @@ KRESULT CKaltoWorld::Update()
         return K_OK;
     else
     {
-        if (m_Rules.IsPlayPhase())
+        if (m_Replay.IsOpen())
+            UpdateReplay(fFrameTime);
+        else if (m_Rules.IsPlayPhase())
         {
             UpdatePulse(fFrameTime);
             m_Rules.UpdatePhase(fFrameTime);
@@ -362,11 +376,15 @@ KRESULT CKaltoWorld::Update()
     ActScreen();
     const bool bLeft = ShownScreen() != nScreen;
     m_Focus.EndFrame(bLeft);
+    // Enter on a game's result goes on, as it always has: the replay's button is a Tab away.
+    if (!bFocusReady && m_Focus.IsReady() && ScreenLayout() == KALTO_LAYOUT_RESULT)
+        m_Focus.Set(KALTO_ID_ARROW);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
     m_byKeyShortcut = KALTO_KEY_NONE;
     m_chKeyTyped = 0;
-    if (m_bAskRestore)
+    // A game looked at from the command line comes first; the saved one is offered after it.
+    if (m_bAskRestore && !m_Replay.IsOpen())
     {
         m_bAskRestore = 0;
         AskDialog(KALTO_DIALOG_RESTORE);
@@ -426,8 +444,8 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
 {
     const CWorldContext *c = GetContext();
     // What the next update takes: a key's press or shortcut, a tap, a question to ask.
-    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bAskRestore ||
-        !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
+    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped ||
+        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
         return WORLD_CHANGE_NOW;
     // A box open: it moves while it opens or closes; the screen under it stands.
     const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
@@ -438,6 +456,11 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
     // The touch marker fades; the hint is looked for at every update until it is found.
     if (m_fTouchAlpha != 0.0f || m_Hint.IsThinking())
         return WORLD_CHANGE_NOW;
+    // The replay's captured seeds glide; its sowing changes the board at its steps.
+    if (m_Replay.IsOpen())
+        return m_Replay.IsGliding() || m_nReplayBackground != m_Replay.Place()
+                   ? WORLD_CHANGE_NOW
+                   : StepDelay(m_Replay.StepTimer(), m_Replay.StepRate(), m_fSpeedFactor);
     if (!m_Rules.IsPlayPhase())
         return WORLD_CHANGE_ON_INPUT;
     // The playable holes pulse on the person's turn, captured seeds glide to the store; the
@@ -447,16 +470,7 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
     if (m_bBackgroundPending || nPhase == KALTO_PHASE_COLLECT ||
         (nPhase == KALTO_PHASE_AWAIT_MOVE && m_Rules.IsPersonTurn()))
         return WORLD_CHANGE_NOW;
-    const float fRate = m_Rules.StepRate();
-    if (fRate == 0.0f || m_fSpeedFactor <= 0.0f)
-        return WORLD_CHANGE_ON_INPUT;
-    // The timer steps once it is above 1; its time runs at 30 units a second, speed-scaled.
-    const double dSeconds = (1.0 - (double)m_Rules.StepTimer()) / ((double)fRate * 30.0 * (double)m_fSpeedFactor);
-    if (dSeconds <= 0.0)
-        return WORLD_CHANGE_NOW;
-    // Rounded up and a little after, so that the frame then finds the step due.
-    const double dMs = std::ceil(dSeconds * 1000.0) + 1.0;
-    return dMs < 60000.0 ? (uint32_t)dMs : 60000u;
+    return StepDelay(m_Rules.StepTimer(), m_Rules.StepRate(), m_fSpeedFactor);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------

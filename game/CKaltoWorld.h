@@ -22,6 +22,7 @@
 #include "game/CKaltoRules.h"
 #include "game/KaltoDialogQueue.h"
 #include "game/KaltoFocus.h"
+#include "game/KaltoReplay.h"
 #include "game/KaltoScreens.h"
 #include "world/CWorld.h"
 
@@ -31,6 +32,7 @@ class CFontTTF;
 class CMessageBox;
 class CMessageBoxSlider;
 class CSound;
+struct SKaltoRecord;
 
 // Logical screen of the game, in points (portrait, short side first).
 constexpr float KALTO_LOGICAL_WIDTH = 320.0f;
@@ -114,6 +116,13 @@ public:
     const wchar_t *FittedText(const SKaltoScreenItem &item, float *pfSize);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
     int GetHintHole() const { return m_nHintHole; }
+    // A game looked at again (CKaltoWorldReplay.cpp): shown over the screen it is opened from,
+    // which Escape and the return arrow go back to; the saved game, the move log, the high
+    // scores and the records are not touched. OpenRecord opens a record read from a file
+    // (kalto --replay FILE); false when it holds no move to show.
+    bool OpenRecord(const SKaltoRecord &rec);
+    bool IsReplaying() const { return m_Replay.IsOpen(); }
+    const CKaltoReplay &Replay() const { return m_Replay; }
 
 protected:
     // What the rules ask of the world.
@@ -157,6 +166,17 @@ protected:
     void ResumeMoveLog();
     // Logs a picture of the pack that could not be had, naming the entry and the pack.
     void NotePackFailure(const wchar_t *szEntry);
+
+    // The replay (CKaltoWorldReplay.cpp).
+    void OpenEndedGame();
+    void OpenReplay(const SKaltoPosition &start, const uint8_t *pMoves, size_t nMoves, int nPlace, int nLevel);
+    void LeaveReplay();
+    // The piles' shadow of a place (the replay's board, then the game's again).
+    void UsePlaceShadow(int nPlace);
+    void UpdateReplay(float fFrameTime);
+    void DrawReplay();
+    // The screen shown: the flow's, or the replay over it.
+    int32_t ShownScreen() const { return m_Replay.IsOpen() ? KALTO_SCREEN_REPLAY : m_Flow.Screen(); }
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
@@ -260,13 +280,19 @@ protected:
     void DrawSprite(C3DTexture *pTexture, float x, float y, uint32_t dwQuad, uint32_t dwAlpha, float fAngle = 0.0f,
                     float fScale = 1.0f);
     void DrawBoard(bool bCollect);
+    // The computer's level as stars, one to four.
+    void DrawStars(int32_t nLevel);
     void DrawPile(int nHole, float x, float y);
+    // A pile of n seeds (the twelve-seed picture for more): its shadow, or its glow (quad
+    // nGlowQuad, scaled), the seeds, and their count when asked and they are many.
+    void DrawSeedPile(int n, float x, float y, float fAngle, int nGlowQuad, float fGlowScale, bool bCount);
     void DrawCount(int nCount, float x, float y);
     bool IsPlayableNow(int nHole) const;
     // The hole under the stylus that the player to move may play (the last one hit), or -1.
     int HitHole(float x, float y) const;
     void UpdatePulse(float fFrameTime);
     void LoadPendingBackground();
+    void LoadBackground(int nPlace);
     void MoveTouchMarker();
 
     CKaltoFlow m_Flow;
@@ -366,4 +392,7 @@ protected:
     // Shadow of the piles on the place being played.
     float m_afShadowOffset[2];
     uint32_t m_dwShadowAlpha;
+    // The game looked at again, and the place whose background it has loaded (-1: none yet).
+    CKaltoReplay m_Replay;
+    int32_t m_nReplayBackground = -1;
 };

@@ -59,7 +59,7 @@ void CKaltoWorld::DrawCount(int nCount, float x, float y)
     swprintf(m_szLine, K_MAX_PATH, L"%d", nCount);
     Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, COUNT_SIZE);
     // Between two persons the count is written again, turned for the player across the board.
-    if (!m_Flow.OnePlayer())
+    if (m_Replay.IsOpen() ? m_Replay.Level() < 0 : !m_Flow.OnePlayer())
         Text(m_szLine, KALTO_LOGICAL_HEIGHT - y, x, FLAGS_COUNT, COUNT_COLOR, -COUNT_SIZE);
 }
 
@@ -88,30 +88,28 @@ int CKaltoWorld::HitHole(float x, float y) const
 void CKaltoWorld::DrawPile(int nHole, float x, float y)
 {
     const SHole &hole = m_Rules.Holes()[nHole];
-    const int n = hole.nSeeds;
+    const bool bSelected = nHole == m_Rules.SelectedHole();
+    const bool bPlayable = IsPlayableNow(nHole);
+    const int nGlowQuad = !bSelected && !bPlayable ? -1 : hole.bCapturesNothing ? KALTO_QUAD_GLOW_RED : KALTO_QUAD_GLOW;
+    // Each playable hole breathes one radian ahead of the one before.
+    const float fGlowScale =
+        bSelected || !bPlayable ? 1.0f : 1.0f + 0.1f * std::sin((float)nHole + m_Look.fHighlightAngle);
+    DrawSeedPile(hole.nSeeds, x, y, m_Look.afHoleAngle[nHole], nGlowQuad, fGlowScale, true);
+}
+
+void CKaltoWorld::DrawSeedPile(int n, float x, float y, float fAngle, int nGlowQuad, float fGlowScale, bool bCount)
+{
     const int p = n < 12 ? n : 12;
     if (p <= 0 || !m_pSprite)
         return;
     C3DTexture *pSeeds = m_apSeeds[p - 1];
-    C3DTexture *pGlow = m_apSeedsHighlighted[p - 1];
-    const bool bSelected = nHole == m_Rules.SelectedHole();
-    const bool bPlayable = IsPlayableNow(nHole);
-    const uint32_t dwGlowQuad = hole.bCapturesNothing ? KALTO_QUAD_GLOW_RED : KALTO_QUAD_GLOW;
-    const float fAngle = m_Look.afHoleAngle[nHole];
-
-    if (!bSelected && !bPlayable)
+    if (nGlowQuad < 0)
         DrawSprite(pSeeds, x + m_afShadowOffset[0], y + m_afShadowOffset[1], KALTO_QUAD_SHADOW, m_dwShadowAlpha,
                    fAngle);
-    if (bSelected)
-        DrawSprite(pGlow, x, y, dwGlowQuad, 255, fAngle);
-    else if (bPlayable)
-    {
-        // Each playable hole breathes one radian ahead of the one before.
-        const float fScale = 1.0f + 0.1f * std::sin((float)nHole + m_Look.fHighlightAngle);
-        DrawSprite(pGlow, x, y, dwGlowQuad, 255, fAngle, fScale);
-    }
+    else
+        DrawSprite(m_apSeedsHighlighted[p - 1], x, y, (uint32_t)nGlowQuad, 255, fAngle, fGlowScale);
     DrawSprite(pSeeds, x, y, KALTO_QUAD_PLAIN, 255, fAngle);
-    if (n >= 7)
+    if (bCount && n >= 7)
         DrawCount(n, x, y);
 }
 
@@ -120,11 +118,24 @@ void CKaltoWorld::LoadPendingBackground()
     if (!m_bBackgroundPending)
         return;
     m_bBackgroundPending = 0;
+    LoadBackground(m_Flow.Place());
+}
+
+void CKaltoWorld::LoadBackground(int nPlace)
+{
     wchar_t szKey[64];
-    int nPlace = (m_Flow.Place() >= 0 && m_Flow.Place() < KALTO_PLACE_COUNT) ? m_Flow.Place() : 0;
+    nPlace = (nPlace >= 0 && nPlace < KALTO_PLACE_COUNT) ? nPlace : 0;
     swprintf(szKey, 64, L"BG_%d_TEXTURE_FILE_NAME", nPlace + 1);
     // A background that does not load leaves the board on the last one.
     LoadTextureFromParam(m_pGameBackground, L"GENERAL", szKey, nullptr);
+}
+
+void CKaltoWorld::DrawStars(int32_t nLevel)
+{
+    static const float s_afStarY[4][4] = {{240}, {225, 255}, {210, 240, 270}, {195, 225, 255, 285}};
+    if (nLevel >= KALTO_LEVEL_EASY && nLevel <= KALTO_LEVEL_EXPERT)
+        for (int k = 0; k <= nLevel; ++k)
+            DrawSprite(m_apPictures[KALTO_PIC_STAR], 15.0f, s_afStarY[nLevel][k], KALTO_QUAD_PLAIN, 255, 0.0f, 0.5f);
 }
 
 void CKaltoWorld::DrawBoard(bool bCollect)
@@ -133,13 +144,7 @@ void CKaltoWorld::DrawBoard(bool bCollect)
     DrawFullScreen(m_pGameBackground, false);
 
     if (m_Flow.OnePlayer())
-    {
-        static const float s_afStarY[4][4] = {{240}, {225, 255}, {210, 240, 270}, {195, 225, 255, 285}};
-        const int d = m_Flow.Difficulty();
-        if (d >= KALTO_LEVEL_EASY && d <= KALTO_LEVEL_EXPERT)
-            for (int k = 0; k <= d; ++k)
-                DrawSprite(m_apPictures[KALTO_PIC_STAR], 15.0f, s_afStarY[d][k], KALTO_QUAD_PLAIN, 255, 0.0f, 0.5f);
-    }
+        DrawStars(m_Flow.Difficulty());
 
     for (int s = 0; s < 2; ++s)
     {

@@ -36,7 +36,7 @@ bool IsDigitKey(uint32_t dwKey, int *pDigit)
 
 bool CKaltoWorld::IsNameEntry() const
 {
-    return m_Flow.Screen() == KALTO_SCREEN_END && m_Flow.OnePlayer() && m_Rules.NewRecord() != KALTO_NO_RECORD;
+    return !m_Replay.IsOpen() && m_Flow.Screen() == KALTO_SCREEN_END && m_Flow.OnePlayer() && m_Rules.NewRecord() != KALTO_NO_RECORD;
 }
 
 void CKaltoWorld::OnKeyDown(const SMessage &msg)

@@ -65,7 +65,8 @@ void CKaltoWorld::NoteGameRecord(const char *szEnding)
 {
     const CKaltoHistory &history = m_Rules.History();
     m_bRecordPending = 0;
-    if (PlatformGetOptions().nKeepGames <= 0 || history.IsEmpty() || !m_szStoredFolder[0])
+    m_aRecordMoves.clear();
+    if (history.IsEmpty())
         return;
     // Kept in room reserved at the start: the frame in which a game ends allocates nothing.
     m_RecordStart = history.First();
@@ -75,7 +76,8 @@ void CKaltoWorld::NoteGameRecord(const char *szEnding)
     if (szEnding && m_szEndingAnswered && m_aRecordMoves.size() > (size_t)history.Moves())
         m_aRecordMoves.resize((size_t)history.Moves());
     m_szRecordEnding = szEnding;
-    m_bRecordPending = 1;
+    // Noted for the end screen's replay in any case; kept in games/ unless none are kept.
+    m_bRecordPending = PlatformGetOptions().nKeepGames > 0 && m_szStoredFolder[0];
 }
 
 void CKaltoWorld::WriteGameRecord()

@@ -139,6 +139,11 @@ bool CKaltoWorld::HitSpriteButton(uint8_t byId, float x, float y, float fHalf, u
 
 void CKaltoWorld::DrawScreen()
 {
+    if (m_Replay.IsOpen())
+    {
+        DrawReplay();
+        return;
+    }
     switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
@@ -168,6 +173,8 @@ int32_t CKaltoWorld::ShownScreen() const
 
 int CKaltoWorld::ScreenLayout() const
 {
+    if (m_Replay.IsOpen())
+        return KALTO_LAYOUT_REPLAY;
     switch (m_Flow.Screen())
     {
     case KALTO_SCREEN_MENU:
@@ -227,6 +234,12 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
         return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:
         return m_Flow.OnePlayer() && m_Rules.NoRecord();
+    case KALTO_SHOW_REPLAYABLE:
+        return !m_aRecordMoves.empty();
+    case KALTO_SHOW_REPLAY_BACK:
+        return m_Replay.Shown() > 0;
+    case KALTO_SHOW_REPLAY_ON:
+        return m_Replay.Shown() < m_Replay.Moves();
     default:
         return true;
     }
@@ -273,6 +286,9 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_NO_RECORD:
         return KaltoText(m_Rules.NoRecord() & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
                                                                            : KT_END_NO_RECORD_HINT);
+    case KALTO_TEXT_REPLAY_MOVE:
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_REPLAY_MOVE), m_Replay.Shown(), m_Replay.Moves());
+        return m_szLine;
     case KALTO_TEXT_NAME_CHAR:
     {
         const int nEntry = RecordEntry();
@@ -547,6 +563,18 @@ void CKaltoWorld::Act(const SKaltoScreenItem &item, float fTapX)
         break;
     case KALTO_ACT_END_GAME:
         AskDialog(KALTO_DIALOG_END_GAME);
+        break;
+    case KALTO_ACT_REPLAY:
+        OpenEndedGame();
+        break;
+    case KALTO_ACT_REPLAY_BACK:
+        m_Replay.Back();
+        break;
+    case KALTO_ACT_REPLAY_ON:
+        m_Replay.Forward();
+        break;
+    case KALTO_ACT_LEAVE_REPLAY:
+        LeaveReplay();
         break;
     default:
         break;

@@ -19,6 +19,9 @@ constexpr float SPRITE_HALF = 27.0f;
 constexpr float ARROW_X = 280.0f;
 constexpr float ARROW_FORWARD_Y = 35.0f;
 constexpr float ARROW_BACK_Y = 440.0f;
+// Below the end screen's scores; the replay's arrows along the board's lower edge.
+constexpr float REPLAY_BUTTON_Y = 265.0f;
+constexpr float REPLAY_ARROW_X = 290.0f;
 
 constexpr SKaltoScreenItem Text(EKaltoText eText, float x, float y, uint8_t byFlags,
                                 uint32_t dwColor = BUTTON_COLOR, uint8_t byShow = KALTO_SHOW_ALWAYS)
@@ -144,6 +147,7 @@ SKaltoScreenItem g_aNameEntry[] = {
     Spinner(1, 215.0f),
     Spinner(2, 305.0f),
     Text(KT_END_NEW_RECORD, 0.0f, 130.0f, FLAGS_LINE_CENTRED, BUTTON_COLOR, KALTO_SHOW_BEST_RECORD),
+    Button(KALTO_ID_REPLAY, KT_END_REPLAY, 0.0f, REPLAY_BUTTON_Y, KALTO_ACT_REPLAY, 0, KALTO_SHOW_REPLAYABLE),
     Sprite(KALTO_ID_ARROW, KALTO_PIC_RIGHT, ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_SEE_RECORD, KALTO_KEY_BACK),
 };
 
@@ -152,7 +156,19 @@ SKaltoScreenItem g_aResult[] = {
     Formatted(KALTO_TEXT_SCORES, 0, 0.0f, 20.0f, FLAGS_CENTRED),
     {KALTO_ITEM_TEXT, 0, KALTO_TEXT_NO_RECORD, 0, KT_COUNT, KALTO_PIC_NONE, 0.0f, 105.0f, 0.0f, FLAGS_CENTRED,
      KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 15.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_NO_RECORD, 0},
+    Button(KALTO_ID_REPLAY, KT_END_REPLAY, 0.0f, REPLAY_BUTTON_Y, KALTO_ACT_REPLAY, 0, KALTO_SHOW_REPLAYABLE),
     Sprite(KALTO_ID_ARROW, KALTO_PIC_RIGHT, ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_TO_MENU, KALTO_KEY_BACK),
+};
+
+// The board of a game played, stepped through by its arrows (the sowing is heard, the arrows
+// are silent); the return arrow stands where the board's stop arrow does.
+SKaltoScreenItem g_aReplay[] = {
+    Formatted(KALTO_TEXT_REPLAY_MOVE, 0, 0.0f, 292.0f, FLAGS_TITLE),
+    Sprite(1, KALTO_PIC_LEFT, REPLAY_ARROW_X, 115.0f, KALTO_ACT_REPLAY_BACK, KALTO_KEY_LEFT, 0, 0,
+           KALTO_SHOW_REPLAY_BACK),
+    Sprite(2, KALTO_PIC_RIGHT, REPLAY_ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_REPLAY_ON, KALTO_KEY_RIGHT, 0, 0,
+           KALTO_SHOW_REPLAY_ON),
+    Sprite(3, KALTO_PIC_RETURN, REPLAY_ARROW_X, 450.0f, KALTO_ACT_LEAVE_REPLAY, KALTO_KEY_BACK),
 };
 
 template <int N> constexpr SKaltoScreen Screen(SKaltoScreenItem (&aItems)[N]) { return {aItems, N}; }
@@ -182,6 +198,7 @@ const EKaltoText g_aeKaltoRanks[5] = {KT_HIGH_SCORE_RANK1, KT_HIGH_SCORE_RANK2, 
 SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT] = {
     Screen(g_aMenu),  Screen(g_aDifficulty), Screen(g_aPlace),     Screen(g_aRules),
     Screen(g_aHighScore), Screen(g_aBoard),  Screen(g_aNameEntry), Screen(g_aResult),
+    Screen(g_aReplay),
 };
 
 SKaltoScreenItem *KaltoScreenButton(int nLayout, uint8_t byId)

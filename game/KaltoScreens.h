@@ -71,7 +71,11 @@ enum
     KALTO_ACT_SPINNER,        // the argument is the name character
     KALTO_ACT_SEE_RECORD,     // the end screen's arrow to the high scores
     KALTO_ACT_TO_MENU,        // the end screen's arrow to the main menu
-    KALTO_ACT_END_GAME
+    KALTO_ACT_END_GAME,
+    KALTO_ACT_REPLAY,         // the end screen's: the game just ended looked at again
+    KALTO_ACT_REPLAY_BACK,    // the replay's arrows: the move before, the next move
+    KALTO_ACT_REPLAY_ON,      //
+    KALTO_ACT_LEAVE_REPLAY    // back to the screen the replay was opened from
 };
 
 // Where a text comes from: the item's own, or one the world formats (with the argument).
@@ -86,7 +90,8 @@ enum
     KALTO_TEXT_RESULT,
     KALTO_TEXT_SCORES,
     KALTO_TEXT_NAME_CHAR,     // the argument is the name character
-    KALTO_TEXT_NO_RECORD      // why a game against the computer enters no record
+    KALTO_TEXT_NO_RECORD,     // why a game against the computer enters no record
+    KALTO_TEXT_REPLAY_MOVE    // the replay's move shown and the game's moves
 };
 
 // When an item is shown.
@@ -98,7 +103,10 @@ enum
     KALTO_SHOW_PAGE_ON,       // a rules page after this one
     KALTO_SHOW_PLAYING,       // the board outside the game-over phase
     KALTO_SHOW_BEST_RECORD,   // the new record is the best of its table
-    KALTO_SHOW_NO_RECORD      // a game against the computer in which a move was taken back or a hint asked
+    KALTO_SHOW_NO_RECORD,     // a game against the computer in which a move was taken back or a hint asked
+    KALTO_SHOW_REPLAYABLE,    // the game just ended has moves to look at again
+    KALTO_SHOW_REPLAY_BACK,   // the replay shows a move (the start has none before it)
+    KALTO_SHOW_REPLAY_ON      // the replay has a move after the one shown
 };
 
 // How an item is coloured: its own colour, or the lit one for the level shown (tabs) or the
@@ -148,14 +156,20 @@ enum
     KALTO_LAYOUT_BOARD,
     KALTO_LAYOUT_NAME_ENTRY,
     KALTO_LAYOUT_RESULT,
+    KALTO_LAYOUT_REPLAY,
     KALTO_LAYOUT_COUNT
 };
+
+// The replay is shown over the screen it was opened from, which stays the flow's; the focus
+// and the keys know it by this number.
+constexpr int32_t KALTO_SCREEN_REPLAY = 11;
 
 // Button ids of the screens that the keys name.
 enum
 {
     KALTO_ID_ARROW = 1,       // the end screen's arrow
-    KALTO_ID_SPINNER = 2      // + the name character
+    KALTO_ID_SPINNER = 2,     // + the name character
+    KALTO_ID_REPLAY = 6       // the end screen's button to look at the game again
 };
 
 extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];

@@ -80,7 +80,12 @@
     X(KT_NOTICE_ROTATED, "notice.rotated") \
     X(KT_ERROR_CAPTION, "error.caption") \
     X(KT_ERROR_LOAD, "error.load") \
-    X(KT_NOTICE_ALREADY_RUNNING, "notice.already_running")
+    X(KT_NOTICE_ALREADY_RUNNING, "notice.already_running") \
+    X(KT_END_REPLAY, "end.replay") \
+    X(KT_REPLAY_MOVE, "replay.move") \
+    X(KT_NOTICE_BAD_RECORD, "notice.bad_record") \
+    X(KT_NOTICE_GAME_KEPT, "notice.game_kept") \
+    X(KT_NOTICE_GAME_NOT_KEPT, "notice.game_not_kept")
 
 enum EKaltoText : uint16_t
 {

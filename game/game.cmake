@@ -7,6 +7,8 @@ add_library(kalto_game STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoCatalog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CKaltoWorldReplay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KaltoReplay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoDialogQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KaltoScreens.cpp)

@@ -104,6 +104,7 @@ struct SPlatformOptions
     std::string strRules;      // --rules NAME: the rule set of new games (the game checks the name)
     std::string strLang;       // --lang CODE: the language, over the locale's
     long nKeepGames = 200;     // --keep-games N: records of ended games kept, the oldest go first
+    std::string strReplay;     // --replay FILE: a game record to look at (the game checks it)
 };
 
 // Parses the command line. Returns 0 to run, 1 when --help or --version was printed, 2 on an error (the

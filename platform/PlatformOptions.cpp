@@ -47,6 +47,7 @@ const char g_szUsage[] =
     "  --lang CODE         the language of the texts (en, fr, es, pt, de, nl), over the locale's\n"
     "                      language\n"
     "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
+    "  --replay FILE       open a game record (games/*.txt) to look at it move by move\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
     "  tap X Y             press at the logical point (X, Y) of the 320x480 portrait screen,\n"
@@ -410,6 +411,14 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 break;
             if (!ParseStep(strValue, &options.dStepMs))
                 return Bad("a positive number of milliseconds up to 60000");
+        }
+        else if (strArg == "--replay")
+        {
+            if (!TakeValue("FILE"))
+                break;
+            if (strValue.empty())
+                return Bad("a file name");
+            options.strReplay = strValue;
         }
         else if (strArg == "--script" || strArg == "--screenshot" || strArg == "--demo")
         {

@@ -365,6 +365,10 @@ extern "C" void glDrawArrays(GLenum eMode, GLint nFirst, GLsizei nCount)
     r_glDrawArrays(eMode, nFirst, nCount);
 }
 
+static std::chrono::steady_clock::time_point g_tLastSwap;
+
+std::chrono::steady_clock::time_point GLLastSwap() { return g_tLastSwap; }
+
 extern "C" EGLBoolean eglSwapBuffers(EGLDisplay hDisplay, EGLSurface hSurface)
 {
     static auto pReal = reinterpret_cast<EGLBoolean (*)(EGLDisplay, EGLSurface)>(Real("libEGL.so.1", "eglSwapBuffers"));
@@ -392,7 +396,9 @@ extern "C" EGLBoolean eglSwapBuffers(EGLDisplay hDisplay, EGLSurface hSurface)
         r_glReadPixels(v[0], v[1], v[2], v[3], GL_RGBA, GL_UNSIGNED_BYTE, g_pCapture->data());
         g_pCapture = nullptr;
     }
-    return pReal(hDisplay, hSurface);
+    const EGLBoolean bSwapped = pReal(hDisplay, hSurface);
+    g_tLastSwap = std::chrono::steady_clock::now();
+    return bSwapped;
 }
 
 uint32_t GLCalls() { return g_dwCalls; }

@@ -8,6 +8,7 @@
 #pragma once
 #include <GLES/gl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct SFrameRecord
     uint32_t dwCalls = 0; // GL calls of the recorded frame
     std::string strUnsupported; // state the replay cannot reproduce; empty when it can
 };
+
+// When the last eglSwapBuffers returned: the moment its frame was presented.
+std::chrono::steady_clock::time_point GLLastSwap();
 
 // Counting of GL calls and draws (always on; cheap).
 uint32_t GLCalls();

@@ -7,14 +7,18 @@
 // floor: EGL set-up, the decodes and uploads
 // start-up does and the same first frame through the replay, done by plain code. Memory and
 // start-up run in fresh processes of their own (start-up and floor five times in turns, the
-// medians count). Stored files go to a fresh private folder per run. A scene that is not
-// reached, or a replay that differs, fails the run.
+// medians count). The frame that opens the end-of-game question against a normal frame of the
+// board, five fresh processes, the medians: the first opening of a run and a later one, with
+// the process's allocations (the GL driver's included) in that frame. Stored files go to a
+// fresh private folder per run. A scene that is not reached, or a replay that differs, fails
+// the run.
 #include <EGL/egl.h>
 #include <GLES/gl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,7 @@
 #include "engine/image/ImageDecoder.h"
 #include "engine/text/EmbeddedFont.h"
 #include "engine/text/FontAtlas.h"
+#include "engine/ui/CMessageBox.h"
 #include "game/CKaltoWorld.h"
 #include "pack/PackLookup.h"
 #include "params/CParameterText.h"
@@ -36,6 +41,35 @@
 #include "platform/Platform.h"
 #include "tests/support/TempFiles.h"
 #include "core/Helpers.h"
+
+// Every allocation of the process, the GL driver's and its threads' included: the C allocator's
+// entry points, passed on to glibc's own.
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void *__libc_memalign(size_t, size_t);
+static std::atomic<long> g_nMallocs{0};
+extern "C" void *malloc(size_t n)
+{
+    g_nMallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t nSize)
+{
+    g_nMallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, nSize);
+}
+extern "C" void *realloc(void *p, size_t n)
+{
+    g_nMallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+extern "C" int posix_memalign(void **pp, size_t nAlign, size_t n)
+{
+    g_nMallocs.fetch_add(1, std::memory_order_relaxed);
+    *pp = __libc_memalign(nAlign, n);
+    return *pp || !n ? 0 : ENOMEM;
+}
 
 namespace
 {
@@ -385,13 +419,16 @@ int StartupMain(const char *szOutput)
     game.w.Update();
     game.w.PrepareFrames();
     Step(game.w);
-    const double dStartMs = MsSince(tStart);
+    // Start-up ends when the first frame is presented; what the engine does after it (the work
+    // that frame did not wait for) is timed apart.
+    const double dStartMs = std::chrono::duration<double, std::milli>(GLLastSwap() - tStart).count();
+    const double dAfterMs = MsSince(tStart) - dStartMs;
     if (getenv("KALTO_BENCH_DIFF"))
     {
         Clock::time_point t = Clock::now();
         Step(game.w);
-        fprintf(stderr, "load %.1f ms, first frame %.1f ms, second frame %.1f ms\n", dLoadMs, dStartMs - dLoadMs,
-                MsSince(t));
+        fprintf(stderr, "load %.1f ms, first frame %.1f ms, after it %.1f ms, second frame %.1f ms\n", dLoadMs,
+                dStartMs - dLoadMs, dAfterMs, MsSince(t));
     }
     // The first frame again, for the floor (recording slows the frame it records).
     SFrameRecord first;
@@ -399,7 +436,7 @@ int StartupMain(const char *szOutput)
     Step(game.w);
     if (!first.strUnsupported.empty() || !WriteWholeFile(szOutput, FloorInput(game.w, first)))
         return 1;
-    printf("startup-ms %.1f\n", dStartMs);
+    printf("startup-ms %.1f after-first-ms %.1f\n", dStartMs, dAfterMs);
     // KALTO_BENCH_DIFF: the next frames' times, which show pipelines compiled after start-up.
     for (int i = 0; getenv("KALTO_BENCH_DIFF") && i < 6; ++i)
     {
@@ -425,27 +462,160 @@ int MemoryMain()
     const uint32_t dwLast = 5000;
     while (g_dwFrames < dwLast)
         Step(w);
-    printf("memory rss-first %.1f rss-last %.1f frames %u\n", g_dRssFirst, RssMB(), g_dwFrames);
+    const double dRssLast = RssMB();
+    if (g_dRssFirst < 0.0 || dRssLast < 0.0)
+    {
+        fprintf(stderr, "the resident size cannot be read\n");
+        return 1;
+    }
+    printf("memory rss-first %.1f rss-last %.1f change %+.1f frames %u\n", g_dRssFirst, dRssLast,
+           dRssLast - g_dRssFirst, g_dwFrames);
     game.Stop();
     return 0;
+}
+
+// One frame timed to its last pixel, with the process's allocations in it.
+double TimedFrame(CBenchWorld &w, long *pAllocations)
+{
+    const long nBefore = g_nMallocs.load();
+    const double dMs = EngineFrame(w) / 1000.0;
+    *pAllocations = g_nMallocs.load() - nBefore;
+    return dMs;
+}
+
+// Plays from the menu to the board waiting for a move (two players, the grass).
+bool ToBoard(CBenchWorld &w, KWINDOW hWnd)
+{
+    Tap(w, hWnd, 135, 240); // two players
+    Tap(w, hWnd, 90, 200);  // grass
+    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+        Step(w);
+    return Reached("board", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE);
+}
+
+// The end-of-game question opened over the board three times, in a process of its own from its
+// start: prints "dialog-open first-ms F again-ms A normal-ms N next-ms X allocations-first AF
+// allocations-again AA", the opening frames (the first of the run and the last), the board's
+// median frame before it, the frame after the first opening, and the allocations of each
+// opening frame.
+int DialogOpenMain()
+{
+    CTempDir stored("bench_game");
+    SGame game;
+    if (!stored.Made() || !game.Start(stored.Path()))
+        return 1;
+    CBenchWorld &w = game.w;
+    w.Update();
+    w.PrepareFrames();
+    Step(w);
+    if (!ToBoard(w, game.hWnd))
+        return 1;
+    std::vector<double> aNormal;
+    double adOpen[3] = {}, dNext = 0.0;
+    long anOpenAllocations[3] = {};
+    for (int nOpening = 0; nOpening < 3; ++nOpening)
+    {
+        long nAllocations = 0;
+        for (int i = 0; i < 60; ++i)
+            aNormal.push_back(TimedFrame(w, &nAllocations));
+        // The stop arrow, pressed and released: the frame after which the question is open
+        // opened it.
+        int px = 0, py = 0;
+        PlatformLogicalToWindow(720, 480, 290, 450, &px, &py);
+        const uint32_t dwPoint = (uint32_t)px | ((uint32_t)py << 16);
+        const uint32_t adwMessages[2] = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+        for (uint32_t dwMessage : adwMessages)
+        {
+            w.OnMessage(SMessage{game.hWnd, dwMessage, 0, dwPoint, {0, 0, 0}});
+            if (w.GetDialog() != KALTO_DIALOG_NONE)
+                break;
+            adOpen[nOpening] = TimedFrame(w, &anOpenAllocations[nOpening]);
+            if (w.GetDialog() != KALTO_DIALOG_NONE)
+                break;
+        }
+        if (!Reached("dialog opening", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
+            return 1;
+        const double dAfter = TimedFrame(w, &nAllocations);
+        if (!nOpening)
+            dNext = dAfter;
+        // Open fully, then "NO" closes it and the board waits again.
+        CMessageBox *pBox = w.GetMessageBox();
+        for (int i = 0; i < 400 && pBox->GetProgress() < 1.0f; ++i)
+            Step(w);
+        float x = 0.0f, y = 0.0f;
+        if (!pBox->GetButtonPoint(1, &x, &y))
+            return 1;
+        Tap(w, game.hWnd, (int)x, (int)y);
+        for (int i = 0; i < 400 && w.GetDialog() != KALTO_DIALOG_NONE; ++i)
+            Step(w);
+        for (int i = 0; i < 30; ++i)
+            Step(w);
+        if (!Reached("board again", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE))
+            return 1;
+    }
+    printf("dialog-open first-ms %.2f again-ms %.2f normal-ms %.2f next-ms %.2f allocations-first %ld "
+           "allocations-again %ld\n",
+           adOpen[0], adOpen[2], Median(aNormal), dNext, anOpenAllocations[0], anOpenAllocations[2]);
+    game.Stop();
+    return 0;
+}
+
+// Runs this program with the arguments and gives the line of its output that starts with szKey
+// (empty when it fails or prints none).
+std::string RunChildLine(const std::string &strArguments, const char *szKey)
+{
+    char szSelf[4096] = {};
+    if (readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1) <= 0)
+        return std::string();
+    FILE *p = popen((std::string("'") + szSelf + "' " + strArguments + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return std::string();
+    std::string strFound;
+    char szLine[512];
+    while (fgets(szLine, sizeof(szLine), p))
+        if (!strncmp(szLine, szKey, strlen(szKey)))
+            strFound = szLine;
+    return pclose(p) == 0 ? strFound : std::string();
 }
 
 // Runs this program with the arguments and reads the figure after szKey; negative on failure.
 double RunChild(const std::string &strArguments, const char *szKey, bool bEcho = false)
 {
-    char szSelf[4096] = {};
-    if (readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1) <= 0)
-        return -1.0;
-    FILE *p = popen((std::string("'") + szSelf + "' " + strArguments + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return -1.0;
+    const std::string strLine = RunChildLine(strArguments, szKey);
     double d = -1.0;
-    char szLine[256];
     const std::string strFormat = std::string(szKey) + " %lf";
-    while (fgets(szLine, sizeof(szLine), p))
-        if (sscanf(szLine, strFormat.c_str(), &d) == 1 && bEcho)
-            fputs(szLine, stdout);
-    return pclose(p) == 0 ? d : -1.0;
+    if (sscanf(strLine.c_str(), strFormat.c_str(), &d) == 1 && bEcho)
+        fputs(strLine.c_str(), stdout);
+    return strLine.empty() ? -1.0 : d;
+}
+
+// The dialog-open runs, five fresh processes: the medians of each figure.
+bool DialogOpenFigures()
+{
+    std::vector<double> aFirst, aAgain, aNormal, aNext, aAllocFirst, aAllocAgain;
+    for (int i = 0; i < 5; ++i)
+    {
+        const std::string strLine = RunChildLine("--dialog-open", "dialog-open");
+        double d[4];
+        long n[2];
+        if (sscanf(strLine.c_str(),
+                   "dialog-open first-ms %lf again-ms %lf normal-ms %lf next-ms %lf allocations-first %ld "
+                   "allocations-again %ld",
+                   &d[0], &d[1], &d[2], &d[3], &n[0], &n[1]) != 6)
+            return false;
+        aFirst.push_back(d[0]);
+        aAgain.push_back(d[1]);
+        aNormal.push_back(d[2]);
+        aNext.push_back(d[3]);
+        aAllocFirst.push_back((double)n[0]);
+        aAllocAgain.push_back((double)n[1]);
+    }
+    const double dNormal = Median(aNormal);
+    printf("dialog-open ratio %.2f again-ratio %.2f first-ms %.1f again-ms %.1f normal-ms %.1f next-ms %.1f "
+           "allocations-first %.0f allocations-again %.0f\n",
+           Median(aFirst) / dNormal, Median(aAgain) / dNormal, Median(aFirst), Median(aAgain), dNormal,
+           Median(aNext), Median(aAllocFirst), Median(aAllocAgain));
+    return true;
 }
 } // namespace
 
@@ -457,6 +627,8 @@ int main(int argc, char **argv)
         return StartupMain(argv[2]);
     if (argc == 2 && !strcmp(argv[1], "--memory"))
         return MemoryMain();
+    if (argc == 2 && !strcmp(argv[1], "--dialog-open"))
+        return DialogOpenMain();
 
     CTempDir stored("bench_game");
     if (!stored.Made())
@@ -466,10 +638,14 @@ int main(int argc, char **argv)
     }
     // Start-up and its floor, each in fresh processes, taken in turns; the medians count.
     const std::string strFloorInput = stored.Path("floor.input");
-    std::vector<double> aStart, aFloor;
+    std::vector<double> aStart, aFloor, aAfterFirst;
     for (int i = 0; i < 5; ++i)
     {
-        aStart.push_back(RunChild("--startup '" + strFloorInput + "'", "startup-ms"));
+        double dStart = -1.0, dAfter = -1.0;
+        sscanf(RunChildLine("--startup '" + strFloorInput + "'", "startup-ms").c_str(),
+               "startup-ms %lf after-first-ms %lf", &dStart, &dAfter);
+        aStart.push_back(dStart);
+        aAfterFirst.push_back(dAfter);
         aFloor.push_back(RunChild("--floor '" + strFloorInput + "'", "floor-ms"));
         if (aStart.back() <= 0.0 || aFloor.back() <= 0.0)
         {
@@ -477,7 +653,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const double dStartMs = Median(aStart), dFloorMs = Median(aFloor);
+    const double dStartMs = Median(aStart), dFloorMs = Median(aFloor), dAfterFirstMs = Median(aAfterFirst);
 
     SGame game;
     if (!game.Start(stored.Path()))
@@ -519,7 +695,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "the memory run failed\n");
         bOk = false;
     }
-    printf("startup ms %.0f floor-ms %.0f ratio %.2f\n", dStartMs, dFloorMs, dStartMs / dFloorMs);
+    if (!DialogOpenFigures())
+    {
+        fprintf(stderr, "the dialog-open run failed\n");
+        bOk = false;
+    }
+    printf("startup ms %.0f floor-ms %.0f ratio %.2f after-first-ms %.0f\n", dStartMs, dFloorMs, dStartMs / dFloorMs,
+           dAfterFirstMs);
     game.Stop();
     return bOk ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/C3DMath.h"
 #include "engine/gles/C3DStateGLES.h"
+#include "engine/gles/C3DTextureGLES.h"
 #include "engine/gles/C3DViewGLES.h"
 #include "platform/Platform.h"
 #include "core/CWorldContext.h"
@@ -181,6 +182,7 @@ KRESULT C3DEngineGLES::Unload()
         eglTerminate(hDisplay);
     }
     m_EglHandles = SEglHandles{0, EGL_NO_CONTEXT, EGL_NO_SURFACE, EGL_NO_DISPLAY};
+    m_bPresented = false;
     if (m_pContext)
         m_pContext->m_pEglHandles = nullptr;
 
@@ -353,5 +355,26 @@ KRESULT C3DEngineGLES::EndScene()
     // Screenshots and the headless clock take the frame while it is still current.
     PlatformFramePresented();
     eglWaitGL();
+    if (!m_bPresented)
+    {
+        m_bPresented = true;
+        AfterFirstFrame();
+    }
     return K_OK;
+}
+
+void C3DEngineGLES::AfterFirstFrame()
+{
+    // The driver builds its path for a copy of the screen on first use (tens of milliseconds):
+    // one copy into storage made for copies, so that the frame that first opens a box over the
+    // screen only copies.
+    for (void *p = m_plistTextures.GetFirst(); p; p = m_plistTextures.GetNext())
+    {
+        C3DTextureGLES *pTexture = static_cast<C3DTextureGLES *>(p);
+        if (pTexture->m_bCopyTarget)
+        {
+            pTexture->CopyFromFramebuffer(0);
+            break;
+        }
+    }
 }

@@ -57,8 +57,12 @@ public:
     bool m_bBars = false;
     // The surface's size at the last BeginScene.
     int m_nSurfaceWidth = 0, m_nSurfaceHeight = 0;
+    // A frame has been presented since Load (and the work it did not wait for is done).
+    bool m_bPresented = false;
 
 protected:
+    // What the first picture need not wait for, done once it is shown.
+    void AfterFirstFrame();
     // The viewport of the picture in the window's drawable as it is now, the bars beside it cleared.
     void SetPictureViewport();
     // Fog, lights and camera as BeginScene last sent them.

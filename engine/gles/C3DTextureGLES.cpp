@@ -31,6 +31,7 @@ KRESULT C3DTextureGLES::Unload()
         return K_FAIL;
     m_dwCopyWidth = m_dwCopyHeight = 0;
     m_bOpaqueCopy = 0;
+    m_bCopyTarget = 0;
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
@@ -150,11 +151,14 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
         m_wWidth = (uint16_t)anViewport[2];
         m_wHeight = (uint16_t)anViewport[3];
     }
-    if (dwWidth == m_dwCopyWidth && dwHeight == m_dwCopyHeight)
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, anViewport[0], anViewport[1], (GLsizei)dwWidth, (GLsizei)dwHeight);
-    else
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, anViewport[0], anViewport[1], (GLsizei)dwWidth, (GLsizei)dwHeight,
-                         0);
+    // Storage of that size is made once (at load, or after the window changed size); a copy then
+    // fills only the picture's own rectangle of it, in its lower-left corner.
+    if (dwWidth != m_dwCopyWidth || dwHeight != m_dwCopyHeight)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, (GLsizei)dwWidth, (GLsizei)dwHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     nullptr);
+    const GLsizei nCopyWidth = (GLsizei)(m_wWidth < dwWidth ? m_wWidth : dwWidth);
+    const GLsizei nCopyHeight = (GLsizei)(m_wHeight < dwHeight ? m_wHeight : dwHeight);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, anViewport[0], anViewport[1], nCopyWidth, nCopyHeight);
     m_dwCopyWidth = dwWidth;
     m_dwCopyHeight = dwHeight;
     m_bOpaqueCopy = 1;
@@ -186,6 +190,7 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
     // An RGB image of the copy's size is storage a copy can go into as it is.
     const bool bCopyStorage = eFormat == GL_RGB;
     m_bOpaqueCopy = 0;
+    m_bCopyTarget = bCopyStorage && !pPixels;
     m_dwCopyWidth = bCopyStorage ? dwWidth : 0;
     m_dwCopyHeight = bCopyStorage ? dwHeight : 0;
     m_wWidth = (uint16_t)dwWidth;

@@ -17,8 +17,10 @@ public:
     // Blending, blend function, binding on the stage's unit and the texture environment.
     KRESULT SetStage(uint32_t dwRenderFlags, uint32_t dwStage) override;
     KRESULT Bind() override;
-    // Copies the lower-left part of the frame into this texture at the power-of-two size that
-    // covers the screen (turned for landscape orientations). Needs a GL texture made earlier.
+    // Copies the picture the frame drew (its viewport) into the lower-left corner of this
+    // texture, whose storage has the power-of-two size that covers the screen (turned for
+    // landscape orientations); storage of another size is replaced first. Needs a GL texture
+    // made earlier.
     KRESULT CopyFromFramebuffer(uint32_t dwStage) override;
     // 8 bits: GL_ALPHA with TEXTURE_ALPHA, else GL_LUMINANCE; 16: GL_LUMINANCE_ALPHA; 24: GL_RGB;
     // 32: GL_RGBA. The first row of pixels becomes texture row t = 0.
@@ -34,4 +36,6 @@ public:
     // Size of the RGB storage the last framebuffer copy left (0 when another image replaced it):
     // a copy of the same size goes into it without new storage.
     uint32_t m_dwCopyWidth = 0, m_dwCopyHeight = 0;
+    // Made as storage only (no pixels), for framebuffer copies: what it holds may be replaced.
+    uint8_t m_bCopyTarget = 0;
 };

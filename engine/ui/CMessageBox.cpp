@@ -178,6 +178,19 @@ KRESULT CMessageBox::MakeScreenQuad(C3DObject **ppObject, const float *uv, C3DTe
     return K_OK;
 }
 
+C3DTexture *CMessageBox::MakeCopyTexture()
+{
+    uint32_t dwWidth = 0, dwHeight = 0;
+    C3DTextureGLES::FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
+    C3DTexture *pTexture = m_pEngine->CreateTexture(0, 0);
+    if (pTexture && KFailed(pTexture->CreateFromPixels(dwWidth, dwHeight, 24, nullptr, 0, nullptr)))
+    {
+        m_pEngine->DeleteTexture(pTexture);
+        pTexture = nullptr;
+    }
+    return pTexture;
+}
+
 KRESULT CMessageBox::Load(const SMessageBoxTextures *pTextures)
 {
     if (!pTextures || !m_pEngine || !m_pContext)
@@ -190,17 +203,19 @@ KRESULT CMessageBox::Load(const SMessageBoxTextures *pTextures)
         return K_FAIL;
     float afBackdrop[8];
     BackdropTexCoords(m_pContext, afBackdrop);
-    m_pCopyTexture = pTextures->apTextures[DLG_TEX_BLANK];
-    m_pEngine->AddTextureReference(m_pCopyTexture);
+    // The screen behind goes into a texture of its own whose storage is made here, so that the
+    // frame that opens the box only copies the picture; without one, into the shared blank.
+    m_pCopyTexture = MakeCopyTexture();
+    if (!m_pCopyTexture)
+    {
+        m_pCopyTexture = pTextures->apTextures[DLG_TEX_BLANK];
+        m_pEngine->AddTextureReference(m_pCopyTexture);
+    }
     if (KFailed(MakeScreenQuad(&m_pBackdrop, afBackdrop, m_pCopyTexture)))
         return K_FAIL;
-    // A texture of its own for the baked copy, with the storage of a framebuffer copy already
-    // made, so that baking allocates nothing.
-    uint32_t dwWidth = 0, dwHeight = 0;
-    C3DTextureGLES::FramebufferCopySize(m_pContext, &dwWidth, &dwHeight);
-    m_pBakedTexture = m_pEngine->CreateTexture(0, 0);
-    if (m_pBakedTexture && !KFailed(m_pBakedTexture->CreateFromPixels(dwWidth, dwHeight, 24, nullptr, 0, nullptr)) &&
-        !KFailed(MakeScreenQuad(&m_pBaked, afBackdrop, m_pBakedTexture)))
+    // The baked copy too, so that baking allocates nothing.
+    m_pBakedTexture = MakeCopyTexture();
+    if (m_pBakedTexture && !KFailed(MakeScreenQuad(&m_pBaked, afBackdrop, m_pBakedTexture)))
         return K_OK;
     // Without its baked copy the box still draws, layer by layer.
     if (m_pBaked)

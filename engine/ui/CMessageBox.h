@@ -36,7 +36,7 @@ enum
     DLG_TEX_BUTTON_BODY,
     DLG_TEX_BUTTON_RIGHT,
     DLG_TEX_BACKGROUND,
-    DLG_TEX_BLANK, // receives the copy of the screen
+    DLG_TEX_BLANK, // receives the copy of the screen when the box cannot make its own
     DLG_TEX_COUNT
 };
 
@@ -114,6 +114,8 @@ protected:
     KRESULT MakeQuads(C3DObject **ppObject, uint32_t dwQuads, const SMessageBoxTextures *pTextures,
                       uint32_t dwFirstTexture);
     KRESULT MakeScreenQuad(C3DObject **ppObject, const float *pUV8, C3DTexture *pTexture);
+    // A texture with the storage of a screen copy already made; null when none can be made.
+    C3DTexture *MakeCopyTexture();
     // Sets the quad's texture coordinates for the copy as large as it was taken.
     void FitToCopy(C3DObject *pQuad, const C3DTexture *pCopy);
     // A strip of three quads (left cap, body, right cap) of the given size around the screen centre.

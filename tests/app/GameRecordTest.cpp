@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "tests/app/DesktopRun.h"
@@ -63,6 +64,98 @@ TEST(GameRecord, AnEndedGameIsKeptAndReviewedToTheSameEnd)
     EXPECT_NE(std::string::npos,
               review.strOut.find("end one " + result[1].str() + " two " + result[2].str() + " going on"))
         << review.strOut;
+    RemoveTree(strOut);
+    RemoveTree(strDir);
+}
+
+namespace
+{
+// Every file under a folder with its bytes, but the lock file, which each run takes anew.
+std::map<std::string, std::string> FilesUnder(const std::string &strDir)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(strDir, ec))
+        if (e.is_regular_file() && e.path().filename() != "Kalto.lock")
+            files[fs::relative(e.path(), strDir).string()] = ReadWholeFile(e.path().string());
+    return files;
+}
+} // namespace
+
+TEST(GameRecord, AReplayOfAFileThatIsNoGameSaysWhyAndWritesNothing)
+{
+    const std::string strDir = MakeBuildCopy("kalto-replay-bad-");
+    ASSERT_FALSE(strDir.empty());
+    const std::string strOut = MakeTempDir("kalto-replay-bad-out-");
+    const auto before = FilesUnder(strDir);
+    struct SCase
+    {
+        const char *szName;
+        const char *szText; // null: no file at all
+        const char *szWhy;
+    };
+    const SCase aCases[] = {
+        {"missing", nullptr, "there is no such file"},
+        {"bad move", "[Event \"Kalto\"]\n\n1. A A *\n", "move 2 (A)"},
+        {"no move", "[Event \"Kalto\"]\n\n*\n", "it holds no move"},
+        {"no record", "[Event \"Kalto\"\n", "line 1"},
+    };
+    for (const SCase &c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::string strFile = strOut + "/game.txt";
+        fs::remove(strFile);
+        if (c.szText)
+        {
+            ASSERT_TRUE(WriteWholeFile(strFile, std::string(c.szText)));
+        }
+        SProgramRun run = RunProgram({"./kalto", "--headless", "--replay", strFile}, {"EGL_PLATFORM=surfaceless"},
+                                     strDir, strOut);
+        EXPECT_NE(0, run.nStatus);
+        EXPECT_NE(std::string::npos, run.strErr.find("kalto: the game record " + strFile + " cannot be replayed: "))
+            << run.strErr;
+        EXPECT_NE(std::string::npos, run.strErr.find(c.szWhy)) << run.strErr;
+        EXPECT_NE(std::string::npos, run.strErr.find("[Kalto] This game record cannot be replayed:")) << run.strErr;
+        EXPECT_TRUE(before == FilesUnder(strDir)) << "nothing written, not even the log";
+    }
+    RemoveTree(strOut);
+    RemoveTree(strDir);
+}
+
+TEST(GameRecord, AReplayFromTheCommandLineShowsTheRecordAndKeepsTheStoredFiles)
+{
+    const std::string strDir = MakeBuildCopy("kalto-replay-");
+    ASSERT_FALSE(strDir.empty());
+    const std::string strOut = MakeTempDir("kalto-replay-out-");
+    // A game left in progress: its saved board, its moves, the options and the high scores.
+    ASSERT_TRUE(WriteWholeFile(strDir + "/script.txt", std::string("wait 3\nkey return\nkey return\nkey return\n"
+                                                                   "wait 40\nkey 1\nwait 200\nkey 2\nwait 200\n"
+                                                                   "close\n")));
+    SProgramRun first = RunProgram({"./kalto", "--headless", "--script", "script.txt"}, {"EGL_PLATFORM=surfaceless"},
+                                   strDir, strOut);
+    ASSERT_EQ(0, first.nStatus) << first.strErr;
+    const auto before = FilesUnder(strDir + "/Data");
+    ASSERT_EQ(1u, before.count("Kalto.moves"));
+    ASSERT_EQ(1u, before.count("Kalto.savegame"));
+
+    ASSERT_TRUE(WriteWholeFile(strOut + "/game.txt",
+                               std::string("[Player2 \"person\"]\n[Place \"bench\"]\n"
+                                           "[Position \"4-4-4-4-4-1-1-4-4-4-4-4-3-3-S\"]\n\n1. F b 2. A *\n")));
+    ASSERT_TRUE(WriteWholeFile(strDir + "/replay.txt", std::string("wait 3\nshot " + strOut + "/start.png\n"
+                                                                   "key right\nwait 200\nshot " + strOut +
+                                                                   "/one.png\nkey escape\nwait 30\nshot " + strOut +
+                                                                   "/left.png\nclose\n")));
+    SProgramRun run = RunProgram({"./kalto", "--headless", "--replay", strOut + "/game.txt", "--script", "replay.txt"},
+                                 {"EGL_PLATFORM=surfaceless"}, strDir, strOut);
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    // The first move sown (its drops heard) changed the picture; leaving it shows the menu.
+    EXPECT_NE(std::string::npos, run.strErr.find("[sound] take.grains")) << run.strErr;
+    const std::string strStart = ReadWholeFile(strOut + "/start.png"), strOne = ReadWholeFile(strOut + "/one.png");
+    EXPECT_FALSE(strStart.empty());
+    EXPECT_NE(strStart, strOne);
+    EXPECT_NE(strOne, ReadWholeFile(strOut + "/left.png"));
+    // The saved game is offered only after the replay, and nothing stored has changed.
+    EXPECT_TRUE(before == FilesUnder(strDir + "/Data"));
     RemoveTree(strOut);
     RemoveTree(strDir);
 }

@@ -37,7 +37,14 @@ public:
         return "screen " + std::to_string(ShownScreen(r, m_pWorld->Flow())) + " dialog " +
                std::to_string(m_pWorld->GetDialog()) +
                (m_pWorld->IsVolumeDialogOpen() ? " volume" : "") + (r.IsPersonTurn() ? "" : " computer") +
-               (m_pWorld->IsFocusShown() ? " focus" : "");
+               (m_pWorld->IsFocusShown() ? " focus" : "") + ReplayKey();
+    }
+    std::string ReplayKey() const
+    {
+        const CKaltoReplay &replay = m_pWorld->Replay();
+        if (!m_pWorld->IsReplaying())
+            return "";
+        return replay.IsSowing() ? " replay sowing" : replay.IsGliding() ? " replay gliding" : " replay";
     }
     // A key pressed, one frame, released, one frame: the messages counted with the frames once
     // the same key has led from the same state to the same state often enough.
@@ -129,6 +136,26 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
         watch.Frame();
     }
     frames(100);
+    // The game looked at again: its sowings and captures, stepping back, leaving.
+    if (Flow().Screen() == KALTO_SCREEN_END)
+    {
+        Tap(Taps::REPLAY[0], Taps::REPLAY[1]);
+        EXPECT_TRUE(m_pWorld->IsReplaying());
+        frames(10);
+        for (int k = 0; k < 12; ++k)
+        {
+            watch.Press(m_hWnd, VK_RIGHT);
+            frames(150);
+        }
+        for (int k = 0; k < 4; ++k)
+            watch.Press(m_hWnd, VK_LEFT);
+        watch.Press(m_hWnd, VK_RIGHT);
+        watch.Press(m_hWnd, VK_RIGHT);
+        frames(20);
+        watch.Press(m_hWnd, VK_ESCAPE);
+        EXPECT_FALSE(m_pWorld->IsReplaying());
+        frames(10);
+    }
     EXPECT_GT(watch.m_nCounted, 1000);
     for (const auto &entry : watch.m_failures)
         ADD_FAILURE() << entry.first << ": " << entry.second << " allocations";
@@ -227,4 +254,27 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
     EXPECT_GT(watch.m_nCounted, 300);
     for (const auto &entry : watch.m_failures)
         ADD_FAILURE() << entry.first << ": " << entry.second << " allocations";
+}
+
+// The frame that first opens a box copies the screen behind it. The driver builds its copy path
+// on first use (tens of thousands of allocations, tens of milliseconds): the engine has it built
+// once the first frame is shown, so that the opening frame only copies.
+TEST_F(CGameFixture, FirstBoxOpensWithoutBuildingTheCopyPath)
+{
+    ASSERT_EQ(K_OK, StartWorld("", true));
+    Frames(10);
+    long nOpening = -1;
+    for (uint32_t dwMessage : {WM_LBUTTONDOWN, WM_LBUTTONUP})
+    {
+        Message(dwMessage, Taps::FORWARD[0], Taps::FORWARD[1]); // the quit question
+        const long nBefore = ProcessAllocations();
+        m_pWorld->FrameStep();
+        if (m_pWorld->GetDialog() != KALTO_DIALOG_NONE)
+        {
+            nOpening = ProcessAllocations() - nBefore;
+            break;
+        }
+    }
+    ASSERT_GE(nOpening, 0) << "the quit question did not open";
+    EXPECT_LT(nOpening, 200);
 }

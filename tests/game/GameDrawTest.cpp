@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "engine/ui/CMessageBox.h"
+#include "game/KaltoPlaces.h"
+#include "game/KaltoRecord.h"
 #include "platform/Platform.h"
 #include "tests/game/GameFixture.h"
 #include "tests/support/HeadlessGL.h"
@@ -286,4 +288,43 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
     EXPECT_GT(ChangedAround(before, LastFrame(), Look().avHole[nLanded][0], Look().avHole[nLanded][1]),
               20)
         << "the seed shows in the frame it was sown";
+}
+
+// The replay's pictures: from one move to the next, a hole's or a store's picture changes
+// exactly where the record's boards differ, and the board stands still once the move is sown.
+TEST_F(GameFramePictures, TheReplayDrawsEachMoveWhereTheRecordsBoardsChange)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    SKaltoRecord rec;
+    std::string strWhy;
+    ASSERT_TRUE(KaltoParseRecord("[Player2 \"hard\"]\n[Place \"rock\"]\n"
+                                 "[Position \"4-4-4-4-4-1-1-4-4-4-4-4-3-3-S\"]\n\n1. F b 2. A e *\n",
+                                 &rec, &strWhy))
+        << strWhy;
+    ASSERT_TRUE(m_pWorld->OpenRecord(rec));
+    const CKaltoReplay &replay = m_pWorld->Replay();
+    ASSERT_EQ(4, replay.Moves());
+    const SPlacePositions &place = g_aPlaces[replay.Place()];
+    Frames(3);
+    std::vector<uint8_t> before = LastFrame();
+    for (int k = 1; k <= replay.Moves(); ++k)
+    {
+        SCOPED_TRACE("move " + std::to_string(k));
+        Key(VK_RIGHT);
+        ASSERT_TRUE(RunUntil([&] { return !replay.IsSowing() && !replay.IsGliding(); }));
+        Frames(1);
+        const std::vector<uint8_t> after = LastFrame();
+        const SKaltoPosition &a = replay.Position(k - 1), &b = replay.Position(k);
+        for (int h = 0; h < KALTO_HOLES; ++h)
+            EXPECT_EQ(a.aSeeds[h] != b.aSeeds[h], ChangedAround(before, after, place.aHoles[h].x, place.aHoles[h].y) > 20)
+                << "hole " << h << ": " << (int)a.aSeeds[h] << " to " << (int)b.aSeeds[h];
+        for (int s = 0; s < 2; ++s)
+            EXPECT_EQ(a.aScores[s] != b.aScores[s],
+                      ChangedAround(before, after, place.aStores[s].x, place.aStores[s].y) > 20)
+                << "store " << s;
+        Frames(1);
+        EXPECT_EQ(0, ChangedAround(after, LastFrame(), place.aHoles[0].x, place.aHoles[0].y));
+        Shot("replay-" + std::to_string(k));
+        before = after;
+    }
 }

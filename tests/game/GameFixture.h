@@ -114,4 +114,9 @@ constexpr float FORWARD[2] = {280, 35};   // right arrow, menu's stop arrow
 constexpr float BACK[2] = {280, 440};     // return arrow, developer logo
 constexpr float LEFT[2] = {280, 240};
 constexpr float BOARD_STOP[2] = {290, 450};
+// The end screen's button to see the game again, and the replay's arrows.
+constexpr float REPLAY[2] = {275, 240};
+constexpr float REPLAY_BACK[2] = {290, 115};
+constexpr float REPLAY_ON[2] = {290, 35};
+constexpr float REPLAY_LEAVE[2] = {290, 450};
 } // namespace Taps
