@@ -168,6 +168,8 @@ void CKaltoWorld::DrawScreen()
 
 int32_t CKaltoWorld::ShownScreen() const
 {
+    if (m_Replay.IsOpen())
+        return KALTO_SCREEN_REPLAY;
     return m_Flow.IsOnBoard() ? m_Rules.Phase() : m_Flow.Screen();
 }
 

@@ -488,9 +488,9 @@ bool ToBoard(CBenchWorld &w, KWINDOW hWnd)
 {
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
-    return Reached("board", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE);
+    return Reached("board", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_NONE);
 }
 
 // The end-of-game question opened over the board three times, in a process of its own from its
@@ -533,7 +533,7 @@ int DialogOpenMain()
             if (w.GetDialog() != KALTO_DIALOG_NONE)
                 break;
         }
-        if (!Reached("dialog opening", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
+        if (!Reached("dialog opening", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
             return 1;
         const double dAfter = TimedFrame(w, &nAllocations);
         if (!nOpening)
@@ -550,7 +550,7 @@ int DialogOpenMain()
             Step(w);
         for (int i = 0; i < 30; ++i)
             Step(w);
-        if (!Reached("board again", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE))
+        if (!Reached("board again", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_NONE))
             return 1;
     }
     printf("dialog-open first-ms %.2f again-ms %.2f normal-ms %.2f next-ms %.2f allocations-first %ld "
