@@ -112,6 +112,8 @@ public:
     uint8_t GetRulesPage() const { return m_nRulesPage; }
     // The text an item of a screen's table shows now (formatted into a buffer of the world).
     const wchar_t *ItemText(const SKaltoScreenItem &item);
+    // Whether the item is drawn now.
+    bool IsShown(const SKaltoScreenItem &item) const;
     // The same text as it is drawn in its room: wrapped or smaller where it must be (*pfSize).
     const wchar_t *FittedText(const SKaltoScreenItem &item, float *pfSize);
     // The hole the hint rings, -1 while there is none (or it is still being searched).
@@ -189,7 +191,6 @@ protected:
     // Acts on the button of the screen shown that this frame's tap or key hits (in the update).
     void ActScreen();
     void Act(const SKaltoScreenItem &item, float fTapX);
-    bool IsShown(const SKaltoScreenItem &item) const;
     // The room of a table's text (its width and height, and whether its lines may be wrapped),
     // and the text as it fits there: wrapped where it may be, at a smaller size where it must be.
     static void ItemRoom(const SKaltoScreenItem &item, float *pfWidth, float *pfHeight, bool *pbWrap);

@@ -21,7 +21,7 @@
 
 namespace
 {
-const char *const LEVEL_NAMES[] = {"easy", "medium", "hard"};
+const char *const LEVEL_NAMES[] = {"easy", "medium", "hard", "expert"};
 
 // A record's file name: the time it was kept (YYYYMMDD-HHMMSS), then "-N" when that time was
 // taken already, then ".txt". Its order among the records, or -1 for a name of someone else's.
@@ -105,7 +105,9 @@ void CKaltoWorld::WriteGameRecord()
     rec.SetTag("Event", "Kalto");
     rec.SetTag("Date", szDate);
     rec.SetTag("Player1", "person");
-    rec.SetTag("Player2", !m_Flow.OnePlayer() ? "person" : (nLevel >= 0 && nLevel < 3) ? LEVEL_NAMES[nLevel] : "computer");
+    rec.SetTag("Player2", !m_Flow.OnePlayer()                                                 ? "person"
+                          : (nLevel >= KALTO_LEVEL_EASY && nLevel <= KALTO_LEVEL_EXPERT) ? LEVEL_NAMES[nLevel]
+                                                                                         : "computer");
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
     const char *szRules = KaltoRulesName(rec.start.nRules);
     rec.SetTag("Rules", szRules ? szRules : "kalto");

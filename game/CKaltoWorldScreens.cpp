@@ -236,6 +236,8 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
         return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:
         return m_Flow.OnePlayer() && m_Rules.NoRecord();
+    case KALTO_SHOW_ONE_PLAYER:
+        return m_Flow.OnePlayer() != 0;
     case KALTO_SHOW_REPLAYABLE:
         return !m_aRecordMoves.empty();
     case KALTO_SHOW_REPLAY_BACK:
@@ -258,9 +260,9 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
         return m_szLine;
     case KALTO_TEXT_RULES_PAGE:
         // The rules of the game in progress, else of the next game.
-        if (m_nRulesPage >= KALTO_RULES_PAGES - 2 && m_nRulesPage < KALTO_RULES_PAGES &&
+        if ((m_nRulesPage == KALTO_RULES_ENDS_PAGE || m_nRulesPage == KALTO_RULES_ENDS_PAGE + 1) &&
             (m_Flow.NoGameInProgress() ? m_Rules.NewGameRules() : m_Rules.RuleSet()) == KALTO_RULES_ABAPA)
-            return KaltoText(m_nRulesPage == KALTO_RULES_PAGES - 1 ? KT_RULES_ABAPA_PAGE7 : KT_RULES_ABAPA_PAGE6);
+            return KaltoText(m_nRulesPage == KALTO_RULES_ENDS_PAGE ? KT_RULES_ABAPA_PAGE6 : KT_RULES_ABAPA_PAGE7);
         return KaltoText(g_aeKaltoRulesPages[m_nRulesPage < KALTO_RULES_PAGES ? m_nRulesPage : 0]);
     case KALTO_TEXT_PAGE_NUMBER:
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_RULES_PAGE_NUMBER), m_nRulesPage + 1, KALTO_RULES_PAGES);
@@ -288,6 +290,12 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_NO_RECORD:
         return KaltoText(m_Rules.NoRecord() & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
                                                                            : KT_END_NO_RECORD_HINT);
+    case KALTO_TEXT_LEVEL:
+    {
+        static const EKaltoText s_aeLevels[] = {KT_LEVEL_EASY, KT_LEVEL_MEDIUM, KT_LEVEL_HARD, KT_LEVEL_EXPERT};
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_END_LEVEL), KaltoText(s_aeLevels[ShownLevel()]));
+        return m_szLine;
+    }
     case KALTO_TEXT_REPLAY_MOVE:
         swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_REPLAY_MOVE), m_Replay.Shown(), m_Replay.Moves());
         return m_szLine;

@@ -140,8 +140,16 @@ SKaltoScreenItem g_aBoard[] = {
     Sprite(1, KALTO_PIC_STOP, 290.0f, 450.0f, KALTO_ACT_END_GAME, KALTO_KEY_BACK, 0, 0, KALTO_SHOW_PLAYING),
 };
 
+// The level played against the computer, small and unlit under the result.
+constexpr SKaltoScreenItem LevelLine(float y, uint8_t byFlags)
+{
+    return {KALTO_ITEM_TEXT, 0, KALTO_TEXT_LEVEL, 0, KT_COUNT, KALTO_PIC_NONE, 0.0f, y, 0.0f, byFlags,
+            KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 15.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_ONE_PLAYER, 0};
+}
+
 SKaltoScreenItem g_aNameEntry[] = {
     Formatted(KALTO_TEXT_WON, 0, 0.0f, 20.0f, FLAGS_TITLE),
+    LevelLine(48.0f, FLAGS_TITLE),
     Text(KT_END_ENTER_NAME, 0.0f, 70.0f, FLAGS_TITLE),
     Spinner(0, 125.0f),
     Spinner(1, 215.0f),
@@ -153,6 +161,7 @@ SKaltoScreenItem g_aNameEntry[] = {
 
 SKaltoScreenItem g_aResult[] = {
     Formatted(KALTO_TEXT_RESULT, 0, 0.0f, -100.0f, FLAGS_CENTRED),
+    LevelLine(-65.0f, FLAGS_CENTRED),
     Formatted(KALTO_TEXT_SCORES, 0, 0.0f, 20.0f, FLAGS_CENTRED),
     {KALTO_ITEM_TEXT, 0, KALTO_TEXT_NO_RECORD, 0, KT_COUNT, KALTO_PIC_NONE, 0.0f, 105.0f, 0.0f, FLAGS_CENTRED,
      KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 15.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_NO_RECORD, 0},
@@ -190,7 +199,7 @@ const SKaltoDialog g_aDialogs[] = {
 
 const EKaltoText g_aeKaltoRulesPages[KALTO_RULES_PAGES] = {KT_RULES_PAGE1, KT_RULES_PAGE2, KT_RULES_PAGE3,
                                                            KT_RULES_PAGE4, KT_RULES_PAGE5, KT_RULES_PAGE6,
-                                                           KT_RULES_PAGE7};
+                                                           KT_RULES_PAGE7, KT_RULES_PAGE8};
 
 const EKaltoText g_aeKaltoRanks[5] = {KT_HIGH_SCORE_RANK1, KT_HIGH_SCORE_RANK2, KT_HIGH_SCORE_RANK3,
                                       KT_HIGH_SCORE_RANK4, KT_HIGH_SCORE_RANK5};

@@ -91,6 +91,7 @@ enum
     KALTO_TEXT_SCORES,
     KALTO_TEXT_NAME_CHAR,     // the argument is the name character
     KALTO_TEXT_NO_RECORD,     // why a game against the computer enters no record
+    KALTO_TEXT_LEVEL,         // the level the computer played
     KALTO_TEXT_REPLAY_MOVE    // the replay's move shown and the game's moves
 };
 
@@ -104,6 +105,7 @@ enum
     KALTO_SHOW_PLAYING,       // the board outside the game-over phase
     KALTO_SHOW_BEST_RECORD,   // the new record is the best of its table
     KALTO_SHOW_NO_RECORD,     // a game against the computer in which a move was taken back or a hint asked
+    KALTO_SHOW_ONE_PLAYER,    // a game against the computer
     KALTO_SHOW_REPLAYABLE,    // the game just ended has moves to look at again
     KALTO_SHOW_REPLAY_BACK,   // the replay shows a move (the start has none before it)
     KALTO_SHOW_REPLAY_ON      // the replay has a move after the one shown
@@ -176,7 +178,9 @@ extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];
 
 enum
 {
-    KALTO_RULES_PAGES = 7
+    KALTO_RULES_PAGES = 8,
+    // The pages of the end of a game, told otherwise under the abapa rules.
+    KALTO_RULES_ENDS_PAGE = 5
 };
 // The catalogue's texts of the rules pages and of the lines of a high-score table (name, score).
 extern const EKaltoText g_aeKaltoRulesPages[KALTO_RULES_PAGES];

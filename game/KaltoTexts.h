@@ -32,6 +32,7 @@
     X(KT_RULES_PAGE7, "rules.page7") \
     X(KT_RULES_ABAPA_PAGE6, "rules.abapa.page6") \
     X(KT_RULES_ABAPA_PAGE7, "rules.abapa.page7") \
+    X(KT_RULES_PAGE8, "rules.page8") \
     X(KT_RULES_PAGE_NUMBER, "rules.page_number") \
     X(KT_HIGH_SCORE_TITLE, "high_score.title") \
     X(KT_HIGH_SCORE_RANK1, "high_score.rank1") \
@@ -51,6 +52,7 @@
     X(KT_END_SCORE, "end.score") \
     X(KT_END_NO_RECORD_TAKEN_BACK, "end.no_record_taken_back") \
     X(KT_END_NO_RECORD_HINT, "end.no_record_hint") \
+    X(KT_END_LEVEL, "end.level") \
     X(KT_SCORE_PLAYER_ONE, "score.player_one") \
     X(KT_SCORE_PLAYER_TWO, "score.player_two") \
     X(KT_SCORE_YOU, "score.you") \

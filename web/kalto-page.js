@@ -291,6 +291,60 @@ var Module = (function () {
     } catch (err) { /* nothing to decode */ }
   }
 
+  // ---- the expert's search, in a worker of its own (kalto-search.js) ----
+  // The page has no threads: the hint's and the expert's searches run there while the page goes
+  // on. A search cannot be stopped inside, so a request that is given up takes its worker with
+  // it, and a fresh one is made ready for the next.
+  let searcher = null;
+  let searching = null; // the request the worker is on
+  let searcherFailed = false;
+  function answered(request, moves, failed) {
+    if (searching === request) searching = null;
+    web.searches++;
+    Module._kalto_web_search_answered(request.hint, request.id, moves, failed ? 1 : 0);
+  }
+  function startSearcher() {
+    if (searcherFailed || typeof Worker === 'undefined') return null;
+    let worker;
+    try {
+      worker = new Worker('kalto-search.js');
+    } catch (err) {
+      searcherFailed = true;
+      return null;
+    }
+    worker.onmessage = (e) => {
+      const request = searching;
+      if (worker !== searcher || !request || e.data.id !== request.id) return;
+      web.searchMs = e.data.ms;
+      answered(request, e.data.moves, false);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      console.warn('Kalto: the expert\'s worker failed (' + (e.message || 'it did not load') +
+        '): the computer thinks at once, and plays weaker.');
+      searcherFailed = true;
+      worker.terminate();
+      if (worker !== searcher) return;
+      searcher = null;
+      if (searching) answered(searching, 0, true);
+    };
+    return worker;
+  }
+  function cancelSearch(hint) {
+    if (!searching || searching.hint !== hint) return;
+    searching = null;
+    searcher.terminate();
+    searcher = startSearcher();
+  }
+  function search(request) {
+    if (searching) cancelSearch(searching.hint);
+    if (!searcher) searcher = startSearcher();
+    if (!searcher) return false;
+    searching = request;
+    searcher.postMessage(request, [request.positions.buffer]);
+    return true;
+  }
+
   // Leaving the page closes the game as the window's close button: it saves what it would.
   // beforeunload comes first, while IndexedDB still takes writes; pagehide where it does not come.
   // The program ends within the event (its loop wakes at once) and saves; its files then go to
@@ -382,6 +436,10 @@ var Module = (function () {
     },
     play,
     stop,
+    search,
+    cancelSearch,
+    searches: 0, // the expert's answers from its worker (or at once where it failed)
+    searchMs: 0, // how long the last took in the worker
     // The decoded sound's rate, 0 when it could not be decoded; its frames then wait for takeDecoded.
     decode(path, maxRate) {
       return startDecode(path, maxRate).then((buffer) => {

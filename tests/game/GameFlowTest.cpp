@@ -452,3 +452,63 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
     Frames(1);
     Shot("end-two");
 }
+
+// Both end screens and the game's record name the level played against the computer, the
+// expert too, and the rules' last page names the four levels; between two persons no level is
+// named.
+TEST_F(CGameFixture, TheEndScreensAndTheRulesNameTheLevel)
+{
+    auto LevelLine = [&](int nLayout) -> std::wstring {
+        const SKaltoScreen &screen = g_aKaltoScreens[nLayout];
+        for (int i = 0; i < screen.nItems; ++i)
+            if (screen.pItems[i].byText == KALTO_TEXT_LEVEL)
+                return m_pWorld->IsShown(screen.pItems[i]) ? m_pWorld->ItemText(screen.pItems[i]) : L"(hidden)";
+        return L"(none)";
+    };
+    const wchar_t *aszLevels[] = {L"level: easy", L"level: medium", L"level: hard", L"level: expert"};
+    ASSERT_EQ(K_OK, StartWorld());
+    for (int nLevel = KALTO_LEVEL_EASY; nLevel <= KALTO_LEVEL_EXPERT; ++nLevel)
+    {
+        // A first game won is a record; a lost one shows the result.
+        for (int nOne : {40, 2})
+        {
+            StartGame(true, nLevel, 0);
+            ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+            WinAndEnd(nOne, 46 - nOne);
+            const bool bRecord = Rules().NewRecord() != KALTO_NO_RECORD;
+            EXPECT_EQ(nOne == 40, bRecord);
+            EXPECT_EQ(aszLevels[nLevel], LevelLine(bRecord ? KALTO_LAYOUT_NAME_ENTRY : KALTO_LAYOUT_RESULT));
+            Frames(1);
+            Shot((bRecord ? "record-level" : "end-level") + std::to_string(nLevel));
+            Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+            if (bRecord)
+                Tap(Taps::BACK[0], Taps::BACK[1]);
+            ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
+        }
+    }
+    // The records of the games name the computer's level as kalto-sim does.
+    std::string strRecords;
+    for (const auto &e : fs::directory_iterator(m_dir / "games"))
+    {
+        std::ifstream in(e.path());
+        strRecords += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(std::string::npos, strRecords.find("[Player2 \"expert\"]")) << strRecords;
+    StartGame(false, 0, 0);
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    WinAndEnd(30, 16);
+    EXPECT_EQ(L"(hidden)", LevelLine(KALTO_LAYOUT_RESULT));
+    Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+
+    Tap(Taps::GAME_RULES[0], Taps::GAME_RULES[1]);
+    for (int i = 0; i < KALTO_RULES_PAGES - 1; ++i)
+        Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
+    ASSERT_EQ(KALTO_RULES_PAGES - 1, m_pWorld->GetRulesPage());
+    Frames(1);
+    Shot("rules-levels");
+    SKaltoScreenItem page = {};
+    page.byText = KALTO_TEXT_RULES_PAGE;
+    const std::wstring strPage = m_pWorld->ItemText(page);
+    for (const wchar_t *sz : {L"easy", L"medium", L"hard", L"expert"})
+        EXPECT_NE(std::wstring::npos, strPage.find(sz)) << sz;
+}

@@ -210,15 +210,24 @@ async function main() {
     await key('1');
     await wait(200);
     const beforeHint = await canvas();
+    // The hint: the expert thinks in its worker at the desktop's budget while the page goes on.
     await page.evaluate(() => { Module.kaltoWeb.longestMs = 0; window.kaltoLongTasks.length = 0; });
+    const searches = await page.evaluate(() => Module.kaltoWeb.searches);
+    const framesBefore = await frames();
     await key('h');
-    await wait(40);
+    await page.waitForFunction((n) => Module.kaltoWeb.searches > n, { timeout: 10000, polling: 20 }, searches)
+      .catch(() => {});
+    const framesThinking = (await frames()) - framesBefore;
+    await wait(20);
     const hinted = await canvas();
-    const held = await page.evaluate(() => [Module.kaltoWeb.longestMs, Math.max(0, ...window.kaltoLongTasks)]);
-    console.log('the hint held the page for at most ' + held[0].toFixed(1) + ' ms at a time; its longest task ' +
+    const held = await page.evaluate(() => [Module.kaltoWeb.longestMs, Math.max(0, ...window.kaltoLongTasks),
+      Module.kaltoWeb.searchMs]);
+    console.log('the expert thought ' + held[2].toFixed(0) + ' ms in its worker, over ' + framesThinking +
+      ' frames; the page was held for at most ' + held[0].toFixed(1) + ' ms at a time, its longest task ' +
       held[1].toFixed(0) + ' ms (none over 50 ms: 0)');
+    check(held[2] >= 300, 'the hint is thought at the desktop\'s budget, in the expert\'s worker');
     check(difference(hinted, beforeHint) > 0.0005, 'the hint rings a hole');
-    check(held[1] === 0, 'no task of the page lasts over 50 ms while the expert thinks');
+    check(held[1] === 0 && framesThinking >= 10, 'the page goes on while the expert thinks: no task over 50 ms');
 
     // A reload mid-game: the game is saved as the page is left, kept in IndexedDB, and offered
     // again by the restore question, whose YES brings the board back.
