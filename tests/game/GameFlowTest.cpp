@@ -473,7 +473,7 @@ TEST_F(CGameFixture, TheEndScreensAndTheRulesNameTheLevel)
         for (int nOne : {40, 2})
         {
             StartGame(true, nLevel, 0);
-            ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+            ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
             WinAndEnd(nOne, 46 - nOne);
             const bool bRecord = Rules().NewRecord() != KALTO_NO_RECORD;
             EXPECT_EQ(nOne == 40, bRecord);
@@ -495,7 +495,7 @@ TEST_F(CGameFixture, TheEndScreensAndTheRulesNameTheLevel)
     }
     EXPECT_NE(std::string::npos, strRecords.find("[Player2 \"expert\"]")) << strRecords;
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     WinAndEnd(30, 16);
     EXPECT_EQ(L"(hidden)", LevelLine(KALTO_LAYOUT_RESULT));
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);
