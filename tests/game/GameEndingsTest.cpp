@@ -353,7 +353,7 @@ TEST_F(GameEndings, TheExpertPlaysAsSoonAsItsSearchOutlastingThePauseEnds)
     StartGame(true, KALTO_LEVEL_EXPERT, 1);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_TRUE(TapMove());
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     Frames(1);
     ASSERT_TRUE(m_pWorld->Hint().IsThinking());
     for (int i = 0; i < 20000 && m_pWorld->Hint().IsThinking(); ++i)
@@ -362,11 +362,11 @@ TEST_F(GameEndings, TheExpertPlaysAsSoonAsItsSearchOutlastingThePauseEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     int nFrames = 0;
-    while (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && nFrames < 100)
+    while (Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && nFrames < 100)
     {
         Frames(1);
         ++nFrames;
     }
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     EXPECT_LE(nFrames, 1);
 }
