@@ -456,10 +456,14 @@ void CKaltoRules::StepAwaitMove()
         return;
     if (m_pFlow->Difficulty() == KALTO_LEVEL_EXPERT)
     {
-        // The expert searches while the pause runs, and draws among its equal best moves.
+        // The expert searches while the pause runs, and draws among its equal best moves. A
+        // search that outlasts the pause is looked at again at the next frame, not a pause later.
         const uint32_t dwMoves = m_pHost->ExpertMoves();
         if (dwMoves == 0)
+        {
+            m_fStepTimer = 1.0f;
             return;
+        }
         if (dwMoves != KALTO_NO_EXPERT)
         {
             int anHoles[KALTO_SIDE_HOLES], n = 0;

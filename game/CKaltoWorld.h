@@ -250,6 +250,9 @@ protected:
     // The tables read or built since the last frame go to the hint.
     void TakeTables();
     uint32_t ScreenTimeToNextChange();
+    // The share of the expert's tables built, 0-100, in a game against the expert or with a
+    // hint; -1 while none are built or elsewhere.
+    int TablesBuilt() const;
     // The name entry's keys on spinner k of the entry (as the update passes over the spinner).
     void SpinnerKeys(int nChar);
     void DrawFocusRing();

@@ -245,6 +245,16 @@ void CKaltoWorld::KeepTables(int nRules)
     m_aTableKeepers[nRules].Start(m_aTablesFolders, m_nTablesToBuild, nRules, nThreads, GetContext()->m_szLogFile);
 }
 
+int CKaltoWorld::TablesBuilt() const
+{
+    if (!m_Flow.OnePlayer() || (m_Flow.Difficulty() != KALTO_LEVEL_EXPERT && !(m_Rules.NoRecord() & KALTO_NO_RECORD_HINT)))
+        return -1;
+    int nPercent = -1;
+    for (const CKaltoTableKeeper &keeper : m_aTableKeepers)
+        nPercent = std::max(nPercent, keeper.BuildPercent());
+    return nPercent;
+}
+
 void CKaltoWorld::TakeTables()
 {
     for (CKaltoTableKeeper &keeper : m_aTableKeepers)

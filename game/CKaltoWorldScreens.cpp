@@ -241,6 +241,8 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
         return m_Flow.OnePlayer() && m_Rules.NoRecord();
     case KALTO_SHOW_ONE_PLAYER:
         return m_Flow.OnePlayer() != 0;
+    case KALTO_SHOW_TABLES:
+        return TablesBuilt() >= 0;
     case KALTO_SHOW_REPLAYABLE:
         return !m_aRecordMoves.empty();
     case KALTO_SHOW_REPLAY_BACK:
@@ -293,6 +295,9 @@ const wchar_t *CKaltoWorld::ItemText(const SKaltoScreenItem &item)
     case KALTO_TEXT_NO_RECORD:
         return KaltoText(m_Rules.NoRecord() & KALTO_NO_RECORD_TAKEN_BACK ? KT_END_NO_RECORD_TAKEN_BACK
                                                                            : KT_END_NO_RECORD_HINT);
+    case KALTO_TEXT_TABLES:
+        swprintf(m_szLine, K_MAX_PATH, KaltoText(KT_BOARD_TABLES), TablesBuilt());
+        return m_szLine;
     case KALTO_TEXT_LEVEL:
     {
         static const EKaltoText s_aeLevels[] = {KT_LEVEL_EASY, KT_LEVEL_MEDIUM, KT_LEVEL_HARD, KT_LEVEL_EXPERT};

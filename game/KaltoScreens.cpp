@@ -6,6 +6,7 @@ namespace
 {
 constexpr uint32_t BUTTON_COLOR = 0xFFD8D800;
 constexpr uint8_t FLAGS_RIGHT = 12;
+constexpr uint8_t FLAGS_RIGHT_SHADOW = 44;
 constexpr uint8_t FLAGS_TITLE = 41;
 constexpr uint8_t FLAGS_CENTRED = 43;
 constexpr uint8_t FLAGS_LINE = 57;
@@ -138,6 +139,9 @@ SKaltoScreenItem g_aHighScore[] = {
 // Drawn over the board; the end-game question comes silently.
 SKaltoScreenItem g_aBoard[] = {
     Sprite(1, KALTO_PIC_STOP, 290.0f, 450.0f, KALTO_ACT_END_GAME, KALTO_KEY_BACK, 0, 0, KALTO_SHOW_PLAYING),
+    // Small in the corner while the expert's tables are built: the game does not wait for them.
+    {KALTO_ITEM_TEXT, 0, KALTO_TEXT_TABLES, 0, KT_COUNT, KALTO_PIC_NONE, -10.0f, 300.0f, 0.0f, FLAGS_RIGHT_SHADOW,
+     KALTO_UNLIT_COLOR, KALTO_COLOR_OWN, 12.0f, 0, KALTO_KEY_NONE, KALTO_SHOW_TABLES, 0},
 };
 
 // The level played against the computer, small and unlit under the result.

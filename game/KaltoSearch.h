@@ -69,14 +69,18 @@ struct SKaltoSearchLimits
     bool bAllMoves = true;
 };
 
-// The weights of the evaluation, in eighths of a seed, tuned by matches of the expert against
-// itself at a fixed number of nodes.
+// The weights of the evaluation, in eighths of a seed: a logistic fit of the results of
+// self-play games on their quiet positions (`kalto-sim tune --games 4000 --seed 31 --nodes 4000
+// --threads 6`, 2027-01-04: the expert with 1,1,8,3 against itself from openings of 4 random
+// moves; 132,521 positions of four games in five fitted, 33,313 of the fifth held out; held-out
+// log-loss 0.6110 with 1,1,8,3, 0.6085 with these), kept as they scored 52 % against 1,1,8,3
+// over 204 games at 100 ms a move with 16-seed tables.
 struct SKaltoEvalWeights
 {
-    int nSideSeeds = 1;    // a seed in the mover's holes rather than the opponent's
-    int nTargets = 1;      // a hole of 1-2 on the opponent's side (one sown seed makes it 2-3)
-    int nMobility = 8;     // a hole the mover may play, less one of the opponent's holes that holds seeds
-    int nHoard = 3;        // a hole of 12 or more seeds, which sows a whole round and comes back
+    int nSideSeeds = 0;    // a seed in the mover's holes rather than the opponent's
+    int nTargets = 5;      // a hole of 1-2 on the opponent's side (one sown seed makes it 2-3)
+    int nMobility = 13;    // a hole the mover may play, less one of the opponent's holes that holds seeds
+    int nHoard = 15;       // a hole of 12 or more seeds, which sows a whole round and comes back
 };
 
 struct SKaltoRootMove

@@ -1,7 +1,9 @@
 // How games end and what they leave behind: the repetition box, the saved game after an end,
 // dialogs asked in one frame, taking moves back and the hint.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/ui/CMessageBox.h"
@@ -338,4 +340,33 @@ TEST_F(GameEndings, TheHintRingsTheExpertsHole)
     WinAndEnd(30, 10);
     EXPECT_EQ(KALTO_NO_RECORD, Rules().NewRecord());
     EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().NoRecord());
+}
+
+// The expert's pause is the levels' pause: a search that outlasts it is played at the frame
+// its answer comes, not a whole pause later.
+TEST_F(GameEndings, TheExpertPlaysAsSoonAsItsSearchOutlastingThePauseEnds)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    SKaltoSearchLimits limits;
+    limits.nTimeMs = 300;   // many times the pause's frames, as these run without waiting
+    m_pWorld->Hint().SetBudget(limits);
+    StartGame(true, KALTO_LEVEL_EXPERT, 1);
+    ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+    ASSERT_TRUE(TapMove());
+    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    Frames(1);
+    ASSERT_TRUE(m_pWorld->Hint().IsThinking());
+    for (int i = 0; i < 20000 && m_pWorld->Hint().IsThinking(); ++i)
+    {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int nFrames = 0;
+    while (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && nFrames < 100)
+    {
+        Frames(1);
+        ++nFrames;
+    }
+    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    EXPECT_LE(nFrames, 1);
 }

@@ -171,7 +171,7 @@ TEST(SimTest, TuneFitsOnHeldOutGames)
         << run.strOut;
     EXPECT_GT(nHeld, 0u);
     EXPECT_GT(nFit, 2 * nHeld);   // four games in five
-    EXPECT_NE(run.strOut.find("held out, weights 1,1,8,3: log-loss 0."), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("held out, weights 0,5,13,15: log-loss 0."), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("held out, fitted in eighths "), std::string::npos) << run.strOut;
     EXPECT_EQ(Sim(args).strOut, run.strOut);
     EXPECT_EQ(Sim({ "tune", "--games", "4" }).nStatus, 2);

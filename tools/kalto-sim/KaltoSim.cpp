@@ -58,7 +58,7 @@ const char *const g_szUsage =
     "(1 or 2). LEVEL: easy, medium, hard, expert or alphabeta:D (a plain alpha-beta search\n"
     "D moves deep that counts only the seeds captured, to measure the others against);\n"
     "expert:S,T,M,H weighs its evaluation otherwise (eighths of a seed: seeds on its side,\n"
-    "holes of 1-2 to aim at, mobility, holes of 12 or more; default 1,1,8,3).\n"
+    "holes of 1-2 to aim at, mobility, holes of 12 or more; default 0,5,13,15).\n"
     "BUDGET: --time-ms T a move (default 100), --nodes N (a match then replays from its seed)\n"
     "or --depth D. TABLES: the largest tables file in the user's data folder\n"
     "($XDG_DATA_HOME/kalto/, else ~/.local/share/kalto/) is used unless --tables FILE names\n"
