@@ -309,6 +309,7 @@ KRESULT CKaltoWorld::Update()
     CWorldContext *c = GetContext();
     CWorld::Update();
     WriteGameRecord();
+    UpdateNotice((float)(c->m_dFrameTime / 30.0));
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -359,6 +360,8 @@ KRESULT CKaltoWorld::Update()
         return K_OK;
     else
     {
+        if (m_bKeepAsked)
+            KeepGameInProgress();
         if (m_Replay.IsOpen())
             UpdateReplay(fFrameTime);
         else if (m_Rules.IsPlayPhase())
@@ -421,6 +424,7 @@ KRESULT CKaltoWorld::Draw()
         pBox->TakeBackdrop();
         return K_OK;
     }
+    DrawNotice();
     if (m_bShowFocus)
         DrawFocusRing();
     else if (m_fTouchAlpha != 0.0f && m_pTouch)
@@ -430,7 +434,10 @@ KRESULT CKaltoWorld::Draw()
 
 uint32_t CKaltoWorld::TimeToNextChange()
 {
-    const uint32_t dwScreen = ScreenTimeToNextChange();
+    uint32_t dwScreen = ScreenTimeToNextChange();
+    // The board's line after Ctrl+S goes at its time.
+    if (m_fNoticeSeconds > 0.0f)
+        dwScreen = std::min(dwScreen, (uint32_t)std::ceil(m_fNoticeSeconds * 1000.0f) + 1u);
     // Tables being read or built are looked for twice a second, so that the hint has them soon
     // after they are there.
     const uint32_t dwTables = 500;
@@ -444,8 +451,9 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
 {
     const CWorldContext *c = GetContext();
     // What the next update takes: a key's press or shortcut, a tap, a question to ask.
-    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped ||
-        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
+    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bKeepAsked ||
+        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] ||
+        c->m_abButtonReleased[0])
         return WORLD_CHANGE_NOW;
     // A box open: it moves while it opens or closes; the screen under it stands.
     const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;

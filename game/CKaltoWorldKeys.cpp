@@ -136,6 +136,11 @@ void CKaltoWorld::OnBoardKey(uint32_t dwKey, bool bRepeat)
     }
     if (bRepeat)
         return;
+    if (m_bControlDown && dwKey == 'S')
+    {
+        m_bKeepAsked = 1;
+        return;
+    }
     if (m_bControlDown && ((dwKey == 'Z' && m_bShiftDown) || dwKey == 'Y'))
     {
         Redo();
