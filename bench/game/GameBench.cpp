@@ -116,9 +116,11 @@ double Median(std::vector<double> v)
 // The scene a row names must be on the screen: the screen, and which dialog is open.
 bool Reached(const char *szName, const CBenchWorld &w, int32_t nScreen, int32_t nDialog)
 {
-    if (w.Flow().Screen() == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
+    // On the board, the phase stands for the screen.
+    const int32_t nShown = w.Flow().IsOnBoard() ? w.Rules().Phase() : w.Flow().Screen();
+    if (nShown == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
         return true;
-    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)w.Flow().Screen(),
+    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)nShown,
             (int)w.GetDialog());
     return false;
 }
@@ -492,9 +494,9 @@ bool ToBoard(CBenchWorld &w, KWINDOW hWnd)
 {
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
-    return Reached("board", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE);
+    return Reached("board", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_NONE);
 }
 
 // The end-of-game question opened over the board three times, in a process of its own from its
@@ -537,7 +539,7 @@ int DialogOpenMain()
             if (w.GetDialog() != KALTO_DIALOG_NONE)
                 break;
         }
-        if (!Reached("dialog opening", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
+        if (!Reached("dialog opening", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
             return 1;
         const double dAfter = TimedFrame(w, &nAllocations);
         if (!nOpening)
@@ -554,7 +556,7 @@ int DialogOpenMain()
             Step(w);
         for (int i = 0; i < 30; ++i)
             Step(w);
-        if (!Reached("board again", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE))
+        if (!Reached("board again", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_NONE))
             return 1;
     }
     printf("dialog-open first-ms %.2f again-ms %.2f normal-ms %.2f next-ms %.2f allocations-first %ld "
@@ -675,23 +677,23 @@ int main(int argc, char **argv)
     w.Run();
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
     const int h = w.Rules().TurnPlayerOne() ? 6 : 0;
     Tap(w, hWnd, (int)w.Look().avHole[h][0], (int)w.Look().avHole[h][1]);
-    bOk = bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
+    bOk = bOk && Reached("board", w, KALTO_PHASE_SOWING, KALTO_DIALOG_NONE);
     w.Hold();
-    bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
+    bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_PHASE_SOWING, KALTO_DIALOG_NONE);
 
     w.Run();
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
     Tap(w, hWnd, 290, 450); // the stop arrow asks whether to end the game
     for (int i = 0; i < 100; ++i)
         Step(w);
-    bOk = bOk && Reached("dialog", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
+    bOk = bOk && Reached("dialog", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
     w.Hold();
-    bOk = Measure("dialog", w) && bOk && Reached("dialog", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
+    bOk = Measure("dialog", w) && bOk && Reached("dialog", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
 
     fflush(stdout);
     if (RunChild("--memory", "memory rss-first", true) < 0.0)
