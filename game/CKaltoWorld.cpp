@@ -309,6 +309,7 @@ KRESULT CKaltoWorld::Update()
     CWorldContext *c = GetContext();
     CWorld::Update();
     WriteGameRecord();
+    UpdateNotice((float)(c->m_dFrameTime / 30.0));
     // Everything that follows, the dialogs included, paces itself by the scaled time.
     c->m_dFrameTime *= m_fSpeedFactor;
     const float fFrameTime = (float)c->m_dFrameTime;
@@ -359,6 +360,8 @@ KRESULT CKaltoWorld::Update()
         return K_OK;
     else
     {
+        if (m_bKeepAsked)
+            KeepGameInProgress();
         if (m_Replay.IsOpen())
             UpdateReplay(fFrameTime);
         else if (m_Rules.IsPlayPhase())
@@ -377,8 +380,11 @@ KRESULT CKaltoWorld::Update()
     const bool bLeft = ShownScreen() != nScreen;
     m_Focus.EndFrame(bLeft);
     // Enter on a game's result goes on, as it always has: the replay's button is a Tab away.
+    // Enter on the replay sows the next move.
     if (!bFocusReady && m_Focus.IsReady() && ScreenLayout() == KALTO_LAYOUT_RESULT)
         m_Focus.Set(KALTO_ID_ARROW);
+    else if (!bFocusReady && m_Focus.IsReady() && ScreenLayout() == KALTO_LAYOUT_REPLAY)
+        m_Focus.Set(KALTO_ID_REPLAY_ON);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
     m_byKeyShortcut = KALTO_KEY_NONE;
@@ -397,7 +403,7 @@ KRESULT CKaltoWorld::Update()
 
 void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
-    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Rules.Phase() != KALTO_PHASE_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
     m_Look.fHighlightAngle += fFrameTime * 100.0f;
     if (m_Look.fHighlightAngle > TWO_PI)
@@ -421,6 +427,7 @@ KRESULT CKaltoWorld::Draw()
         pBox->TakeBackdrop();
         return K_OK;
     }
+    DrawNotice();
     if (m_bShowFocus)
         DrawFocusRing();
     else if (m_fTouchAlpha != 0.0f && m_pTouch)
@@ -430,7 +437,10 @@ KRESULT CKaltoWorld::Draw()
 
 uint32_t CKaltoWorld::TimeToNextChange()
 {
-    const uint32_t dwScreen = ScreenTimeToNextChange();
+    uint32_t dwScreen = ScreenTimeToNextChange();
+    // The board's line after Ctrl+S goes at its time.
+    if (m_fNoticeSeconds > 0.0f)
+        dwScreen = std::min(dwScreen, (uint32_t)std::ceil(m_fNoticeSeconds * 1000.0f) + 1u);
     // Tables being read or built are looked for twice a second, so that the hint has them soon
     // after they are there.
     const uint32_t dwTables = 500;
@@ -444,8 +454,9 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
 {
     const CWorldContext *c = GetContext();
     // What the next update takes: a key's press or shortcut, a tap, a question to ask.
-    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped ||
-        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] || c->m_abButtonReleased[0])
+    if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bKeepAsked ||
+        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] ||
+        c->m_abButtonReleased[0])
         return WORLD_CHANGE_NOW;
     // A box open: it moves while it opens or closes; the screen under it stands.
     const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;
@@ -466,9 +477,9 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
     // The playable holes pulse on the person's turn, captured seeds glide to the store; the
     // deal, the computer's pause, the sowing and the end of the game change the board only at
     // the steps of their timer.
-    const int32_t nScreen = m_Flow.Screen();
-    if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
-        (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
+    const int32_t nPhase = m_Rules.Phase();
+    if (m_bBackgroundPending || nPhase == KALTO_PHASE_COLLECT ||
+        (nPhase == KALTO_PHASE_AWAIT_MOVE && m_Rules.IsPersonTurn()))
         return WORLD_CHANGE_NOW;
     return StepDelay(m_Rules.StepTimer(), m_Rules.StepRate(), m_fSpeedFactor);
 }
@@ -537,7 +548,7 @@ void CKaltoWorld::OpenPendingDialog()
         const int nButtons = pDialog ? pDialog->nButtons : 2;
         // A question about the game that has ended in the meantime is not asked.
         const bool bStale = pDialog && pDialog->bAboutGame &&
-                            (!m_Flow.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER);
+                            (!m_Rules.IsPlayPhase() || m_Rules.Phase() == KALTO_PHASE_GAME_OVER);
         if (!bStale && m_pMessageBox)
         {
             wcsncpy(m_szDialogFirst, request.szFirst, K_MAX_PATH - 1);

@@ -124,6 +124,8 @@ public:
     // (kalto --replay FILE); false when it holds no move to show.
     bool OpenRecord(const SKaltoRecord &rec);
     bool IsReplaying() const { return m_Replay.IsOpen(); }
+    // The board's line after Ctrl+S while it shows, else null.
+    const wchar_t *GetNotice() const { return m_fNoticeSeconds > 0.0f ? m_szNotice : nullptr; }
     const CKaltoReplay &Replay() const { return m_Replay; }
 
 protected:
@@ -161,6 +163,16 @@ protected:
     // records then going.
     void NoteGameRecord(const char *szEnding);
     void WriteGameRecord();
+    // A record's tags that any game has: the event, the day, the players, the place, the rules.
+    void RecordTags(SKaltoRecord &rec) const;
+    // Writes a record into games/ under a name of the time (*pstrName), the oldest records then
+    // going when more are kept than --keep-games allows; false, logged, when it is not written.
+    bool KeepRecord(const SKaltoRecord &rec, std::string *pstrName);
+    // Ctrl+S on the board: the game so far as a record (its result "*"), and a line on the
+    // board that says where it went, or that it could not be kept.
+    void KeepGameInProgress();
+    void UpdateNotice(float fSeconds);
+    void DrawNotice();
     // The game in progress and its moves, saved after every move and every take-back, redo or
     // hint, so that a program killed loses at most the move being sown; read back on a restore.
     void AwaitingMove() override { SaveProgress(); }
@@ -177,8 +189,10 @@ protected:
     void UsePlaceShadow(int nPlace);
     void UpdateReplay(float fFrameTime);
     void DrawReplay();
-    // The screen shown: the flow's, or the replay over it.
-    int32_t ShownScreen() const { return m_Replay.IsOpen() ? KALTO_SCREEN_REPLAY : m_Flow.Screen(); }
+    // The screen shown: the flow's, or the replay over it; each phase of the board counts as a
+    // screen of its own (the focus starts afresh at each, and a button that moves the game on
+    // ends the frame's buttons).
+    int32_t ShownScreen() const;
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();
@@ -250,6 +264,9 @@ protected:
     // The tables read or built since the last frame go to the hint.
     void TakeTables();
     uint32_t ScreenTimeToNextChange();
+    // The share of the expert's tables built, 0-100, in a game against the expert or with a
+    // hint; -1 while none are built or elsewhere.
+    int TablesBuilt() const;
     // The name entry's keys on spinner k of the entry (as the update passes over the spinner).
     void SpinnerKeys(int nChar);
     void DrawFocusRing();
@@ -326,6 +343,10 @@ protected:
     std::vector<uint8_t> m_aRecordMoves;
     const char *m_szRecordEnding = nullptr;
     uint8_t m_bRecordPending = 0;
+    uint8_t m_bKeepAsked = 0;                 // Ctrl+S, for the next update
+    float m_fNoticeSeconds = 0.0f;            // the board's line after Ctrl+S, while it shows
+    float m_fNoticeSize = 0.0f;
+    wchar_t m_szNotice[K_MAX_PATH] = {};
     // A stored file that is there but could not be read is never written over.
     uint8_t m_bKeepOptions = 0, m_bKeepHighScores = 0, m_bKeepSaveGame = 0;
     wchar_t m_szOptionsFile[K_MAX_PATH];

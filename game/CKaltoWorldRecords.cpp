@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/Log.h"
+#include "engine/text/CFontTTF.h"
 #include "game/CKaltoWorld.h"
+#include "game/KaltoCatalog.h"
 #include "game/KaltoPlaces.h"
 #include "game/KaltoRecord.h"
 #include "platform/Platform.h"
@@ -22,6 +25,15 @@
 namespace
 {
 const char *const LEVEL_NAMES[] = {"easy", "medium", "hard", "expert"};
+// The line after Ctrl+S: along the board's lower edge, a few seconds.
+const float NOTICE_SECONDS = 3.0f;
+// (centred a little to the right of the stop arrow)
+const float NOTICE_X = 30.0f;
+const float NOTICE_Y = 296.0f;
+const uint8_t NOTICE_FLAGS = 41;
+const uint32_t NOTICE_COLOR = 0xFFD8D800;
+const float NOTICE_SIZE = 13.0f;
+const float NOTICE_ROOM = 370.0f;
 
 // A record's file name: the time it was kept (YYYYMMDD-HHMMSS), then "-N" when that time was
 // taken already, then ".txt". Its order among the records, or -1 for a name of someone else's.
@@ -85,11 +97,19 @@ void CKaltoWorld::WriteGameRecord()
     if (!m_bRecordPending)
         return;
     m_bRecordPending = 0;
-    const long nKeep = PlatformGetOptions().nKeepGames;
-    const char *szEnding = m_szRecordEnding;
     SKaltoRecord rec;
     rec.start = m_RecordStart;
     rec.aMoves = m_aRecordMoves;
+    RecordTags(rec);
+    rec.SetTag("Result", std::to_string(m_Rules.Stores()[KALTO_STORE_ONE].nSeeds) + "-" +
+                             std::to_string(m_Rules.Stores()[KALTO_STORE_TWO].nSeeds));
+    rec.SetTag("Ending", m_szRecordEnding ? m_szRecordEnding : Ending(rec.start, rec.aMoves));
+    std::string strName;
+    KeepRecord(rec, &strName);
+}
+
+void CKaltoWorld::RecordTags(SKaltoRecord &rec) const
+{
     // A game from the deal needs no position: its first move says who began.
     rec.bDeal = rec.start.aScores[0] == 0 && rec.start.aScores[1] == 0 &&
                 std::all_of(rec.start.aSeeds, rec.start.aSeeds + KALTO_HOLES,
@@ -97,9 +117,8 @@ void CKaltoWorld::WriteGameRecord()
     const time_t now = time(nullptr);
     struct tm local = {};
     localtime_r(&now, &local);
-    char szDate[16], szStamp[32];
+    char szDate[16];
     strftime(szDate, sizeof(szDate), "%Y.%m.%d", &local);
-    strftime(szStamp, sizeof(szStamp), "%Y%m%d-%H%M%S", &local);
     const int nLevel = m_Flow.Difficulty();
     const int nPlace = m_Flow.Place();
     rec.SetTag("Event", "Kalto");
@@ -111,31 +130,43 @@ void CKaltoWorld::WriteGameRecord()
     rec.SetTag("Place", nPlace >= 0 && nPlace < KALTO_PLACE_COUNT ? g_aPlaces[nPlace].szName : "");
     const char *szRules = KaltoRulesName(rec.start.nRules);
     rec.SetTag("Rules", szRules ? szRules : "kalto");
-    rec.SetTag("Result", std::to_string(m_Rules.Stores()[KALTO_STORE_ONE].nSeeds) + "-" +
-                             std::to_string(m_Rules.Stores()[KALTO_STORE_TWO].nSeeds));
-    rec.SetTag("Ending", szEnding ? szEnding : Ending(rec.start, rec.aMoves));
+}
 
+bool CKaltoWorld::KeepRecord(const SKaltoRecord &rec, std::string *pstrName)
+{
     char szFolder[K_MAX_PATH * 4];
-    if (!PlatformToUtf8(m_szStoredFolder, szFolder, sizeof(szFolder)))
-        return;
+    std::string strWhy = "the folder of the stored files is not known";
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(szFolder) / "games";
+    fs::path folder;
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    std::string strName = std::string(szStamp) + ".txt";
-    for (int n = 2; fs::exists(folder / strName, ec) && n < 100; ++n)
-        strName = std::string(szStamp) + "-" + std::to_string(n) + ".txt";
-    const std::string strPath = (folder / strName).string();
-    const std::string strText = KaltoRecordText(rec);
-    std::string strWhy;
-    if (!PlatformWriteFile(strPath.c_str(), strText.data(), strText.size(), &strWhy))
+    bool bKept = m_szStoredFolder[0] && PlatformToUtf8(m_szStoredFolder, szFolder, sizeof(szFolder));
+    if (bKept)
+    {
+        folder = fs::path(szFolder) / "games";
+        fs::create_directories(folder, ec);
+        const time_t now = time(nullptr);
+        struct tm local = {};
+        localtime_r(&now, &local);
+        char szStamp[32];
+        strftime(szStamp, sizeof(szStamp), "%Y%m%d-%H%M%S", &local);
+        *pstrName = std::string(szStamp) + ".txt";
+        for (int n = 2; fs::exists(folder / *pstrName, ec) && n < 100; ++n)
+            *pstrName = std::string(szStamp) + "-" + std::to_string(n) + ".txt";
+        const std::string strText = KaltoRecordText(rec);
+        bKept = PlatformWriteFile((folder / *pstrName).string().c_str(), strText.data(), strText.size(), &strWhy);
+    }
+    if (!bKept)
     {
         LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld the game's record is not kept! (%hs)\n",
                    strWhy.c_str());
-        return;
+        return false;
     }
 
-    // The oldest records go first: their names sort by the time they were kept.
+    // The oldest records go first: their names sort by the time they were kept. With none to
+    // keep, only a record asked for is written, and it stays.
+    const long nKeep = PlatformGetOptions().nKeepGames;
+    if (nKeep <= 0)
+        return true;
     std::vector<std::pair<long long, std::string>> aRecords;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
@@ -147,6 +178,52 @@ void CKaltoWorld::WriteGameRecord()
     std::sort(aRecords.begin(), aRecords.end());
     for (size_t i = 0; i + (size_t)nKeep < aRecords.size(); ++i)
         fs::remove(folder / aRecords[i].second, ec);
+    return true;
+}
+
+void CKaltoWorld::KeepGameInProgress()
+{
+    m_bKeepAsked = 0;
+    const CKaltoHistory &history = m_Rules.History();
+    if (!m_Rules.IsPlayPhase() || m_Rules.Phase() == KALTO_PHASE_GAME_OVER || history.IsEmpty())
+        return;
+    // The moves played to their end: a move being sown is not yet part of the game.
+    SKaltoRecord rec;
+    rec.start = history.First();
+    const size_t nMoves = std::min(history.Played().size(), (size_t)history.Moves());
+    rec.aMoves.assign(history.Played().begin(), history.Played().begin() + (long)nMoves);
+    RecordTags(rec);
+    rec.SetTag("Result", "*");
+    std::string strName;
+    if (KeepRecord(rec, &strName))
+        swprintf(m_szNotice, K_MAX_PATH, KaltoText(KT_NOTICE_GAME_KEPT), PlatformFromUtf8(strName.c_str()).c_str());
+    else
+        swprintf(m_szNotice, K_MAX_PATH, L"%ls", KaltoText(KT_NOTICE_GAME_NOT_KEPT));
+    m_fNoticeSeconds = NOTICE_SECONDS;
+    // A long line (a long language) is drawn smaller, within its room beside the stop arrow.
+    m_fNoticeSize = NOTICE_SIZE;
+    if (m_pFont)
+    {
+        float afSize[3] = {0, 0, 0};
+        m_pFont->MeasureText(afSize, m_szNotice, NOTICE_SIZE, NOTICE_SIZE);
+        if (afSize[0] > NOTICE_ROOM)
+            m_fNoticeSize = NOTICE_SIZE * NOTICE_ROOM / afSize[0];
+    }
+}
+
+void CKaltoWorld::UpdateNotice(float fSeconds)
+{
+    // The line belongs to the board it was asked on.
+    if (!m_Rules.IsPlayPhase() || m_Replay.IsOpen())
+        m_fNoticeSeconds = 0.0f;
+    else if (m_fNoticeSeconds > 0.0f)
+        m_fNoticeSeconds -= fSeconds;
+}
+
+void CKaltoWorld::DrawNotice()
+{
+    if (m_fNoticeSeconds > 0.0f && m_Rules.IsPlayPhase() && !m_Replay.IsOpen())
+        Text(m_szNotice, NOTICE_X, NOTICE_Y, NOTICE_FLAGS, NOTICE_COLOR, m_fNoticeSize);
 }
 
 void CKaltoWorld::SaveProgress()
@@ -155,7 +232,7 @@ void CKaltoWorld::SaveProgress()
         return;
     const CKaltoHistory &history = m_Rules.History();
     // Only a board waiting for a move is saved from here: the move log then ends where it stands.
-    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
+    if (m_Rules.Phase() != KALTO_PHASE_AWAIT_MOVE || history.IsEmpty())
         return;
     uint8_t aGame[CKaltoRules::SAVEGAME_BYTES];
     m_Rules.EncodeGame(aGame, m_Look);

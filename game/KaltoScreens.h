@@ -92,6 +92,7 @@ enum
     KALTO_TEXT_NAME_CHAR,     // the argument is the name character
     KALTO_TEXT_NO_RECORD,     // why a game against the computer enters no record
     KALTO_TEXT_LEVEL,         // the level the computer played
+    KALTO_TEXT_TABLES,        // how far the expert's endgame tables are built
     KALTO_TEXT_REPLAY_MOVE    // the replay's move shown and the game's moves
 };
 
@@ -106,6 +107,7 @@ enum
     KALTO_SHOW_BEST_RECORD,   // the new record is the best of its table
     KALTO_SHOW_NO_RECORD,     // a game against the computer in which a move was taken back or a hint asked
     KALTO_SHOW_ONE_PLAYER,    // a game against the computer
+    KALTO_SHOW_TABLES,        // the expert's endgame tables being built
     KALTO_SHOW_REPLAYABLE,    // the game just ended has moves to look at again
     KALTO_SHOW_REPLAY_BACK,   // the replay shows a move (the start has none before it)
     KALTO_SHOW_REPLAY_ON      // the replay has a move after the one shown
@@ -171,7 +173,8 @@ enum
 {
     KALTO_ID_ARROW = 1,       // the end screen's arrow
     KALTO_ID_SPINNER = 2,     // + the name character
-    KALTO_ID_REPLAY = 6       // the end screen's button to look at the game again
+    KALTO_ID_REPLAY = 6,      // the end screen's button to look at the game again
+    KALTO_ID_REPLAY_ON = 2    // the replay's right arrow
 };
 
 extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];

@@ -53,6 +53,7 @@
     X(KT_END_NO_RECORD_TAKEN_BACK, "end.no_record_taken_back") \
     X(KT_END_NO_RECORD_HINT, "end.no_record_hint") \
     X(KT_END_LEVEL, "end.level") \
+    X(KT_BOARD_TABLES, "board.tables") \
     X(KT_SCORE_PLAYER_ONE, "score.player_one") \
     X(KT_SCORE_PLAYER_TWO, "score.player_two") \
     X(KT_SCORE_YOU, "score.you") \

@@ -155,7 +155,9 @@ void PostKey(const SScriptCommand &cmd, bool bPress)
     const uint32_t dwKey = (uint32_t)cmd.nValue;
     if (bPress)
     {
-        if (cmd.nY)
+        if (cmd.nY & 2)
+            PushMessage(hWnd, WM_KEYDOWN, VK_CONTROL, 1);
+        if (cmd.nY & 1)
             PushMessage(hWnd, WM_KEYDOWN, VK_SHIFT, 1);
         PushMessage(hWnd, WM_KEYDOWN, dwKey, 1);
         if (cmd.nX)
@@ -163,8 +165,10 @@ void PostKey(const SScriptCommand &cmd, bool bPress)
         return;
     }
     PushMessage(hWnd, WM_KEYUP, dwKey, 1 | KEY_WAS_DOWN | KEY_RELEASED);
-    if (cmd.nY)
+    if (cmd.nY & 1)
         PushMessage(hWnd, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+    if (cmd.nY & 2)
+        PushMessage(hWnd, WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
 }
 
 void CountFrame();

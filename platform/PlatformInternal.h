@@ -43,7 +43,8 @@ bool PlatformReadScript(const std::string &strPath, int nWidth, int nHeight, std
 
 // A key as a script names it ("return", "shift+tab", "a", "7"): its virtual key, the character
 // it types (0 none) and whether shift is held. False for a name that is no key.
-bool PlatformKeyFromName(const std::string &strName, uint32_t *pVirtualKey, wchar_t *pChar, bool *pShift);
+bool PlatformKeyFromName(const std::string &strName, uint32_t *pVirtualKey, wchar_t *pChar, bool *pShift,
+                         bool *pControl = nullptr);
 // The names the script knows, for the usage text.
 const char *PlatformKeyNames();
 

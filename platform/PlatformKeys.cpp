@@ -19,11 +19,25 @@ const SKeyName g_aKeys[] = {
 
 const char *PlatformKeyNames() { return "return, escape, space, tab, backspace, left, right, up, down, f11, a-z, 0-9"; }
 
-bool PlatformKeyFromName(const std::string &strName, uint32_t *pVirtualKey, wchar_t *pChar, bool *pShift)
+bool PlatformKeyFromName(const std::string &strName, uint32_t *pVirtualKey, wchar_t *pChar, bool *pShift,
+                         bool *pControl)
 {
-    const bool bShift = strName.compare(0, 6, "shift+") == 0;
-    const std::string strKey = bShift ? strName.substr(6) : strName;
+    // ctrl+ and shift+ in front, in either order: the keys held with it.
+    std::string strKey = strName;
+    bool bShift = false, bControl = false;
+    for (bool bMore = true; bMore;)
+    {
+        bMore = false;
+        if (!bShift && strKey.compare(0, 6, "shift+") == 0)
+            bShift = bMore = true;
+        else if (pControl && !bControl && strKey.compare(0, 5, "ctrl+") == 0)
+            bControl = bMore = true;
+        if (bMore)
+            strKey = strKey.substr(strKey.find('+') + 1);
+    }
     *pShift = bShift;
+    if (pControl)
+        *pControl = bControl;
     if (strKey.size() == 1 && ((strKey[0] >= 'a' && strKey[0] <= 'z') || (strKey[0] >= '0' && strKey[0] <= '9')))
     {
         const char c = strKey[0];

@@ -62,7 +62,8 @@ const char g_szUsage[] =
     "  answer N            the next system message box returns N (1 OK, 2 Cancel, 6 Yes, 7 No)\n"
     "  key NAME            press a key, one frame, release, one frame; NAME is return, escape,\n"
     "                      space, tab, backspace, left, right, up, down, f11, a-z or 0-9, with\n"
-    "                      shift+ in front for shift held (shift+tab)\n"
+    "                      shift+ or ctrl+ in front for shift or control held (shift+tab,\n"
+    "                      ctrl+s)\n"
     "When the script ends the run goes on until --frames is used up, or ends at once without it;\n"
     "a headless run without a script plays an empty one.\n"
     "Screenshots are written beside their file and renamed over it when complete (a link is\n"
@@ -254,13 +255,14 @@ bool PlatformParseScript(const std::string &strText, const char *szName, int nWi
         {
             uint32_t dwKey = 0;
             wchar_t chTyped = 0;
-            bool bShift = false;
-            if (aWords.size() != 2 || !PlatformKeyFromName(aWords[1], &dwKey, &chTyped, &bShift))
+            bool bShift = false, bControl = false;
+            if (aWords.size() != 2 || !PlatformKeyFromName(aWords[1], &dwKey, &chTyped, &bShift, &bControl))
                 return Fail("key takes one key name (" + std::string(PlatformKeyNames()) + "), not \"" +
                             Trim(strLine.substr(3)) + "\"");
             cmd.nValue = (long)dwKey;
             cmd.nX = (int)chTyped;
-            cmd.nY = bShift ? 1 : 0;
+            // The keys held with it: 1 shift, 2 control.
+            cmd.nY = (bShift ? 1 : 0) | (bControl ? 2 : 0);
             break;
         }
         case SCRIPT_CLOSE:

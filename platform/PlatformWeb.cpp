@@ -9,7 +9,7 @@
 //   (PlatformWebWaitForFrame); the page's leaving as the window's close, so the game is saved;
 //   the page's clock (performance.now, run faster at a test's pace); sound through WebAudio
 //   (the program's mixer from the first gesture on, silent without audio; the music shipped as
-//   Opus and decoded by the page); the open verb as a new tab; message boxes as the page's
+//   Opus beside the page and decoded by it); the open verb as a new tab; message boxes as the page's
 //   notice (the default answer). The JavaScript half lives in web/kalto-page.js.
 // Does not implement: other mouse buttons, a second finger, mouse capture outside the page, a
 //   window icon (the page's manifest has it), the wait cursor.
@@ -52,11 +52,12 @@ EM_JS(void, kalto_web_notice, (const char *szCaption, const char *szText, int bE
     Module.kaltoWeb.notice(UTF8ToString(szCaption), UTF8ToString(szText), bError != 0);
 });
 EM_JS(void, kalto_web_ended, (), { Module.kaltoWeb.ended(); });
-// Compressed sound (the music as Opus) decoded by the browser's audio, at the file's own rate up
-// to nMaxRate: sleeps until it is done, then gives its stereo frames' count (0: none) and rate.
-EM_JS(int, kalto_web_decode, (const char *szPath, int nMaxRate, int *pnRate), {
+// A compressed sound beside the page (the music as Opus) decoded by the browser's audio, at the
+// rate it was made at up to nMaxRate: sleeps until it is done, then gives its stereo frames'
+// count (0: none) and rate.
+EM_JS(int, kalto_web_decode, (const char *szName, int nMaxRate, int *pnRate), {
     return Asyncify.handleSleep(function(wakeUp) {
-        Module.kaltoWeb.decode(UTF8ToString(szPath), nMaxRate).then(function(rate) {
+        Module.kaltoWeb.decode(UTF8ToString(szName), nMaxRate).then(function(rate) {
             HEAP32[pnRate >> 2] = rate;
             wakeUp(rate ? Module.kaltoWeb.decodedFrames() : 0);
         });
@@ -326,8 +327,8 @@ bool PlatformWebWaitForFrame(uint32_t dwStillMs)
 
 // The mixing audio driver's WAV reader (SDL's on a desktop): RIFF files of PCM, 8 or 16 bits,
 // mono or stereo, as stereo 16-bit frames; a rate above nMaxRate is brought down to it.
-// The browser's data has the music as Opus beside where its WAV would be: that is decoded by the
-// page's audio.
+// The browser's build has the music as Opus, a file beside the page (the same name, .opus, in
+// place of a WAV its data lacks): that is decoded by the page's audio.
 bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t> *pFrames, int *pnRate)
 {
     char szNarrow[4096];
@@ -335,14 +336,13 @@ bool PlatformDecodeWav(const wchar_t *szPath, int nMaxRate, std::vector<int16_t>
         return false;
     if (!PlatformFileReadable(szNarrow))
     {
-        std::string strOpus = szNarrow;
-        if (strOpus.size() < 4 || strOpus.compare(strOpus.size() - 4, 4, ".wav") != 0)
+        std::string strName = szNarrow;
+        strName = strName.substr(strName.find_last_of('/') + 1);
+        if (strName.size() < 5 || strName.compare(strName.size() - 4, 4, ".wav") != 0)
             return false;
-        strOpus.replace(strOpus.size() - 4, 4, ".opus");
-        if (!PlatformFileReadable(strOpus.c_str()))
-            return false;
+        strName.replace(strName.size() - 4, 4, ".opus");
         int nRate = 0;
-        const int nFrames = kalto_web_decode(strOpus.c_str(), nMaxRate, &nRate);
+        const int nFrames = kalto_web_decode(strName.c_str(), nMaxRate, &nRate);
         if (nFrames <= 0 || nRate <= 0)
             return false;
         pFrames->resize((size_t)nFrames * 2);

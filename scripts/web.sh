@@ -5,8 +5,8 @@
 # libraries from Debian's sources once into a cache (KALTO_WEB_CACHE, default ~/.cache/kalto-web,
 # reused by every later run), the game's data in the native build (build/, or KALTO_NATIVE_BUILD)
 # and the game with emscripten (build-wasm/), then lays out build-web/: our index.html, kalto.js,
-# kalto.wasm, kalto.data (pack, sounds, icon), the expert's worker (kalto-search.js, .wasm), the
-# manifest, the icons and the service worker.
+# kalto.wasm, kalto.data (pack, sounds, icon), the music (AfricanFields.light.opus), the
+# expert's worker (kalto-search.js, .wasm), the manifest, the icons and the service worker.
 # Any static web server can serve that folder; --serve serves it on localhost (default port
 # 8030) and prints the address. --debug keeps emscripten's run-time checks and names.
 set -euo pipefail
@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
     --serve) serve=1; shift
       if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then port=$1; shift; fi ;;
     --debug) debug=ON; shift ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "usage: scripts/web.sh [--serve [PORT]] [--debug]" >&2; exit 2 ;;
   esac
 done
@@ -53,7 +53,7 @@ out=build-web
 rm -rf "$out"
 mkdir -p "$out/icons"
 cp build-wasm/bin/kalto.js build-wasm/bin/kalto.wasm build-wasm/bin/kalto.data "$out/"
-cp build-wasm/bin/kalto-search.js build-wasm/bin/kalto-search.wasm "$out/"
+cp build-wasm/bin/kalto-search.js build-wasm/bin/kalto-search.wasm build-wasm/web/AfricanFields.light.opus "$out/"
 cp web/index.html web/kalto-page.js web/manifest.webmanifest web/sw.js "$out/"
 icons=$native/tools/assetgen/icons
 cp "$icons/kalto.32.png" "$icons/kalto.256.png" "$out/icons/"
@@ -76,10 +76,10 @@ convert "$icons/kalto.256.png" -filter Lanczos -resize 512x512 "$out/icons/kalto
 
 # The download a player waits for: what a server sends gzipped.
 total=0
-for f in kalto.wasm kalto.js kalto.data kalto-search.wasm kalto-search.js; do
+for f in kalto.wasm kalto.js kalto.data AfricanFields.light.opus kalto-search.wasm kalto-search.js; do
   n=$(gzip -9 -c "$out/$f" | wc -c)
   total=$((total + n))
-  printf 'web.sh: %-17s %9d bytes, %9d gzipped\n' "$f" "$(stat -c %s "$out/$f")" "$n" >&2
+  printf 'web.sh: %-24s %9d bytes, %9d gzipped\n' "$f" "$(stat -c %s "$out/$f")" "$n" >&2
 done
 printf 'web.sh: wasm + js + data (the game and its expert) %.2f MB gzipped (at most 4 MB)\n' "$(echo "$total / 1048576" | bc -l)" >&2
 echo "web.sh: the game is in $out/; put that folder on any static web server." >&2

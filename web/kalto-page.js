@@ -247,9 +247,12 @@ var Module = (function () {
     return 1;
   }
 
-  // Compressed sounds (the music as Opus) decoded for the program's mixer, at the file's own
-  // rate. The decoding begins as soon as the data is there, while the program starts.
-  const decodes = new Map(); // path -> promise of an AudioBuffer or null
+  // Compressed sounds (the music as Opus, a file beside the page) decoded for the program's
+  // mixer, at the rate they were made at. The music is fetched and decoded from the page's start
+  // on, beside the program's own loading, which then seldom waits for it.
+  const MUSIC = 'AfricanFields.light.opus';
+  const MIX_RATE = 44100;
+  const decodes = new Map(); // name@rate -> promise of an AudioBuffer or null
   let decodedBuffer = null;
   function opusRate(bytes) {
     // The rate the music was made at, in its OpusHead (Opus itself is always 48 kHz).
@@ -259,37 +262,29 @@ var Module = (function () {
     }
     return 0;
   }
-  function startDecode(path, maxRate) {
-    const key = path + '@' + maxRate;
+  function startDecode(name, maxRate) {
+    const key = name + '@' + maxRate;
     let entry = decodes.get(key);
     if (entry) return entry;
     const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-    let bytes;
-    try {
-      bytes = Module.FS.readFile(path);
-    } catch (err) {
-      return Promise.resolve(null);
-    }
-    const rate = Math.min(maxRate, Math.max(8000, opusRate(bytes) || 48000));
-    try {
-      const context = new Offline(2, 1, rate);
-      entry = context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
-        .catch((err) => {
-          console.warn('Kalto: ' + path + ' could not be decoded (' + (err && err.message || err) + '): no music.');
-          return null;
-        });
-    } catch (err) {
-      entry = Promise.resolve(null); // no audio in this browser: the game goes on silent
-    }
+    entry = fetch(name)
+      .then((response) => {
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        return response.arrayBuffer();
+      })
+      .then((buffer) => {
+        if (!Offline) return null; // no audio in this browser: the game goes on silent
+        const rate = Math.min(maxRate, Math.max(8000, opusRate(new Uint8Array(buffer)) || 48000));
+        return new Offline(2, 1, rate).decodeAudioData(buffer);
+      })
+      .catch((err) => {
+        console.warn('Kalto: ' + name + ' could not be decoded (' + (err && err.message || err) + '): no music.');
+        return null;
+      });
     decodes.set(key, entry);
     return entry;
   }
-  const MIX_RATE = 44100;
-  function decodeAhead() {
-    try {
-      for (const name of Module.FS.readdir(DATA)) if (name.endsWith('.opus')) startDecode(DATA + '/' + name, MIX_RATE);
-    } catch (err) { /* nothing to decode */ }
-  }
+  if (location.protocol !== 'file:') startDecode(MUSIC, MIX_RATE);
 
   // ---- the expert's search, in a worker of its own (kalto-search.js) ----
   // The page has no threads: the hint's and the expert's searches run there while the page goes
@@ -441,9 +436,9 @@ var Module = (function () {
     searches: 0, // the expert's answers from its worker (or at once where it failed)
     searchMs: 0, // how long the last took in the worker
     // The decoded sound's rate, 0 when it could not be decoded; its frames then wait for takeDecoded.
-    decode(path, maxRate) {
-      return startDecode(path, maxRate).then((buffer) => {
-        decodes.delete(path + '@' + maxRate);
+    decode(name, maxRate) {
+      return startDecode(name, maxRate).then((buffer) => {
+        decodes.delete(name + '@' + maxRate);
         decodedBuffer = buffer;
         return buffer ? buffer.sampleRate : 0;
       });
@@ -495,9 +490,6 @@ var Module = (function () {
       });
       fitCanvas();
     }],
-    monitorRunDependencies(left) {
-      if (left === 0) decodeAhead();
-    },
     print(text) { console.log(text); },
     printErr(text) {
       // The log's lines go to the error stream too; they are no errors of the page.

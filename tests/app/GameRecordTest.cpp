@@ -159,3 +159,27 @@ TEST(GameRecord, AReplayFromTheCommandLineShowsTheRecordAndKeepsTheStoredFiles)
     RemoveTree(strOut);
     RemoveTree(strDir);
 }
+
+TEST(GameRecord, AGameKeptByCtrlSIsReviewedAsGoingOnEvenWithNoneKept)
+{
+    const std::string strDir = MakeBuildCopy("kalto-record-going-");
+    ASSERT_FALSE(strDir.empty());
+    const std::string strOut = MakeTempDir("kalto-record-going-out-");
+    ASSERT_TRUE(WriteWholeFile(strDir + "/script.txt", std::string("wait 3\nkey return\nkey return\nkey return\n"
+                                                                   "wait 40\nkey 1\nwait 200\nkey 2\nwait 200\n"
+                                                                   "key ctrl+s\nwait 5\nclose\n")));
+    SProgramRun run = RunProgram({"./kalto", "--headless", "--script", "script.txt", "--keep-games", "0"},
+                                 {"EGL_PLATFORM=surfaceless"}, strDir, strOut);
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    const std::vector<std::string> aNames = Records(strDir + "/Data/games");
+    ASSERT_EQ(1u, aNames.size()) << "asked for, it is kept";
+    const std::string strPath = strDir + "/Data/games/" + aNames[0];
+    const std::string strRecord = ReadWholeFile(strPath);
+    EXPECT_NE(std::string::npos, strRecord.find("[Result \"*\"]\n")) << strRecord;
+    EXPECT_EQ(std::string::npos, strRecord.find("[Ending ")) << strRecord;
+    SProgramRun review = RunProgram({KALTO_SIM, "review", strPath, "--depth", "2", "--no-tables"}, {}, "", strOut);
+    ASSERT_EQ(0, review.nStatus) << review.strErr;
+    EXPECT_NE(std::string::npos, review.strOut.find(" going on")) << review.strOut;
+    RemoveTree(strOut);
+    RemoveTree(strDir);
+}

@@ -143,6 +143,8 @@ KRESULT CGameFixture::StartWorld(const std::string &strGameText, bool bMusic)
         m_pWorld->InstallDriver(0x00010000, SDriver{AudioEngineOSDescribe, CreateMusicEngine, DestroyMusicEngine});
     m_bLoaded = true;
     KRESULT r = m_pWorld->Load(m_hWnd, (uint32_t)m_nHeight, (uint32_t)m_nWidth, 32, 1, 4, 0, 0x03010020);
+    if (!KFailed(r) && m_fnAfterLoad)
+        m_fnAfterLoad();
     if (!KFailed(r))
         m_pWorld->Update();
     // The sounds of the game from here on; the music started at the load is not among them.
@@ -254,7 +256,7 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
     int nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
-        const int32_t nScreen = Flow().Screen();
+        const int32_t nScreen = ShownScreen(Rules(), Flow());
         if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
             return true;
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
@@ -273,7 +275,7 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
                 Answer(0);
             continue;
         }
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
+        if (nScreen == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
             // The last few seeds can circle for ever without a capture: a player then ends the
             // game with the end-game button.
@@ -335,14 +337,14 @@ bool CGameFixture::KeyMove(int nMove)
         Key(VK_RETURN);
     }
     // A key that did not play leaves the person to move.
-    return !(Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
+    return !(Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn());
 }
 
 void CGameFixture::RestartWithAGameToRestore()
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     Frames(1);

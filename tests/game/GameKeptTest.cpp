@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/KaltoBoard.h"
+#include "game/KaltoRecord.h"
 #include "platform/Platform.h"
 #include "tests/game/GameFixture.h"
 
@@ -42,7 +43,7 @@ class GameKept : public CGameFixture
 protected:
     bool PersonToMove() const
     {
-        return m_pWorld->Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
+        return m_pWorld->Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
                m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
     }
     void Move()
@@ -88,7 +89,7 @@ protected:
         case SOWING:
             TapMove();
             Frames(3);
-            ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+            ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
             break;
         case CAPTURE:
             for (int i = 0; i < 200 && Rules().Position().aScores[0] + Rules().Position().aScores[1] == 0; ++i)
@@ -143,7 +144,7 @@ TEST_F(GameKept, AKilledProgramOffersTheGameAfterItsLastMove)
         ASSERT_NO_FATAL_FAILURE(Move());
         ASSERT_NO_FATAL_FAILURE(Reach(m.eMoment));
         SStood stood = Stood();
-        if (Flow().Screen() == KALTO_SCREEN_SOWING)
+        if (Rules().Phase() == KALTO_PHASE_SOWING)
         {
             // Killed, the move being sown is lost; closed, it is sown to its end after the restore.
             stood.pos = Rules().History().Last().pos;
@@ -202,6 +203,62 @@ TEST_F(GameKept, AMoveLogOfAnotherBoardIsPassedOver)
              i = strLogged.find("does not belong to the saved game", i + 1))
             ++nLines;
         EXPECT_EQ(1u, nLines) << strLogged;
+        StopWorld();
+    }
+}
+
+// Ctrl+S keeps the game so far as a record of games/ whose result is "*", and the board says
+// where it went; a games/ that cannot be made says that it was not kept.
+TEST_F(GameKept, CtrlSKeepsTheGameSoFarAsARecordAndSaysSo)
+{
+    struct SCase
+    {
+        const char *szName;
+        bool bBlocked; // a file named games stands where the folder would be
+    };
+    for (const SCase &c : {SCase{"kept", false}, SCase{"games/ cannot be made", true}})
+    {
+        SCOPED_TRACE(c.szName);
+        // Each case from the menu, with no game to restore.
+        for (const char *sz : {"games", "Kalto.savegame", "Kalto.moves"})
+            std::filesystem::remove_all(m_dir / sz);
+        if (c.bBlocked)
+            WriteBytes(m_dir / "games", "mine");
+        ASSERT_EQ(K_OK, StartWorld());
+        StartGame(false, 0, 0);
+        ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NO_FATAL_FAILURE(Move());
+        EXPECT_EQ(nullptr, m_pWorld->GetNotice());
+        KeyMessage(WM_KEYDOWN, VK_CONTROL, 1);
+        Key('S');
+        KeyMessage(WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
+        ASSERT_NE(nullptr, m_pWorld->GetNotice());
+        const std::wstring strNotice = m_pWorld->GetNotice();
+        if (c.bBlocked)
+        {
+            EXPECT_EQ(L"The game could not be kept.", strNotice);
+            EXPECT_EQ("mine", ReadBytes(m_dir / "games"));
+            EXPECT_NE(std::string::npos, ReadLog().find("the game's record is not kept!"));
+        }
+        else
+        {
+            std::vector<std::filesystem::path> aRecords;
+            for (const auto &e : std::filesystem::directory_iterator(m_dir / "games"))
+                aRecords.push_back(e.path());
+            ASSERT_EQ(1u, aRecords.size());
+            EXPECT_EQ(L"Game kept: " + aRecords[0].filename().wstring(), strNotice);
+            SKaltoRecord rec;
+            std::string strWhy;
+            SKaltoPosition end;
+            ASSERT_TRUE(KaltoParseRecord(ReadBytes(aRecords[0]), &rec, &strWhy, &end)) << strWhy;
+            EXPECT_EQ("*", rec.Tag("Result"));
+            EXPECT_EQ("", rec.Tag("Ending")) << "a game still going has no ending";
+            EXPECT_EQ(Rules().History().Played(), rec.aMoves);
+            EXPECT_TRUE(KaltoSamePosition(Rules().Position(), end));
+        }
+        // The line goes after a few seconds, and with the board.
+        ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetNotice() == nullptr; }, 400));
         StopWorld();
     }
 }

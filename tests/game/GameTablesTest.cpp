@@ -54,10 +54,10 @@ protected:
     int ExpertsTables()
     {
         Tap(130, 280);   // a place
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         EXPECT_TRUE(TapMove());
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }, 4000));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }, 4000));
         return m_pWorld->Hint().TablesSeeds();
     }
     // A new start, with no game to restore.
@@ -124,8 +124,9 @@ TEST_F(GameTables, ChoosingTheExpertBuildsTablesOnceAndTheExpertUsesThem)
     EXPECT_EQ(1u, CountOf(ReadLog(), "checksum does not match")) << ReadLog();
 }
 
-// Quitting while the game's own tables (16 seeds, many seconds) are built stops the build (the
-// log says so, not that it was built) and leaves neither a tables file nor a temporary one.
+// While the game's own tables (16 seeds, many seconds) are built the game plays on, the board
+// telling the progress; quitting then stops the build (the log says so, not that it was built)
+// and leaves neither a tables file nor a temporary one.
 TEST_F(GameTables, QuittingDuringTheBuildLeavesNoFile)
 {
     m_nTablesToBuild = 16;
@@ -135,6 +136,18 @@ TEST_F(GameTables, QuittingDuringTheBuildLeavesNoFile)
     EXPECT_TRUE(m_pWorld->TableKeeper(KALTO_RULES_KALTO).IsBusy());
     // The loop is woken while the build runs, though the place screen stands still.
     EXPECT_LE(m_pWorld->TimeToNextChange(), 500u);
+    // The game goes on meanwhile; the board says, small, how far the build is.
+    Tap(130, 280);
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
+    const SKaltoScreen &board = g_aKaltoScreens[KALTO_LAYOUT_BOARD];
+    const SKaltoScreenItem *pLine = nullptr;
+    for (int i = 0; i < board.nItems; ++i)
+        if (board.pItems[i].byText == KALTO_TEXT_TABLES)
+            pLine = &board.pItems[i];
+    ASSERT_NE(nullptr, pLine);
+    EXPECT_TRUE(m_pWorld->IsShown(*pLine));
+    EXPECT_EQ(0u, std::wstring(m_pWorld->ItemText(*pLine)).rfind(L"endgame tables: ", 0)) << m_pWorld->ItemText(*pLine);
+    Shot("tables-line");
     StopWorld();
     EXPECT_EQ(std::vector<std::string>(), Leftovers());
     EXPECT_EQ(1u, CountOf(ReadLog(), "endgame tables of 16 seeds stopped with the game")) << ReadLog();

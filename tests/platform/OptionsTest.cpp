@@ -101,7 +101,7 @@ TEST(CommandLine, ScriptErrorsNameFileAndLine)
         {"key\n", ":1:", "key takes one key name"},
         {"key enter x\n", ":1:", "not \"enter x\""},
         {"key A\n", ":1:", "not \"A\""}, // names are lower case; shift+a is the capital
-        {"key ctrl+c\n", ":1:", "not \"ctrl+c\""},
+        {"key alt+c\n", ":1:", "not \"alt+c\""}, // of the keys held, only shift+ and ctrl+
         {"key f12\n", ":1:", "not \"f12\""},
     };
     for (const SCase &c : aCases)
