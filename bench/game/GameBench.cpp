@@ -4,8 +4,9 @@
 // screens of fill, the draws and the GL calls of the engine's frame. Then the resident memory
 // (its size at that moment, not a peak) after the first 500 and after 5000 frames of the main
 // menu, and the start-up from the program's start to its first presented frame against its
-// floor: EGL set-up, the decodes and uploads
-// start-up does and the same first frame through the replay, done by plain code. Memory and
+// floor: EGL set-up, the decodes and uploads of the pictures the first frame draws and that
+// frame through the replay, done by plain code (the time the engine spends after that frame is
+// shown, on the rest, is printed beside). Memory and
 // start-up run in fresh processes of their own (start-up and floor five times in turns, the
 // medians count). The frame that opens the end-of-game question against a normal frame of the
 // board, five fresh processes, the medians: the first opening of a run and a later one, with
@@ -216,8 +217,8 @@ bool Measure(const char *szName, CBenchWorld &w)
     return bSame;
 }
 
-// What the start-up floor needs from the program's own start-up: its textures (by pack name; the
-// font atlas by its size) and its first frame.
+// What the start-up floor needs from the program's own start-up: the textures its first frame
+// draws (by pack name; the font atlas by its size) and that frame.
 struct STextureNote
 {
     uint32_t dwGLName, dwCreationFlags, dwTextureFlags;
@@ -232,6 +233,11 @@ std::string FloorInput(CBenchWorld &w, const SFrameRecord &first)
     for (void *p = list.GetFirst(); p; p = list.GetNext())
     {
         const C3DTextureGLES *t = static_cast<const C3DTextureGLES *>(p);
+        // Only what the first frame draws.
+        if (!t->m_dwGLName || std::none_of(first.aRuns.begin(), first.aRuns.end(), [&](const SReplayRun &r) {
+                return r.state.dwTexture == t->m_dwGLName;
+            }))
+            continue;
         STextureNote n = {};
         n.dwGLName = t->m_dwGLName;
         n.dwCreationFlags = t->m_dwCreationFlags;
