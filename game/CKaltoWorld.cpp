@@ -379,8 +379,11 @@ KRESULT CKaltoWorld::Update()
     const bool bLeft = ShownScreen() != nScreen;
     m_Focus.EndFrame(bLeft);
     // Enter on a game's result goes on, as it always has: the replay's button is a Tab away.
+    // Enter on the replay sows the next move.
     if (!bFocusReady && m_Focus.IsReady() && ScreenLayout() == KALTO_LAYOUT_RESULT)
         m_Focus.Set(KALTO_ID_ARROW);
+    else if (!bFocusReady && m_Focus.IsReady() && ScreenLayout() == KALTO_LAYOUT_REPLAY)
+        m_Focus.Set(KALTO_ID_REPLAY_ON);
     if (bFocusReady || bLeft)
         m_bKeyActivate = 0;
     m_byKeyShortcut = KALTO_KEY_NONE;

@@ -310,7 +310,8 @@ TEST_F(GameFramePictures, TheReplayDrawsEachMoveWhereTheRecordsBoardsChange)
     for (int k = 1; k <= replay.Moves(); ++k)
     {
         SCOPED_TRACE("move " + std::to_string(k));
-        Key(VK_RIGHT);
+        // By the arrow: a key would show the focus ring, which moves when the arrow goes.
+        Tap(Taps::REPLAY_ON[0], Taps::REPLAY_ON[1]);
         ASSERT_TRUE(RunUntil([&] { return !replay.IsSowing() && !replay.IsGliding(); }));
         Frames(1);
         const std::vector<uint8_t> after = LastFrame();
