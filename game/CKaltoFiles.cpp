@@ -191,12 +191,19 @@ bool Has(const SGameRecord &rec, size_t nAt, size_t nSize)
     return rec.nBytes >= nAt + nSize;
 }
 
-void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoFlow &flow, float fHighlightAngle, SGameRecord &rec)
+// The screen as the file keeps it: on the board, the phase of the game there.
+int32_t StoredScreen(const CKaltoFlow &flow, int32_t nPhase)
+{
+    return flow.IsOnBoard() ? nPhase : flow.Screen();
+}
+
+void DecodeGame(const uint8_t *pData, size_t nBytes, const CKaltoFlow &flow, int32_t nPhase, float fHighlightAngle,
+                SGameRecord &rec)
 {
     rec.nBytes = nBytes;
     rec.dwVersion = Has(rec, 0, 4) ? GetU32(pData) : 0;
     rec.bNoGameInProgress = Has(rec, AT_NO_GAME, 1) ? pData[AT_NO_GAME] : flow.NoGameInProgress();
-    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : flow.Screen();
+    rec.nScreen = Has(rec, AT_SCREEN, 4) ? (int32_t)GetU32(pData + AT_SCREEN) : StoredScreen(flow, nPhase);
     rec.bOnePlayer = Has(rec, AT_ONE_PLAYER, 1) ? pData[AT_ONE_PLAYER] : flow.OnePlayer();
     rec.nDifficulty = Has(rec, AT_DIFFICULTY, 4) ? (int32_t)GetU32(pData + AT_DIFFICULTY) : flow.Difficulty();
     rec.nPlace = Has(rec, AT_PLACE, 4) ? (int32_t)GetU32(pData + AT_PLACE) : flow.Place();
@@ -255,11 +262,12 @@ bool ValidateGame(SGameRecord &rec)
     return CKaltoRules::ValidateStoredBoard(rec.board);
 }
 
-bool ReadGameRecord(const uint8_t *pData, size_t nSize, const CKaltoFlow &flow, float fHighlightAngle,
-                    SGameRecord &rec)
+bool ReadGameRecord(const uint8_t *pData, size_t nSize, const CKaltoFlow &flow, int32_t nPhase,
+                    float fHighlightAngle, SGameRecord &rec)
 {
     // Only the record's own bytes count: anything after them is not looked at.
-    DecodeGame(pData, nSize < (size_t)SAVEGAME_RULES_SIZE ? nSize : (size_t)SAVEGAME_RULES_SIZE, flow, fHighlightAngle, rec);
+    const size_t nRecord = nSize < (size_t)SAVEGAME_RULES_SIZE ? nSize : (size_t)SAVEGAME_RULES_SIZE;
+    DecodeGame(pData, nRecord, flow, nPhase, fHighlightAngle, rec);
     return nSize >= 4;
 }
 
@@ -268,7 +276,7 @@ bool ReadGameRecord(const uint8_t *pData, size_t nSize, const CKaltoFlow &flow, 
 bool IsResumable(SGameRecord &rec)
 {
     return Has(rec, AT_SCREEN, 4) && rec.dwVersion == SAVEGAME_VERSION && rec.bNoGameInProgress == 0 &&
-           rec.nScreen >= KALTO_SCREEN_DEAL && rec.nScreen <= KALTO_SCREEN_COLLECT && ValidateGame(rec);
+           rec.nScreen >= KALTO_PHASE_DEAL && rec.nScreen <= KALTO_PHASE_COLLECT && ValidateGame(rec);
 }
 } // namespace
 
@@ -443,7 +451,7 @@ bool CKaltoRules::SaveExpertScores(const wchar_t *szPath, std::string *pstrWhy) 
 bool CKaltoRules::IsResumableGame(const uint8_t *pData, size_t nSize) const
 {
     SGameRecord rec;
-    return ReadGameRecord(pData, nSize, *m_pFlow, 0.0f, rec) && IsResumable(rec);
+    return ReadGameRecord(pData, nSize, *m_pFlow, m_nPhase, 0.0f, rec) && IsResumable(rec);
 }
 
 bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead, std::string *pstrWhy) const
@@ -459,7 +467,7 @@ bool CKaltoRules::HasResumableGame(const wchar_t *szPath, EKaltoFileRead *pRead,
 bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook &look)
 {
     SGameRecord rec;
-    if (!ReadGameRecord(pData, nSize, *m_pFlow, look.fHighlightAngle, rec))
+    if (!ReadGameRecord(pData, nSize, *m_pFlow, m_nPhase, look.fHighlightAngle, rec))
         return false;
     if (rec.dwVersion != SAVEGAME_VERSION)
         return true;
@@ -467,8 +475,10 @@ bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook 
     if (!IsResumable(rec))
         return false;
 
-    m_pFlow->Restore(rec.bNoGameInProgress, rec.nScreen, rec.bOnePlayer, rec.nDifficulty, rec.nPlace);
+    // The screen's place holds the phase of the game on the board.
+    m_pFlow->Restore(rec.bNoGameInProgress, KALTO_SCREEN_BOARD, rec.bOnePlayer, rec.nDifficulty, rec.nPlace);
     NewGame();
+    m_nPhase = rec.nScreen;
     m_nRules = rec.nRules;
     if (Has(rec, AT_SOW_OFFSET, 1)) m_nSowOffset = rec.board.nSowOffset;
     if (Has(rec, AT_STEP_TIMER, 4)) m_fStepTimer = rec.fStepTimer;
@@ -494,7 +504,7 @@ bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook 
         if (Has(rec, at + 4, 4)) look.afHoleAngle[i] = rec.afAngle[i];
     }
     // Repetitions are counted afresh; a move still being sown starts the count when it ends.
-    if (m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE)
+    if (m_nPhase == KALTO_PHASE_AWAIT_MOVE)
         m_History.Start(Position(), m_bRemainingAsked != 0);
     return true;
 }
@@ -511,7 +521,7 @@ void CKaltoRules::EncodeGame(uint8_t aData[SAVEGAME_BYTES], const SKaltoBoardLoo
 {
     PutU32(aData, SAVEGAME_VERSION);
     aData[AT_NO_GAME] = m_pFlow->NoGameInProgress();
-    PutU32(aData + AT_SCREEN, (uint32_t)m_pFlow->Screen());
+    PutU32(aData + AT_SCREEN, (uint32_t)StoredScreen(*m_pFlow, m_nPhase));
     aData[AT_ONE_PLAYER] = m_pFlow->OnePlayer();
     PutU32(aData + AT_DIFFICULTY, (uint32_t)m_pFlow->Difficulty());
     PutU32(aData + AT_PLACE, (uint32_t)m_pFlow->Place());

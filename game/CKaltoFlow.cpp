@@ -33,7 +33,7 @@ void CKaltoFlow::ChooseLevel(int32_t nLevel)
 void CKaltoFlow::ChoosePlace(int32_t nPlace)
 {
     m_bNoGameInProgress = 0;
-    m_nScreen = KALTO_SCREEN_DEAL;
+    m_nScreen = KALTO_SCREEN_BOARD;
     m_nPlace = nPlace;
 }
 
@@ -46,13 +46,7 @@ void CKaltoFlow::Back()
 
 void CKaltoFlow::LeaveEndScreen(bool bRecord) { m_nScreen = bRecord ? KALTO_SCREEN_HIGH_SCORE : KALTO_SCREEN_MENU; }
 
-void CKaltoFlow::EnterPhase(int32_t nPhase) { m_nScreen = nPhase; }
-
-void CKaltoFlow::EndGame()
-{
-    m_bNoGameInProgress = 1;
-    m_nScreen = KALTO_SCREEN_GAME_OVER;
-}
+void CKaltoFlow::EndGame() { m_bNoGameInProgress = 1; }
 
 void CKaltoFlow::LeaveGameOver(bool bScored) { m_nScreen = bScored ? KALTO_SCREEN_END : KALTO_SCREEN_MENU; }
 

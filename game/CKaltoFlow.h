@@ -1,7 +1,8 @@
-// The screen machine of the game: the screen shown (the menus, the play phases of a game, the
-// end screen), the mode, level and place of the game, whether one is in progress, and every
-// move between screens. The screens ask it for their moves, the rules for the play phases'
-// and the saved game keeps it beside the board; nothing else writes it.
+// The screen machine of the game: the screen shown (the menus, the board of a game, the end
+// screen), the mode, level and place of the game, whether one is in progress, and every move
+// between screens. The screens ask it for their moves, the rules for the end of a game (the
+// play phases on the board are the rules' own), and the saved game keeps it beside the board;
+// nothing else writes it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class CKaltoFlow
 public:
     CKaltoFlow();
 
-    bool IsPlayPhase() const { return m_nScreen >= KALTO_SCREEN_DEAL && m_nScreen <= KALTO_SCREEN_GAME_OVER; }
+    bool IsOnBoard() const { return m_nScreen == KALTO_SCREEN_BOARD; }
 
     // The menus.
     void ChooseOnePlayer();         // main menu to the levels
@@ -21,7 +22,7 @@ public:
     void ShowHighScores();
     void ShowRules();
     void ChooseLevel(int32_t nLevel);   // to the places; the game begins with the place
-    // To the deal of a game on the place; the caller then deals the new board.
+    // To the board of a game on the place; the caller then deals the new board.
     void ChoosePlace(int32_t nPlace);
     void ChooseTab(int32_t nLevel);     // the high-score table shown (and the next game's level)
     // The return arrow of a menu screen: back to the main menu, the places to the levels in a
@@ -31,9 +32,8 @@ public:
     void LeaveEndScreen(bool bRecord);
     void ShowMenu();
 
-    // The play phases (the rules move through them).
-    void EnterPhase(int32_t nPhase);
-    // The game has ended: the game-over phase, nothing in progress any more.
+    // The game has ended: nothing in progress any more (the board shows it until the rules
+    // leave it).
     void EndGame();
     // After the game-over wait: the end screen when anyone scored, else the main menu.
     void LeaveGameOver(bool bScored);
@@ -41,7 +41,7 @@ public:
     // The place the world draws at its start, shown until a game chooses one.
     void SetStartPlace(int32_t nPlace) { m_nPlace = nPlace; }
 
-    // A saved game's state, in the file's order.
+    // A saved game's state, in the file's order (a game's on the board screen).
     void Restore(uint8_t bNoGameInProgress, int32_t nScreen, uint8_t bOnePlayer, int32_t nDifficulty,
                  int32_t nPlace);
 

@@ -20,6 +20,7 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_nSelectedHole = KALTO_NO_HOLE;
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
+    m_nPhase = KALTO_PHASE_NONE;
     m_bRemainingAsked = 0;
     m_bNoRecord = 0;
     m_bRepetitionEnd = 0;
@@ -97,6 +98,7 @@ void CKaltoRules::NewGame()
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
     m_nNewRecord = KALTO_NO_RECORD;
+    m_nPhase = KALTO_PHASE_DEAL;
     m_pHost->RequestBackground(m_pFlow->Place());
     m_pHost->SetBoardLook(m_pFlow->Place(), afHoleAngles, afStoreAngles);
 }
@@ -159,7 +161,7 @@ bool CKaltoRules::EvaluateBoard()
                 m_aHoles[i].bTaken = 1;
                 PlayRandomSound(KALTO_SOUND_TAKE);
             }
-        m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
+        m_nPhase = KALTO_PHASE_COLLECT;
         // EndTurn inverts this, so the collect step credits the player the rules give the seeds
         // to: ours the player whose side is empty, abapa the one whose side holds them.
         m_bTurnPlayerOne = KaltoStarveCredit(aSeeds, nOutcome, m_nRules, true) > 0 ? 0 : 1;
@@ -187,7 +189,7 @@ void CKaltoRules::EndTurn()
     {
         m_bTurnPlayerOne = !m_bTurnPlayerOne;
         // A starvation is collected first and ends the game.
-        if (m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE)
+        if (m_nPhase == KALTO_PHASE_AWAIT_MOVE)
             RecordPosition();
     }
 }
@@ -231,8 +233,9 @@ void CKaltoRules::RecordPosition()
 void CKaltoRules::FinishGame()
 {
     // A question still waiting may be answered after the game has ended.
-    if (!m_pFlow->IsPlayPhase() || m_pFlow->Screen() == KALTO_SCREEN_GAME_OVER)
+    if (!IsPlayPhase() || m_nPhase == KALTO_PHASE_GAME_OVER)
         return;
+    m_nPhase = KALTO_PHASE_GAME_OVER;
     m_pFlow->EndGame();
     m_nSelectedHole = KALTO_NO_HOLE;
     if (m_pFlow->OnePlayer() && !m_bNoRecord &&
@@ -278,18 +281,18 @@ void CKaltoRules::SetPosition(const SKaltoPosition &pos, bool bRemainingAsked)
     m_nSowOffset = 0;
     m_fStepTimer = 0.0f;
     m_bMoveReady = 0;
-    m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+    m_nPhase = KALTO_PHASE_AWAIT_MOVE;
 }
 
 bool CKaltoRules::CanTakeBack() const
 {
-    int nScreen = m_pFlow->Screen();
-    if (nScreen < KALTO_SCREEN_AWAIT_MOVE || nScreen > KALTO_SCREEN_COLLECT)
+    int nPhase = m_nPhase;
+    if (nPhase < KALTO_PHASE_AWAIT_MOVE || nPhase > KALTO_PHASE_COLLECT)
         return false;
     // A move being sown has not entered the history yet: it is the one taken back. Against the
     // computer there must be a position with the person to move to go back to, or the computer's
     // first move would be finished for nothing.
-    const int nFirst = nScreen == KALTO_SCREEN_AWAIT_MOVE ? 1 : 0;
+    const int nFirst = nPhase == KALTO_PHASE_AWAIT_MOVE ? 1 : 0;
     for (int n = nFirst; !m_History.IsEmpty() && n <= m_History.Moves(); ++n)
         if (!m_pFlow->OnePlayer() || m_History.Back(n).pos.bTurnPlayerOne)
             return true;
@@ -302,7 +305,7 @@ bool CKaltoRules::TakeBack()
         return false;
     // A move being sown or collected is left unfinished (finished, it might end the game): it
     // has not entered the history, whose last position is the one before it.
-    const bool bInMove = m_pFlow->Screen() == KALTO_SCREEN_SOWING || m_pFlow->Screen() == KALTO_SCREEN_COLLECT;
+    const bool bInMove = m_nPhase == KALTO_PHASE_SOWING || m_nPhase == KALTO_PHASE_COLLECT;
     // Against the computer, back to a position with the person to move.
     int nBack = bInMove ? 0 : 1;
     if (m_pFlow->OnePlayer())
@@ -325,10 +328,10 @@ bool CKaltoRules::TakeBack()
 
 bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<uint8_t> &aMoves, uint8_t bNoRecord)
 {
-    const int nScreen = m_pFlow->Screen();
-    const bool bSowing = nScreen == KALTO_SCREEN_SOWING || nScreen == KALTO_SCREEN_COLLECT;
+    const int nPhase = m_nPhase;
+    const bool bSowing = nPhase == KALTO_PHASE_SOWING || nPhase == KALTO_PHASE_COLLECT;
     m_bResumePending = 0;
-    if (bSowing ? !m_History.IsEmpty() : (nScreen != KALTO_SCREEN_AWAIT_MOVE || m_History.IsEmpty()))
+    if (bSowing ? !m_History.IsEmpty() : (nPhase != KALTO_PHASE_AWAIT_MOVE || m_History.IsEmpty()))
         return false;
     CKaltoHistory replay;
     SKaltoPosition from = start;
@@ -358,7 +361,7 @@ bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<u
 
 bool CKaltoRules::CanRedo() const
 {
-    return m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
+    return m_nPhase == KALTO_PHASE_AWAIT_MOVE && IsPersonTurn() && m_History.CanRedo();
 }
 
 bool CKaltoRules::Redo()
@@ -375,17 +378,17 @@ bool CKaltoRules::Redo()
 
 float CKaltoRules::StepRate() const
 {
-    switch (m_pFlow->Screen())
+    switch (m_nPhase)
     {
-    case KALTO_SCREEN_DEAL:
+    case KALTO_PHASE_DEAL:
         return RATE_DEAL;
-    case KALTO_SCREEN_AWAIT_MOVE:
+    case KALTO_PHASE_AWAIT_MOVE:
         return IsPersonTurn() ? 0.0f : RATE_THINK;
-    case KALTO_SCREEN_SOWING:
+    case KALTO_PHASE_SOWING:
         return RATE_SOW;
-    case KALTO_SCREEN_COLLECT:
+    case KALTO_PHASE_COLLECT:
         return RATE_COLLECT;
-    case KALTO_SCREEN_GAME_OVER:
+    case KALTO_PHASE_GAME_OVER:
         return RATE_GAME_OVER;
     default:
         return 0.0f;
@@ -407,21 +410,21 @@ void CKaltoRules::UpdatePhase(float fFrameTime)
 
 void CKaltoRules::StepPhase()
 {
-    switch (m_pFlow->Screen())
+    switch (m_nPhase)
     {
-    case KALTO_SCREEN_DEAL:
+    case KALTO_PHASE_DEAL:
         StepDeal();
         break;
-    case KALTO_SCREEN_AWAIT_MOVE:
+    case KALTO_PHASE_AWAIT_MOVE:
         StepAwaitMove();
         break;
-    case KALTO_SCREEN_SOWING:
+    case KALTO_PHASE_SOWING:
         StepSow();
         break;
-    case KALTO_SCREEN_COLLECT:
+    case KALTO_PHASE_COLLECT:
         StepCollect();
         break;
-    case KALTO_SCREEN_GAME_OVER:
+    case KALTO_PHASE_GAME_OVER:
         StepGameOver();
         break;
     default:
@@ -434,7 +437,7 @@ void CKaltoRules::StepDeal()
     if (m_nSowOffset >= KALTO_HOLES)
     {
         m_nSowOffset = 0;
-        m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+        m_nPhase = KALTO_PHASE_AWAIT_MOVE;
         m_History.Start(Position());
         m_pHost->AwaitingMove();
         return;
@@ -445,7 +448,7 @@ void CKaltoRules::StepDeal()
     if (++m_nSowOffset == KALTO_HOLES)
     {
         m_nSowOffset = 0;
-        m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+        m_nPhase = KALTO_PHASE_AWAIT_MOVE;
         m_History.Start(Position());
     }
 }
@@ -471,7 +474,7 @@ void CKaltoRules::StepAwaitMove()
                 if (dwMoves & (1u << h) && m_aHoles[h].bPlayable)
                     anHoles[n++] = h;
             m_nSelectedHole = (uint8_t)(n ? anHoles[RandomIndex(*m_pRandom, n)] : ChooseMoveHard());
-            m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
+            m_nPhase = KALTO_PHASE_SOWING;
             return;
         }
     }
@@ -481,7 +484,7 @@ void CKaltoRules::StepAwaitMove()
         m_History.NoteMove(m_nSelectedHole);
     m_bMoveReady = 0;
     PrepareMove();
-    m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
+    m_nPhase = KALTO_PHASE_SOWING;
 }
 
 void CKaltoRules::StepSow()
@@ -489,7 +492,7 @@ void CKaltoRules::StepSow()
     if (!PrepareMove())
     {
         // Nothing to sow (only a level value outside 0-2 can pick such a hole): choose again.
-        m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+        m_nPhase = KALTO_PHASE_AWAIT_MOVE;
         return;
     }
     const SKaltoStep &step = m_Move.aSteps[KaltoSeedsSown(m_nSowOffset)];
@@ -501,14 +504,14 @@ void CKaltoRules::StepSow()
     if (m_aHoles[m_nSelectedHole].nSeeds)
         return;
 
-    m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+    m_nPhase = KALTO_PHASE_AWAIT_MOVE;
     const bool bMarked = MarkCaptures();
     m_bMoveReady = 0;
     if (bMarked)
     {
         PlayRandomSound(KALTO_SOUND_TAKE);
         m_nSowOffset = 0;
-        m_pFlow->EnterPhase(KALTO_SCREEN_COLLECT);
+        m_nPhase = KALTO_PHASE_COLLECT;
     }
     else
     {
@@ -531,7 +534,7 @@ void CKaltoRules::StepCollect()
         hole.bTaken = 0;
     }
     PlayRandomSound(store.nSeeds ? KALTO_SOUND_DROP_MANY : KALTO_SOUND_DROP_ONE);
-    m_pFlow->EnterPhase(KALTO_SCREEN_AWAIT_MOVE);
+    m_nPhase = KALTO_PHASE_AWAIT_MOVE;
     EndTurn();
 }
 
@@ -541,12 +544,13 @@ void CKaltoRules::StepGameOver()
     int b = m_aStores[KALTO_STORE_TWO].nSeeds;
     if (a > 0 || b > 0)
         m_pHost->PlaySound(m_pFlow->OnePlayer() && b > a ? KALTO_SOUND_LOSE : KALTO_SOUND_WIN, 0);
+    m_nPhase = KALTO_PHASE_NONE;
     m_pFlow->LeaveGameOver((a > b ? a : b) > 0);
 }
 
 bool CKaltoRules::CanSelectHole(int nHole) const
 {
-    return m_pFlow->Screen() == KALTO_SCREEN_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
+    return m_nPhase == KALTO_PHASE_AWAIT_MOVE && IsPersonTurn() && nHole >= 0 && nHole < KALTO_HOLES &&
            m_aHoles[nHole].bPlayable && KaltoOnSide(nHole, m_bTurnPlayerOne != 0);
 }
 
@@ -558,7 +562,7 @@ bool CKaltoRules::SelectHole(int nHole)
     m_History.NoteMove(nHole);
     m_bMoveReady = 0;
     PrepareMove();
-    m_pFlow->EnterPhase(KALTO_SCREEN_SOWING);
+    m_nPhase = KALTO_PHASE_SOWING;
     return true;
 }
 
@@ -657,7 +661,7 @@ bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
 
     switch (board.nPhase)
     {
-    case KALTO_SCREEN_DEAL:
+    case KALTO_PHASE_DEAL:
         // 4 seeds in each dealt hole, none elsewhere; the flags are still NewGame's.
         if (board.nSowOffset >= KALTO_HOLES || board.anStoreSeeds[0] || board.anStoreSeeds[1])
             return false;
@@ -672,7 +676,7 @@ bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
         board.abSideEmpty[0] = board.abSideEmpty[1] = 0;
         return true;
 
-    case KALTO_SCREEN_AWAIT_MOVE:
+    case KALTO_PHASE_AWAIT_MOVE:
     {
         if (nTotal != KALTO_SEEDS || board.nSowOffset != 0)
             return false;
@@ -683,7 +687,7 @@ bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
         return true;
     }
 
-    case KALTO_SCREEN_SOWING:
+    case KALTO_PHASE_SOWING:
     {
         int s = board.nSelectedHole;
         if (nTotal != KALTO_SEEDS || s >= KALTO_HOLES || board.anSeeds[s] == 0 ||
@@ -699,7 +703,7 @@ bool CKaltoRules::ValidateStoredBoard(SKaltoStoredBoard &board)
         return true;
     }
 
-    case KALTO_SCREEN_COLLECT:
+    case KALTO_PHASE_COLLECT:
         // The collect step recomputes every flag once the marked holes are emptied.
         return nTotal == KALTO_SEEDS && board.nSowOffset == 0;
 
@@ -724,7 +728,7 @@ void CKaltoRules::SetHighScore(int nEntry, const SHighScore &entry)
 SKaltoStoredBoard CKaltoRules::StoredBoard() const
 {
     SKaltoStoredBoard board = {};
-    board.nPhase = m_pFlow->Screen();
+    board.nPhase = m_nPhase;
     board.bTurnPlayerOne = m_bTurnPlayerOne;
     board.nSelectedHole = m_nSelectedHole;
     board.nSowOffset = m_nSowOffset;
@@ -745,6 +749,7 @@ SKaltoStoredBoard CKaltoRules::StoredBoard() const
 
 void CKaltoRules::RestoreBoard(const SKaltoStoredBoard &board)
 {
+    m_nPhase = board.nPhase;
     m_bTurnPlayerOne = board.bTurnPlayerOne;
     m_nSelectedHole = board.nSelectedHole;
     m_nSowOffset = board.nSowOffset;

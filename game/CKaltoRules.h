@@ -1,8 +1,8 @@
 // The rules core of the game: the board, whose turn it is, the play phases (deal, await move,
 // sowing, collect, game over) with their pacing, the end-of-move evaluation, the high-score
-// tables and the three stored files. The screen, the mode, the level and the place are the
-// flow's (CKaltoFlow), which the rules move through the play phases. It does no drawing and no input; it reaches the rest of
-// the game only through CKaltoRulesHost, and draws every random number from the generator it
+// tables and the stored files. The screen, the mode, the level and the place are the flow's
+// (CKaltoFlow), which the rules tell when a game ends and when its board is left. It does no
+// drawing and no input; it reaches the rest of the game only through CKaltoRulesHost, and draws every random number from the generator it
 // is given (the world's), in the game's order, so a seeded game replays move for move.
 #pragma once
 
@@ -60,8 +60,7 @@ public:
     static constexpr float RATE_COLLECT = 50.0f;
     static constexpr float RATE_GAME_OVER = 50.0f;
 
-    // The flow gives the phase, the mode, the level and the place; the rules move it through
-    // the play phases.
+    // The flow gives the mode, the level and the place.
     CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFlow *pFlow);
 
     // Rules.
@@ -100,7 +99,9 @@ public:
     // phase, or the person to move).
     float StepRate() const;
     void StepPhase();
-    bool IsPlayPhase() const { return m_pFlow->IsPlayPhase(); }
+    // The phase of the game on the board (KALTO_PHASE_*): from the deal to the game-over wait.
+    int32_t Phase() const { return m_nPhase; }
+    bool IsPlayPhase() const { return m_nPhase != KALTO_PHASE_NONE; }
     // The person chooses (two persons, or player one against the computer).
     bool IsPersonTurn() const { return !m_pFlow->OnePlayer() || m_bTurnPlayerOne; }
     bool CanSelectHole(int nHole) const;
@@ -193,11 +194,10 @@ public:
     // Character nChar (0-2) of the name of high-score entry nEntry, as the player names it.
     void SetScoreNameChar(uint32_t nEntry, int nChar, wchar_t ch);
     void SetHighScore(int nEntry, const SHighScore &entry);
-    // The board as a saved game holds it (the phase is the flow's, and left out), and the same
-    // board put back as it is, with the pace of its phase, whether the remaining-seeds question
+    // The board as a saved game holds it, and the same board put back as it is (in its phase), with the pace of its phase, whether the remaining-seeds question
     // was asked and its rule set: a restore, or a tool's or a test's position. The move being
     // sown is listed anew from it.
-    SKaltoStoredBoard StoredBoard() const;
+    SKaltoStoredBoard StoredBoard() const;   // with the phase
     void RestoreBoard(const SKaltoStoredBoard &board);
     void SetStepTimer(float fStepTimer) { m_fStepTimer = fStepTimer; }
     void SetRemainingAsked(bool bAsked) { m_bRemainingAsked = bAsked; }
@@ -215,6 +215,7 @@ private:
     uint8_t m_bTurnPlayerOne;
     uint8_t m_nSelectedHole;         // 255: none
     uint8_t m_nSowOffset;
+    int32_t m_nPhase;                // KALTO_PHASE_*
     float m_fStepTimer;
     uint8_t m_bRemainingAsked;
     uint8_t m_bNoRecord;             // KALTO_NO_RECORD_*: a game that enters no high score

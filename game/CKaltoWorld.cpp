@@ -400,7 +400,7 @@ KRESULT CKaltoWorld::Update()
 
 void CKaltoWorld::UpdatePulse(float fFrameTime)
 {
-    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Rules.Phase() != KALTO_PHASE_AWAIT_MOVE || !m_Rules.IsPersonTurn())
         return;
     m_Look.fHighlightAngle += fFrameTime * 100.0f;
     if (m_Look.fHighlightAngle > TWO_PI)
@@ -474,9 +474,9 @@ uint32_t CKaltoWorld::ScreenTimeToNextChange()
     // The playable holes pulse on the person's turn, captured seeds glide to the store; the
     // deal, the computer's pause, the sowing and the end of the game change the board only at
     // the steps of their timer.
-    const int32_t nScreen = m_Flow.Screen();
-    if (m_bBackgroundPending || nScreen == KALTO_SCREEN_COLLECT ||
-        (nScreen == KALTO_SCREEN_AWAIT_MOVE && m_Rules.IsPersonTurn()))
+    const int32_t nPhase = m_Rules.Phase();
+    if (m_bBackgroundPending || nPhase == KALTO_PHASE_COLLECT ||
+        (nPhase == KALTO_PHASE_AWAIT_MOVE && m_Rules.IsPersonTurn()))
         return WORLD_CHANGE_NOW;
     return StepDelay(m_Rules.StepTimer(), m_Rules.StepRate(), m_fSpeedFactor);
 }
@@ -545,7 +545,7 @@ void CKaltoWorld::OpenPendingDialog()
         const int nButtons = pDialog ? pDialog->nButtons : 2;
         // A question about the game that has ended in the meantime is not asked.
         const bool bStale = pDialog && pDialog->bAboutGame &&
-                            (!m_Flow.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER);
+                            (!m_Rules.IsPlayPhase() || m_Rules.Phase() == KALTO_PHASE_GAME_OVER);
         if (!bStale && m_pMessageBox)
         {
             wcsncpy(m_szDialogFirst, request.szFirst, K_MAX_PATH - 1);

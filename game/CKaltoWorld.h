@@ -189,8 +189,10 @@ protected:
     void UsePlaceShadow(int nPlace);
     void UpdateReplay(float fFrameTime);
     void DrawReplay();
-    // The screen shown: the flow's, or the replay over it.
-    int32_t ShownScreen() const { return m_Replay.IsOpen() ? KALTO_SCREEN_REPLAY : m_Flow.Screen(); }
+    // The screen shown: the flow's, or the replay over it; each phase of the board counts as a
+    // screen of its own (the focus starts afresh at each, and a button that moves the game on
+    // ends the frame's buttons).
+    int32_t ShownScreen() const;
 
     // Screens (CKaltoWorldScreens.cpp).
     void DrawScreen();

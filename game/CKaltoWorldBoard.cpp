@@ -65,7 +65,7 @@ void CKaltoWorld::DrawCount(int nCount, float x, float y)
 
 bool CKaltoWorld::IsPlayableNow(int nHole) const
 {
-    return m_Rules.IsPersonTurn() && m_Flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && m_Rules.Holes()[nHole].bPlayable &&
+    return m_Rules.IsPersonTurn() && m_Rules.Phase() == KALTO_PHASE_AWAIT_MOVE && m_Rules.Holes()[nHole].bPlayable &&
            KaltoOnSide(nHole, m_Rules.TurnPlayerOne() != 0);
 }
 

@@ -194,9 +194,9 @@ void CKaltoWorld::AskHint()
 {
     // Against the computer. During the computer's turn (or a move being sown) it is kept, and
     // asked when the person's turn comes.
-    if (!m_Flow.OnePlayer() || !m_Rules.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER)
+    if (!m_Flow.OnePlayer() || !m_Rules.IsPlayPhase() || m_Rules.Phase() == KALTO_PHASE_GAME_OVER)
         return;
-    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || !m_Rules.IsPersonTurn())
+    if (m_Rules.Phase() != KALTO_PHASE_AWAIT_MOVE || !m_Rules.IsPersonTurn())
     {
         m_bHintPending = 1;
         return;
@@ -276,7 +276,7 @@ void CKaltoWorld::UpdateHint()
         LogMessage(GetContext()->m_szLogFile, 1, L"# CKaltoWorld the expert uses the endgame tables of %d seeds\n",
                    m_nTablesNoted);
     }
-    const bool bAwait = m_Flow.Screen() == KALTO_SCREEN_AWAIT_MOVE;
+    const bool bAwait = m_Rules.Phase() == KALTO_PHASE_AWAIT_MOVE;
     // The expert's own move is searched from the start of its turn, through the pause.
     if (bAwait && m_Flow.OnePlayer() && !m_Rules.IsPersonTurn() && m_Flow.Difficulty() == KALTO_LEVEL_EXPERT)
         AskExpertMove();

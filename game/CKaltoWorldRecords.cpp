@@ -185,7 +185,7 @@ void CKaltoWorld::KeepGameInProgress()
 {
     m_bKeepAsked = 0;
     const CKaltoHistory &history = m_Rules.History();
-    if (!m_Flow.IsPlayPhase() || m_Flow.Screen() == KALTO_SCREEN_GAME_OVER || history.IsEmpty())
+    if (!m_Rules.IsPlayPhase() || m_Rules.Phase() == KALTO_PHASE_GAME_OVER || history.IsEmpty())
         return;
     // The moves played to their end: a move being sown is not yet part of the game.
     SKaltoRecord rec;
@@ -214,7 +214,7 @@ void CKaltoWorld::KeepGameInProgress()
 void CKaltoWorld::UpdateNotice(float fSeconds)
 {
     // The line belongs to the board it was asked on.
-    if (!m_Flow.IsPlayPhase() || m_Replay.IsOpen())
+    if (!m_Rules.IsPlayPhase() || m_Replay.IsOpen())
         m_fNoticeSeconds = 0.0f;
     else if (m_fNoticeSeconds > 0.0f)
         m_fNoticeSeconds -= fSeconds;
@@ -222,7 +222,7 @@ void CKaltoWorld::UpdateNotice(float fSeconds)
 
 void CKaltoWorld::DrawNotice()
 {
-    if (m_fNoticeSeconds > 0.0f && m_Flow.IsPlayPhase() && !m_Replay.IsOpen())
+    if (m_fNoticeSeconds > 0.0f && m_Rules.IsPlayPhase() && !m_Replay.IsOpen())
         Text(m_szNotice, NOTICE_X, NOTICE_Y, NOTICE_FLAGS, NOTICE_COLOR, m_fNoticeSize);
 }
 
@@ -232,7 +232,7 @@ void CKaltoWorld::SaveProgress()
         return;
     const CKaltoHistory &history = m_Rules.History();
     // Only a board waiting for a move is saved from here: the move log then ends where it stands.
-    if (m_Flow.Screen() != KALTO_SCREEN_AWAIT_MOVE || history.IsEmpty())
+    if (m_Rules.Phase() != KALTO_PHASE_AWAIT_MOVE || history.IsEmpty())
         return;
     uint8_t aGame[CKaltoRules::SAVEGAME_BYTES];
     m_Rules.EncodeGame(aGame, m_Look);

@@ -154,14 +154,8 @@ void CKaltoWorld::DrawScreen()
         DrawFullScreen(m_pMenuBackground, true);
         DrawLayout(ScreenLayout());
         break;
-    case KALTO_SCREEN_DEAL:
-    case KALTO_SCREEN_AWAIT_MOVE:
-    case KALTO_SCREEN_SOWING:
-    case KALTO_SCREEN_GAME_OVER:
-        DrawBoard(false);
-        break;
-    case KALTO_SCREEN_COLLECT:
-        DrawBoard(true);
+    case KALTO_SCREEN_BOARD:
+        DrawBoard(m_Rules.Phase() == KALTO_PHASE_COLLECT);
         break;
     case KALTO_SCREEN_END:
         DrawFullScreen(m_pMenuBackground, true);
@@ -170,6 +164,13 @@ void CKaltoWorld::DrawScreen()
     default:
         break;
     }
+}
+
+int32_t CKaltoWorld::ShownScreen() const
+{
+    if (m_Replay.IsOpen())
+        return KALTO_SCREEN_REPLAY;
+    return m_Flow.IsOnBoard() ? m_Rules.Phase() : m_Flow.Screen();
 }
 
 int CKaltoWorld::ScreenLayout() const
@@ -185,11 +186,7 @@ int CKaltoWorld::ScreenLayout() const
     case KALTO_SCREEN_HIGH_SCORE:
         // The menu screens' tables stand in the order of the screens.
         return m_Flow.Screen();
-    case KALTO_SCREEN_DEAL:
-    case KALTO_SCREEN_AWAIT_MOVE:
-    case KALTO_SCREEN_SOWING:
-    case KALTO_SCREEN_GAME_OVER:
-    case KALTO_SCREEN_COLLECT:
+    case KALTO_SCREEN_BOARD:
         return KALTO_LAYOUT_BOARD;
     case KALTO_SCREEN_END:
         return RecordEntry() >= 0 ? KALTO_LAYOUT_NAME_ENTRY : KALTO_LAYOUT_RESULT;
@@ -234,7 +231,7 @@ bool CKaltoWorld::IsShown(const SKaltoScreenItem &item) const
     case KALTO_SHOW_PAGE_ON:
         return m_nRulesPage < KALTO_RULES_PAGES - 1;
     case KALTO_SHOW_PLAYING:
-        return m_Flow.Screen() != KALTO_SCREEN_GAME_OVER;
+        return m_Rules.Phase() != KALTO_PHASE_GAME_OVER;
     case KALTO_SHOW_BEST_RECORD:
         return m_Rules.NewRecord() % 16 == 0;
     case KALTO_SHOW_NO_RECORD:

@@ -17,7 +17,7 @@ enum
     KALTO_NO_RECORD = 0xFFFF
 };
 
-// Screens (CKaltoFlow): the menus (0-4), the play phases of a game (5-9), the end screen (10).
+// Screens (CKaltoFlow): the menus (0-4), the board of a game (5), the end screen (10).
 enum
 {
     KALTO_SCREEN_MENU = 0,
@@ -25,12 +25,20 @@ enum
     KALTO_SCREEN_PLACE = 2,
     KALTO_SCREEN_RULES = 3,
     KALTO_SCREEN_HIGH_SCORE = 4,
-    KALTO_SCREEN_DEAL = 5,
-    KALTO_SCREEN_AWAIT_MOVE = 6,
-    KALTO_SCREEN_SOWING = 7,
-    KALTO_SCREEN_COLLECT = 8,
-    KALTO_SCREEN_GAME_OVER = 9,
+    KALTO_SCREEN_BOARD = 5,
     KALTO_SCREEN_END = 10
+};
+
+// The play phases of a game on the board (CKaltoRules). A saved game keeps the phase where it
+// keeps the screen, so the phases are numbered after the menus, as the board's screens were.
+enum
+{
+    KALTO_PHASE_NONE = 0,        // no game on the board
+    KALTO_PHASE_DEAL = 5,
+    KALTO_PHASE_AWAIT_MOVE = 6,
+    KALTO_PHASE_SOWING = 7,
+    KALTO_PHASE_COLLECT = 8,
+    KALTO_PHASE_GAME_OVER = 9
 };
 
 // Computer levels (m_nDifficulty).

@@ -4,8 +4,9 @@
 // screens of fill, the draws and the GL calls of the engine's frame. Then the resident memory
 // (its size at that moment, not a peak) after the first 500 and after 5000 frames of the main
 // menu, and the start-up from the program's start to its first presented frame against its
-// floor: EGL set-up, the decodes and uploads
-// start-up does and the same first frame through the replay, done by plain code. Memory and
+// floor: EGL set-up, the decodes and uploads of the pictures the first frame draws and that
+// frame through the replay, done by plain code (the time the engine spends after that frame is
+// shown, on the rest, is printed beside). Memory and
 // start-up run in fresh processes of their own (start-up and floor five times in turns, the
 // medians count). The frame that opens the end-of-game question against a normal frame of the
 // board, five fresh processes, the medians: the first opening of a run and a later one, with
@@ -115,9 +116,11 @@ double Median(std::vector<double> v)
 // The scene a row names must be on the screen: the screen, and which dialog is open.
 bool Reached(const char *szName, const CBenchWorld &w, int32_t nScreen, int32_t nDialog)
 {
-    if (w.Flow().Screen() == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
+    // On the board, the phase stands for the screen.
+    const int32_t nShown = w.Flow().IsOnBoard() ? w.Rules().Phase() : w.Flow().Screen();
+    if (nShown == nScreen && w.GetDialog() == nDialog && !w.IsVolumeDialogOpen())
         return true;
-    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)w.Flow().Screen(),
+    fprintf(stderr, "%s: not reached (screen %d, dialog %d)\n", szName, (int)nShown,
             (int)w.GetDialog());
     return false;
 }
@@ -214,8 +217,8 @@ bool Measure(const char *szName, CBenchWorld &w)
     return bSame;
 }
 
-// What the start-up floor needs from the program's own start-up: its textures (by pack name; the
-// font atlas by its size) and its first frame.
+// What the start-up floor needs from the program's own start-up: the textures its first frame
+// draws (by pack name; the font atlas by its size) and that frame.
 struct STextureNote
 {
     uint32_t dwGLName, dwCreationFlags, dwTextureFlags;
@@ -230,6 +233,11 @@ std::string FloorInput(CBenchWorld &w, const SFrameRecord &first)
     for (void *p = list.GetFirst(); p; p = list.GetNext())
     {
         const C3DTextureGLES *t = static_cast<const C3DTextureGLES *>(p);
+        // Only what the first frame draws.
+        if (!t->m_dwGLName || std::none_of(first.aRuns.begin(), first.aRuns.end(), [&](const SReplayRun &r) {
+                return r.state.dwTexture == t->m_dwGLName;
+            }))
+            continue;
         STextureNote n = {};
         n.dwGLName = t->m_dwGLName;
         n.dwCreationFlags = t->m_dwCreationFlags;
@@ -486,9 +494,9 @@ bool ToBoard(CBenchWorld &w, KWINDOW hWnd)
 {
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
-    return Reached("board", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE);
+    return Reached("board", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_NONE);
 }
 
 // The end-of-game question opened over the board three times, in a process of its own from its
@@ -531,7 +539,7 @@ int DialogOpenMain()
             if (w.GetDialog() != KALTO_DIALOG_NONE)
                 break;
         }
-        if (!Reached("dialog opening", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
+        if (!Reached("dialog opening", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME))
             return 1;
         const double dAfter = TimedFrame(w, &nAllocations);
         if (!nOpening)
@@ -548,7 +556,7 @@ int DialogOpenMain()
             Step(w);
         for (int i = 0; i < 30; ++i)
             Step(w);
-        if (!Reached("board again", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_NONE))
+        if (!Reached("board again", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_NONE))
             return 1;
     }
     printf("dialog-open first-ms %.2f again-ms %.2f normal-ms %.2f next-ms %.2f allocations-first %ld "
@@ -669,23 +677,23 @@ int main(int argc, char **argv)
     w.Run();
     Tap(w, hWnd, 135, 240); // two players
     Tap(w, hWnd, 90, 200);  // grass
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
     const int h = w.Rules().TurnPlayerOne() ? 6 : 0;
     Tap(w, hWnd, (int)w.Look().avHole[h][0], (int)w.Look().avHole[h][1]);
-    bOk = bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
+    bOk = bOk && Reached("board", w, KALTO_PHASE_SOWING, KALTO_DIALOG_NONE);
     w.Hold();
-    bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_SCREEN_SOWING, KALTO_DIALOG_NONE);
+    bOk = Measure("board", w) && bOk && Reached("board", w, KALTO_PHASE_SOWING, KALTO_DIALOG_NONE);
 
     w.Run();
-    for (int i = 0; i < 400 && w.Flow().Screen() != KALTO_SCREEN_AWAIT_MOVE; ++i)
+    for (int i = 0; i < 400 && w.Rules().Phase() != KALTO_PHASE_AWAIT_MOVE; ++i)
         Step(w);
     Tap(w, hWnd, 290, 450); // the stop arrow asks whether to end the game
     for (int i = 0; i < 100; ++i)
         Step(w);
-    bOk = bOk && Reached("dialog", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
+    bOk = bOk && Reached("dialog", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
     w.Hold();
-    bOk = Measure("dialog", w) && bOk && Reached("dialog", w, KALTO_SCREEN_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
+    bOk = Measure("dialog", w) && bOk && Reached("dialog", w, KALTO_PHASE_AWAIT_MOVE, KALTO_DIALOG_END_GAME);
 
     fflush(stdout);
     if (RunChild("--memory", "memory rss-first", true) < 0.0)

@@ -29,11 +29,10 @@ const std::vector<SSample> &Samples()
     CKaltoRules rules(&host, &random, &flow);
     for (int g = 0; g < 200; ++g)
     {
-        flow.EnterPhase(KALTO_SCREEN_DEAL);
         rules.NewGame();
-        for (int nMoves = 0; nMoves < 200 && rules.IsPlayPhase() && flow.Screen() != KALTO_SCREEN_GAME_OVER;)
+        for (int nMoves = 0; nMoves < 200 && rules.IsPlayPhase() && rules.Phase() != KALTO_PHASE_GAME_OVER;)
         {
-            if (flow.Screen() != KALTO_SCREEN_AWAIT_MOVE)
+            if (rules.Phase() != KALTO_PHASE_AWAIT_MOVE)
             {
                 rules.StepPhase();
                 continue;
@@ -106,7 +105,7 @@ void BM_PhaseMachineMove(benchmark::State &state)
         const SSample &sample = samples[i];
         rules.SetPosition(sample.pos, true);
         rules.SelectHole(sample.nHole);
-        while (flow.Screen() == KALTO_SCREEN_SOWING || flow.Screen() == KALTO_SCREEN_COLLECT)
+        while (rules.Phase() == KALTO_PHASE_SOWING || rules.Phase() == KALTO_PHASE_COLLECT)
             rules.StepPhase();
         benchmark::DoNotOptimize(rules.Holes());
         if (++i == samples.size())

@@ -300,7 +300,7 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
         int anBefore[KALTO_HOLES];
         for (int h = 0; h < KALTO_HOLES; ++h)
             anBefore[h] = rules.Holes()[h].nSeeds;
-        const int32_t nScreenBefore = flow.Screen();
+        const int32_t nScreenBefore = rules.Phase();
         const int nHintBefore = pWorld->GetHintHole();
         const int64_t nSwaps = g_nSwaps;
         if (KFailed(pWorld->FrameStep()))
@@ -309,12 +309,12 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
         bool bDrop = false;
         for (int h = 0; h < KALTO_HOLES; ++h)
             bDrop = bDrop || rules.Holes()[h].nSeeds > anBefore[h];
-        if (bDrop && (flow.Screen() == KALTO_SCREEN_SOWING || nScreenBefore == KALTO_SCREEN_SOWING))
+        if (bDrop && (rules.Phase() == KALTO_PHASE_SOWING || nScreenBefore == KALTO_PHASE_SOWING))
         {
             drops.Happened(nStep);
             ++nDropsSeen;
         }
-        if (nScreenBefore == KALTO_SCREEN_AWAIT_MOVE && flow.Screen() == KALTO_SCREEN_SOWING && !rules.IsPersonTurn())
+        if (nScreenBefore == KALTO_PHASE_AWAIT_MOVE && rules.Phase() == KALTO_PHASE_SOWING && !rules.IsPersonTurn())
             moves.Happened(nStep);
         if (nHintBefore < 0 && pWorld->GetHintHole() >= 0)
             rings.Happened(nStep);
@@ -334,7 +334,7 @@ bool MeasureLateness(const fs::path &dir, int nDrops)
             bHeld = true;
             ++nTap;
         }
-        else if (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && rules.IsPersonTurn())
+        else if (rules.Phase() == KALTO_PHASE_AWAIT_MOVE && rules.IsPersonTurn())
         {
             if (!bHintAsked)
             {

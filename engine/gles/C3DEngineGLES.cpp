@@ -365,6 +365,14 @@ KRESULT C3DEngineGLES::EndScene()
 
 void C3DEngineGLES::AfterFirstFrame()
 {
+    // The pictures the first frame did not draw are decoded and uploaded now; those loaded from
+    // here on are at once.
+    for (void *p = m_plistTextures.GetFirst(); p; p = m_plistTextures.GetNext())
+    {
+        C3DTextureGLES *pTexture = static_cast<C3DTextureGLES *>(p);
+        pTexture->m_bDeferUpload = 0;
+        pTexture->LoadPending();
+    }
     // The driver builds its path for a copy of the screen on first use (tens of milliseconds):
     // one copy into storage made for copies, so that the frame that first opens a box over the
     // screen only copies.

@@ -94,6 +94,7 @@ C3DTexture *C3DEngineGLES::CreateTexture(uint32_t dwCreationFlags, uint32_t dwTe
         return nullptr;
     pTexture->m_dwCreationFlags = dwCreationFlags;
     pTexture->m_dwTextureFlags = dwTextureFlags;
+    pTexture->m_bDeferUpload = !m_bPresented;
     if (KFailed(pTexture->Load(m_pContext)) || !m_plistTextures.AddTailRef(pTexture, dwCreationFlags & 1))
     {
         delete pTexture;

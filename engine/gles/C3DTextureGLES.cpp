@@ -1,12 +1,14 @@
 #include "engine/gles/C3DTextureGLES.h"
 
 #include <cstdlib>
+#include <cwchar>
 
 #include <EGL/egl.h>
 
 #include "engine/gles/C3DEngineGLES.h"
 #include "engine/gles/C3DStateGLES.h"
 #include "core/CWorldContext.h"
+#include "core/Log.h"
 #include "engine/gles/C3DGL.h"
 
 C3DTextureGLES::C3DTextureGLES() : m_dwGLName(0) {}
@@ -32,6 +34,7 @@ KRESULT C3DTextureGLES::Unload()
     m_dwCopyWidth = m_dwCopyHeight = 0;
     m_bOpaqueCopy = 0;
     m_bCopyTarget = 0;
+    m_bPending = 0;
     if (m_dwGLName)
     {
         GLuint n = m_dwGLName;
@@ -45,8 +48,54 @@ KRESULT C3DTextureGLES::Unload()
 
 KRESULT C3DTextureGLES::Reserved1() { return K_OK; }
 
+KRESULT C3DTextureGLES::LoadTextureFromPacker(const SPackEntry *pEntry, int32_t nReserved)
+{
+    // The world's pack stays open while the world lives; another stream may be closed after
+    // this call.
+    if (!m_bDeferUpload || !pEntry || !pEntry->szName[0] || !m_pContext || !m_pContext->m_pfnPackLookup ||
+        !pEntry->pStream || pEntry->pStream != m_pContext->m_PackEntry.pStream)
+        return C3DTexture::LoadTextureFromPacker(pEntry, nReserved);
+    if (KFailed(Unload()))
+        return K_FAIL;
+    wcsncpy(m_szPendingEntry, pEntry->szName, K_MAX_PATH - 1);
+    m_szPendingEntry[K_MAX_PATH - 1] = 0;
+    // Shared look-ups find it by its name already.
+    RecordName(m_szPendingEntry);
+    m_nPendingReserved = nReserved;
+    m_bPending = 1;
+    return K_OK;
+}
+
+KRESULT C3DTextureGLES::LoadPending()
+{
+    if (!m_bPending)
+        return K_OK;
+    m_bPending = 0;
+    if (m_bCopyTarget)
+    {
+        GLStateFlush();
+        glBindTexture(GL_TEXTURE_2D, m_dwGLName);
+        GLStateForgetTexture();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, (GLsizei)m_wWidth, (GLsizei)m_wHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     nullptr);
+        m_dwCopyWidth = m_wWidth;
+        m_dwCopyHeight = m_wHeight;
+        return K_OK;
+    }
+    SPackEntry entry = {};
+    entry.pStream = m_pContext->m_PackEntry.pStream;
+    if (entry.pStream && !KFailed(m_pContext->m_pfnPackLookup(m_szPendingEntry, &entry)) &&
+        !KFailed(C3DTexture::LoadTextureFromPacker(&entry, m_nPendingReserved)))
+        return K_OK;
+    // The picture stays empty; the rest of the screen draws on.
+    LogMessage(m_pContext->m_szLogFile, 1, L"# C3DTextureGLES::LoadPending failed! (\"%ls\")\n", m_szPendingEntry);
+    return K_FAIL;
+}
+
 KRESULT C3DTextureGLES::SetStage(uint32_t dwRenderFlags, uint32_t dwStage)
 {
+    if (m_bPending)
+        LoadPending();
     const bool bBlend = m_pContext && m_pContext->m_bAlphaEnable && (dwRenderFlags & 0x8) &&
                         (m_dwTextureFlags & TEXTURE_ALPHA);
     GLStateEnable(GL_BLEND, bBlend);
@@ -85,6 +134,8 @@ KRESULT C3DTextureGLES::SetStage(uint32_t dwRenderFlags, uint32_t dwStage)
 
 KRESULT C3DTextureGLES::Bind()
 {
+    if (m_bPending)
+        LoadPending();
     GLStateBindTexture(m_dwGLName);
     return K_OK;
 }
@@ -125,6 +176,8 @@ KRESULT C3DTextureGLES::CopyFromFramebuffer(uint32_t dwStage)
     GLStateActiveTexture(dwStage);
     GLStateTexture2D(true);
     GLStateBindTexture(m_dwGLName);
+    // The storage put off is made here if need be.
+    m_bPending = 0;
 
     // The picture as the last frame drew it (its viewport), not the bars beside it in a window
     // of another shape. Its size is recorded as this texture's. Drawn at the screen's own size,
@@ -191,8 +244,12 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
     const bool bCopyStorage = eFormat == GL_RGB;
     m_bOpaqueCopy = 0;
     m_bCopyTarget = bCopyStorage && !pPixels;
-    m_dwCopyWidth = bCopyStorage ? dwWidth : 0;
-    m_dwCopyHeight = bCopyStorage ? dwHeight : 0;
+    // Storage for copies asked for before the engine's first frame is shown is made once it is
+    // (LoadPending), or by the first copy.
+    const bool bStorageLater = m_bCopyTarget && m_bDeferUpload;
+    m_bPending = bStorageLater;
+    m_dwCopyWidth = bCopyStorage && !bStorageLater ? dwWidth : 0;
+    m_dwCopyHeight = bCopyStorage && !bStorageLater ? dwHeight : 0;
     m_wWidth = (uint16_t)dwWidth;
     m_wHeight = (uint16_t)dwHeight;
 
@@ -225,7 +282,8 @@ KRESULT C3DTextureGLES::CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, ui
     // pixels of an RGB image whose width is not a multiple of 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLStateForgetTexture();
-    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)eFormat, (GLsizei)dwWidth, (GLsizei)dwHeight, 0, eFormat,
-                 GL_UNSIGNED_BYTE, pPixels);
+    if (!bStorageLater)
+        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)eFormat, (GLsizei)dwWidth, (GLsizei)dwHeight, 0, eFormat,
+                     GL_UNSIGNED_BYTE, pPixels);
     return C3DTexture::CreateFromPixels(dwWidth, dwHeight, dwBitsPerPixel, pPixels, nReserved, szName);
 }

@@ -22,6 +22,13 @@ public:
     // landscape orientations); storage of another size is replaced first. Needs a GL texture
     // made earlier.
     KRESULT CopyFromFramebuffer(uint32_t dwStage) override;
+    // A picture of the world's own pack, made before the engine's first frame was shown, is
+    // only looked up: decoded and uploaded when first drawn, or once that frame is shown
+    // (LoadPending). Any other is loaded at once.
+    KRESULT LoadTextureFromPacker(const SPackEntry *pEntry, int32_t nReserved) override;
+    // Decodes and uploads a picture whose load was put off, or makes the storage for copies put
+    // off; K_OK when nothing was.
+    KRESULT LoadPending();
     // 8 bits: GL_ALPHA with TEXTURE_ALPHA, else GL_LUMINANCE; 16: GL_LUMINANCE_ALPHA; 24: GL_RGB;
     // 32: GL_RGBA. The first row of pixels becomes texture row t = 0.
     KRESULT CreateFromPixels(uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBitsPerPixel, const void *pPixels,
@@ -36,6 +43,12 @@ public:
     // Size of the RGB storage the last framebuffer copy left (0 when another image replaced it):
     // a copy of the same size goes into it without new storage.
     uint32_t m_dwCopyWidth = 0, m_dwCopyHeight = 0;
+    // Set by the engine for textures made before its first frame was shown.
+    uint8_t m_bDeferUpload = 0;
+    // A load from the pack put off: the entry's name and the decoder's argument.
+    uint8_t m_bPending = 0;
+    int32_t m_nPendingReserved = 0;
+    wchar_t m_szPendingEntry[K_MAX_PATH] = {};
     // Made as storage only (no pixels), for framebuffer copies: what it holds may be replaced.
     uint8_t m_bCopyTarget = 0;
 };

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 
     for (int nStep = 0; nStep < 3000 && rules.IsPlayPhase(); ++nStep)
     {
-        int nScreen = flow.Screen();
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && rules.IsPersonTurn())
+        int nScreen = rules.Phase();
+        if (nScreen == KALTO_PHASE_AWAIT_MOVE && rules.IsPersonTurn())
         {
             bool bChosen = false;
             for (int h = 0; h < KALTO_HOLES && !bChosen; ++h)
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
             continue;
         }
         rules.StepPhase();
-        if (flow.Screen() >= KALTO_SCREEN_AWAIT_MOVE && flow.Screen() <= KALTO_SCREEN_GAME_OVER)
+        if (rules.Phase() >= KALTO_PHASE_AWAIT_MOVE && rules.Phase() <= KALTO_PHASE_GAME_OVER)
             Check(Total(rules) == KALTO_SEEDS);
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && flow.Screen() == KALTO_SCREEN_SOWING)
+        if (nScreen == KALTO_PHASE_AWAIT_MOVE && rules.Phase() == KALTO_PHASE_SOWING)
             Check(rules.SelectedHole() < KALTO_SIDE_HOLES && rules.Holes()[rules.SelectedHole()].nSeeds > 0);
     }
     return 0;

@@ -303,7 +303,7 @@ TEST_F(CatalogScreens, EveryScreenAndQuestionFitsInEveryLanguage)
 
         // The longest question, the remaining seeds against the computer, then the end screens.
         StartGame(true, 0, 0);
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         Frames(2);
         ExpectTextsFit(KALTO_LAYOUT_BOARD, "board");
         for (int h = 0; h < 12; ++h)

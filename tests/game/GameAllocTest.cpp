@@ -34,7 +34,8 @@ public:
     std::string Key() const
     {
         const CKaltoRules &r = m_pWorld->Rules();
-        return "screen " + std::to_string(m_pWorld->Flow().Screen()) + " dialog " + std::to_string(m_pWorld->GetDialog()) +
+        return "screen " + std::to_string(ShownScreen(r, m_pWorld->Flow())) + " dialog " +
+               std::to_string(m_pWorld->GetDialog()) +
                (m_pWorld->IsVolumeDialogOpen() ? " volume" : "") + (r.IsPersonTurn() ? "" : " computer") +
                (m_pWorld->IsFocusShown() ? " focus" : "") + ReplayKey();
     }
@@ -121,7 +122,7 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
             Answer(0);
             continue;
         }
-        if (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
+        if (Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn())
         {
             frames(20);
             for (int h = 6; h < 12; ++h)
@@ -215,7 +216,7 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
             press('Y');
             continue;
         }
-        if (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn())
+        if (Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn())
         {
             if (nMoves == 0)
             {
@@ -229,7 +230,7 @@ TEST_F(CGameFixture, KeyboardFramesAllocateNothingEither)
             ++nMoves;
             press(VK_RIGHT, nMoves % 3);
             press(VK_RETURN);
-            for (uint32_t k = '1'; k <= '6' && Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; ++k)
+            for (uint32_t k = '1'; k <= '6' && Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; ++k)
                 press(k);
             continue;
         }

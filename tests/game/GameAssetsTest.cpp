@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/C3DEngine.h"
+#include "engine/gles/C3DTextureGLES.h"
 #include "tests/game/GameFixture.h"
 
 namespace fs = std::filesystem;
@@ -74,13 +76,57 @@ TEST_F(CGameFixture, ANormalGameLeavesNothingForTheEngineToRelease)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     Answer(1);
     StopWorld();
     const std::string strLog = ReadLog();
     EXPECT_EQ(std::string::npos, strLog.find("leaks")) << strLog;
     EXPECT_EQ(std::string::npos, strLog.find("failed")) << strLog;
+}
+
+// Start-up shows its first frame without decoding the pictures that frame does not draw: they
+// wait in the pack until drawn, or until the first frame has been shown.
+TEST_F(CGameFixture, PicturesTheFirstFrameDoesNotDrawWaitUntilItIsShown)
+{
+    ASSERT_EQ(K_OK, StartWorld());
+    struct SCount
+    {
+        int nUploaded = 0, nWaiting = 0;
+    };
+    auto count = [&] {
+        SCount n;
+        C3DRefList &list = m_pWorld->Get3DEngine()->m_plistTextures;
+        for (void *p = list.GetFirst(); p; p = list.GetNext())
+        {
+            const C3DTextureGLES *t = static_cast<const C3DTextureGLES *>(p);
+            if (!t->m_szName[0]) // the font's atlas, the boxes' copies
+                continue;
+            n.nUploaded += t->m_bPending ? 0 : 1;
+            n.nWaiting += t->m_bPending ? 1 : 0;
+        }
+        return n;
+    };
+    const SCount loaded = count();
+    EXPECT_EQ(0, loaded.nUploaded);
+    EXPECT_GT(loaded.nWaiting, 40);
+    // The hidden frames before the window is shown draw the menu: its pictures only.
+    ASSERT_EQ(K_OK, m_pWorld->PrepareFrames());
+    const SCount drawn = count();
+    EXPECT_GT(drawn.nUploaded, 0);
+    EXPECT_LT(drawn.nUploaded, 8);
+    // Once a frame is shown, every picture.
+    Frames(1);
+    EXPECT_EQ(0, count().nWaiting);
+    EXPECT_EQ(loaded.nWaiting, count().nUploaded);
+    // A picture loaded from here on is uploaded at once.
+    C3DTexture *pLater = m_pWorld->Get3DEngine()->CreateTexture(0, 0);
+    CWorldContext *c = m_pWorld->GetContext();
+    ASSERT_EQ(K_OK, c->m_pfnPackLookup(L"blank.png", &c->m_PackEntry));
+    ASSERT_EQ(K_OK, pLater->LoadTextureFromPacker(&c->m_PackEntry, 0));
+    EXPECT_FALSE(static_cast<C3DTextureGLES *>(pLater)->m_bPending);
+    EXPECT_GT(pLater->m_wWidth, 0);
+    m_pWorld->Get3DEngine()->DeleteTexture(pLater);
 }
 
 TEST_F(CGameFixture, DamagedStoredFilesGiveTheDefaults)

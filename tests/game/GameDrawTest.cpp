@@ -53,7 +53,7 @@ protected:
         s.bDown = c->m_abButtonDown[0];
         s.bPressed = c->m_abButtonPressed[0];
         s.bReleased = c->m_abButtonReleased[0];
-        s.nScreen = Flow().Screen();
+        s.nScreen = ShownScreen(Rules(), Flow());
         s.nDialog = m_pWorld->GetDialog();
         s.bVolume = m_pWorld->IsVolumeDialogOpen();
         const SFocusItem *pFocused = m_pWorld->GetFocus().Focused();
@@ -124,7 +124,7 @@ TEST_F(GameDraw, DrawingTwiceLeavesTapsKeysScreensAndDialogsAsTheyWere)
 
     // The board against the computer, a hole held, then the stop arrow's question with YES held.
     StartGame(true, KALTO_LEVEL_EASY, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     ExpectDrawingChangesNothing("the person's turn");
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
@@ -166,21 +166,21 @@ TEST_F(GameDraw, TheWorldSaysWhenItsPictureNextChanges)
     ASSERT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
     StartGame(true, KALTO_LEVEL_EASY, 0);
     Key(VK_DOWN); // the keys lead: no touch marker on the board
-    if (Flow().Screen() == KALTO_SCREEN_DEAL)
+    if (Rules().Phase() == KALTO_PHASE_DEAL)
         expectStep("the deal", 1000.0 / (CKaltoRules::RATE_DEAL * 30 * 0.0006));
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     if (Rules().IsPersonTurn())
     {
         EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the playable holes pulse";
         Key(VK_RETURN);
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     }
     expectStep("the computer's pause", 1000.0 / (CKaltoRules::RATE_THINK * 30 * 0.0006));
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }));
     expectStep("the computer's sowing", 1000.0 / (CKaltoRules::RATE_SOW * 30 * 0.0006));
 
     // A question: moving while it opens, then still until input.
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     EXPECT_EQ(WORLD_CHANGE_NOW, m_pWorld->TimeToNextChange()) << "the box opens";
@@ -245,11 +245,11 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, KALTO_LEVEL_EASY, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     if (Rules().IsPersonTurn())
     {
         ASSERT_TRUE(TapMove());
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     }
     // The computer's pause: each frame until the choice.
     std::vector<uint8_t> before = LastFrame();
@@ -257,7 +257,7 @@ TEST_F(GameFramePictures, TheComputersChoiceAndFirstSeedAreShownInTheirOwnFrames
     for (int i = 0; i < 400 && !bChosen; ++i)
     {
         ASSERT_TRUE(PresentedStep());
-        bChosen = Flow().Screen() == KALTO_SCREEN_SOWING;
+        bChosen = Rules().Phase() == KALTO_PHASE_SOWING;
         if (!bChosen)
             before = LastFrame();
     }

@@ -35,13 +35,13 @@ protected:
     {
         ASSERT_EQ(K_OK, StartWorld());
         StartGame(bOnePlayer, 0, 0);
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         Rules().SetPosition(pos);
         Rules().StartHistory(pos);
     }
     bool PersonToMove() const
     {
-        return m_pWorld->Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
+        return m_pWorld->Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
                m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
     }
     void CheckRedo(bool bOnePlayer);
@@ -130,7 +130,7 @@ TEST_F(GameEndings, AQuestionAskedInTheFrameOfAStopTapIsNotLost)
     Tap(x, y);
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetDialog() == KALTO_DIALOG_END_GAME; }, 400));
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     Frames(3);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
 }
@@ -155,9 +155,9 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
             nFullest = h;
     ASSERT_GE(Rules().Holes()[nFullest].nSeeds, 3);
     Tap(Look().avHole[nFullest][0], Look().avHole[nFullest][1]);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     Key(VK_BACK);
-    ASSERT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    ASSERT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     EXPECT_TRUE(SameBoard(positions.back(), Rules().Position()));
     positions.pop_back();
     for (size_t k = positions.size(); k-- > 0;)
@@ -255,10 +255,10 @@ TEST_F(GameEndings, RedoAgainstTheComputer) { CheckRedo(true); }
 TEST_F(GameEndings, TheComputersFirstMoveIsNotFinishedByATakeBack)
 {
     StartOn(true, MakePosition({4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, 0, 0, false));
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }));
     EXPECT_FALSE(Rules().CanTakeBack());
     Key(VK_BACK);
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
 }
 
 // Backspace while the game's last move is being sown takes that move back like any other: the
@@ -270,18 +270,18 @@ TEST_F(GameEndings, TheLastMoveIsTakenBackWhileItIsSown)
     const SKaltoPosition before = MakePosition({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 23, 23, true);
     StartOn(false, before);
     ASSERT_TRUE(TapMove());
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }));
     ASSERT_TRUE(Rules().CanTakeBack());
     Key(VK_BACK);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     EXPECT_TRUE(SameBoard(before, Rules().Position()));
     EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().NoRecord());
     EXPECT_EQ(0, Rules().History().Moves());
     Frames(30);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen()) << "the move went on after it was taken back";
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase()) << "the move went on after it was taken back";
 
     ASSERT_TRUE(TapMove());
-    EXPECT_TRUE(RunUntil([&] { return Flow().Screen() >= KALTO_SCREEN_GAME_OVER; }, 2000));
+    EXPECT_TRUE(RunUntil([&] { return Rules().Phase() >= KALTO_PHASE_GAME_OVER; }, 2000));
 }
 
 // H rings the expert's hole without playing it, while the frames go on; the hinted game enters
@@ -297,13 +297,13 @@ TEST_F(GameEndings, AHintAskedDuringTheComputersTurnIsAnsweredOnThePersons)
     StartGame(true, KALTO_LEVEL_EXPERT, 1);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_TRUE(TapMove());
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     const SKaltoPosition computers = Rules().Position();
     const std::vector<SKaltoPosition> before = KaltoSinceLastCapture(Rules().History());
     Key('H');
     EXPECT_EQ(-1, m_pWorld->GetHintHole());
     // The computer plays one of the expert's best holes.
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }, 4000));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }, 4000));
     CKaltoSearch search(nullptr);
     EXPECT_NE(0u, search.BestMoves(computers, limits, &before) & (1u << Rules().SelectedHole()));
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 4000));
@@ -329,7 +329,7 @@ TEST_F(GameEndings, TheHintRingsTheExpertsHole)
     Key('H');
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 2000));
     EXPECT_TRUE(SameBoard(pos, Rules().Position()));
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     CKaltoSearch search(nullptr);
     EXPECT_EQ(search.ChooseMove(pos, limits), m_pWorld->GetHintHole());
     Frames(1);
@@ -353,7 +353,7 @@ TEST_F(GameEndings, TheExpertPlaysAsSoonAsItsSearchOutlastingThePauseEnds)
     StartGame(true, KALTO_LEVEL_EXPERT, 1);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_TRUE(TapMove());
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
     Frames(1);
     ASSERT_TRUE(m_pWorld->Hint().IsThinking());
     for (int i = 0; i < 20000 && m_pWorld->Hint().IsThinking(); ++i)
@@ -362,11 +362,11 @@ TEST_F(GameEndings, TheExpertPlaysAsSoonAsItsSearchOutlastingThePauseEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     int nFrames = 0;
-    while (Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && nFrames < 100)
+    while (Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && nFrames < 100)
     {
         Frames(1);
         ++nFrames;
     }
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     EXPECT_LE(nFrames, 1);
 }

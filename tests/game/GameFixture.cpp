@@ -254,7 +254,7 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
     int nMoves = 0;
     for (int i = 0; i < nMaxFrames; ++i)
     {
-        const int32_t nScreen = Flow().Screen();
+        const int32_t nScreen = ShownScreen(Rules(), Flow());
         if (nScreen == KALTO_SCREEN_END || nScreen == KALTO_SCREEN_MENU)
             return true;
         if (m_pWorld->GetDialog() == KALTO_DIALOG_REMAINING)
@@ -273,7 +273,7 @@ bool CGameFixture::PlayToEnd(bool bAnswerYes, int nMaxFrames, bool bByKeys)
                 Answer(0);
             continue;
         }
-        if (nScreen == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
+        if (nScreen == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn() && m_pWorld->GetDialog() == KALTO_DIALOG_NONE)
         {
             // The last few seeds can circle for ever without a capture: a player then ends the
             // game with the end-game button.
@@ -335,14 +335,14 @@ bool CGameFixture::KeyMove(int nMove)
         Key(VK_RETURN);
     }
     // A key that did not play leaves the person to move.
-    return !(Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn());
+    return !(Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn());
 }
 
 void CGameFixture::RestartWithAGameToRestore()
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     StopWorld();
     ASSERT_EQ(K_OK, StartWorld());
     Frames(1);

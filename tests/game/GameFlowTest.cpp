@@ -33,7 +33,7 @@ TEST_P(GameLevels, APersonPlaysAWholeGameByTaps)
     limits.nMaxNodes = 3000;
     m_pWorld->Hint().SetBudget(limits);
     StartGame(true, nLevel, nLevel + 1);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     std::vector<std::string> deal = TakeSounds();
     // Three menu taps, then one drop into each empty hole.
     ASSERT_EQ(15u, deal.size());
@@ -63,21 +63,21 @@ TEST_F(CGameFixture, TwoPersonsBothTapAndTheTabsChooseTheNextLevel)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     // Each side plays by a tap on one of its own holes; the other side's holes do nothing.
     for (int nMove = 0; nMove < 8; ++nMove)
     {
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         const bool bOne = Rules().TurnPlayerOne() != 0;
         const int nOther = bOne ? 0 : 6, nOwn = bOne ? 6 : 0;
         Tap(Look().avHole[nOther][0], Look().avHole[nOther][1]);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+        EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
         int h = nOwn;
         while (!Rules().Holes()[h].bPlayable)
             ++h;
         Tap(Look().avHole[h][0], Look().avHole[h][1]);
-        EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        EXPECT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         EXPECT_NE(bOne, Rules().TurnPlayerOne() != 0);
     }
     Shot("two-board");
@@ -122,7 +122,7 @@ TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 1);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     // A hole tapped while the box is open is not played.
@@ -130,7 +130,7 @@ TEST_F(CGameFixture, EndingEarlyWithNoScoreGoesBackToTheMenuSilently)
     while (!Rules().Holes()[h].bPlayable)
         ++h;
     Tap(Look().avHole[h][0], Look().avHole[h][1]);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     TakeSounds();
     Answer(0);
     ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_MENU; }));
@@ -141,10 +141,10 @@ TEST_F(CGameFixture, NoKeepsTheGameGoing)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 2);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     Tap(Taps::BOARD_STOP[0], Taps::BOARD_STOP[1]);
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     EXPECT_EQ(0, Flow().NoGameInProgress());
 }
 
@@ -172,12 +172,12 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 2, 4);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     int h = 6;
     while (!Rules().Holes()[h].bPlayable)
         ++h;
     Tap(Look().avHole[h][0], Look().avHole[h][1]);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     Frames(3);
     uint8_t aBefore[CKaltoRules::SAVEGAME_BYTES];
     Rules().EncodeGame(aBefore, Look());
@@ -191,9 +191,9 @@ TEST_F(CGameFixture, AGameInProgressIsSavedAndRestoredToTheSameState)
     uint8_t aAfter[CKaltoRules::SAVEGAME_BYTES];
     Rules().EncodeGame(aAfter, Look());
     EXPECT_EQ(0, memcmp(aBefore, aAfter, sizeof(aBefore)));
-    EXPECT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     // The sowing goes on from where it stopped.
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() != KALTO_SCREEN_SOWING; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() != KALTO_PHASE_SOWING; }));
 }
 
 TEST_F(CGameFixture, DecliningTheRestoreEmptiesTheSavedGame)
@@ -234,7 +234,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedWithTheSpinnersAndKept)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 1, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     // A finished game that player one won by 30 to 10.
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(1);
@@ -397,7 +397,7 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionAndTheScoresNameTheSides)
         SCOPED_TRACE(c.bOnePlayer);
         ASSERT_EQ(K_OK, StartWorld());
         StartGame(c.bOnePlayer, 0, 3);
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         for (int h = 0; h < 12; ++h)
             EditBoard(Rules(), [&](SKaltoStoredBoard &b) { b.anSeeds[h] = h == 0 ? 3 : (h < 11 ? 1 : 0); });
         SetStoreSeeds(Rules(), KALTO_STORE_ONE, 25);
@@ -424,7 +424,7 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(false, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     // 25 to 10 with 13 seeds left on the board.
     auto lead = [&] {
         for (int h = 0; h < 12; ++h)
@@ -437,7 +437,7 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
     Answer(0);
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     lead();
     Frames(1);
     EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
@@ -447,7 +447,7 @@ TEST_F(CGameFixture, TheRemainingSeedsQuestionIsAskedOnceAndNoEndsTheGame)
     Frames(1);
     ASSERT_EQ(KALTO_DIALOG_REMAINING, m_pWorld->GetDialog());
     Answer(1);
-    EXPECT_EQ(KALTO_SCREEN_GAME_OVER, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_GAME_OVER, Rules().Phase());
     ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_END; }));
     Frames(1);
     Shot("end-two");
@@ -473,7 +473,7 @@ TEST_F(CGameFixture, TheEndScreensAndTheRulesNameTheLevel)
         for (int nOne : {40, 2})
         {
             StartGame(true, nLevel, 0);
-            ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+            ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
             WinAndEnd(nOne, 46 - nOne);
             const bool bRecord = Rules().NewRecord() != KALTO_NO_RECORD;
             EXPECT_EQ(nOne == 40, bRecord);
@@ -495,7 +495,7 @@ TEST_F(CGameFixture, TheEndScreensAndTheRulesNameTheLevel)
     }
     EXPECT_NE(std::string::npos, strRecords.find("[Player2 \"expert\"]")) << strRecords;
     StartGame(false, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     WinAndEnd(30, 16);
     EXPECT_EQ(L"(hidden)", LevelLine(KALTO_LAYOUT_RESULT));
     Tap(Taps::FORWARD[0], Taps::FORWARD[1]);

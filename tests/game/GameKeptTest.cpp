@@ -43,7 +43,7 @@ class GameKept : public CGameFixture
 protected:
     bool PersonToMove() const
     {
-        return m_pWorld->Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
+        return m_pWorld->Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && m_pWorld->Rules().IsPersonTurn() &&
                m_pWorld->GetDialog() == KALTO_DIALOG_NONE;
     }
     void Move()
@@ -89,7 +89,7 @@ protected:
         case SOWING:
             TapMove();
             Frames(3);
-            ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+            ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
             break;
         case CAPTURE:
             for (int i = 0; i < 200 && Rules().Position().aScores[0] + Rules().Position().aScores[1] == 0; ++i)
@@ -144,7 +144,7 @@ TEST_F(GameKept, AKilledProgramOffersTheGameAfterItsLastMove)
         ASSERT_NO_FATAL_FAILURE(Move());
         ASSERT_NO_FATAL_FAILURE(Reach(m.eMoment));
         SStood stood = Stood();
-        if (Flow().Screen() == KALTO_SCREEN_SOWING)
+        if (Rules().Phase() == KALTO_PHASE_SOWING)
         {
             // Killed, the move being sown is lost; closed, it is sown to its end after the restore.
             stood.pos = Rules().History().Last().pos;

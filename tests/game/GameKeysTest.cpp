@@ -63,29 +63,29 @@ TEST_F(CGameFixture, TwoPersonsPlayAWholeGameWithKeysOnly)
     Key(VK_SPACE);
     ASSERT_TRUE(Rules().IsPlayPhase());
     EXPECT_EQ(1, Flow().Place());
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
 
     // Keys 1 to 6 are the mover's holes from the mover's left: 6 to 11 for player one, 0 to 5
     // for player two; a key on the other side's hole or on an empty hole does nothing.
     for (int nMove = 0; nMove < 2; ++nMove)
     {
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         const int nFirst = Rules().TurnPlayerOne() ? 6 : 0;
         int k = 1;
         while (!Rules().Holes()[nFirst + k - 1].bPlayable)
             ++k;
         Key('7');
         Key(VK_NUMPAD0);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+        EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
         Key((uint32_t)('0' + k));
-        ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+        ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
         EXPECT_EQ(nFirst + k - 1, Rules().SelectedHole());
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         // The sown hole is empty now: its key does nothing.
         if (Rules().TurnPlayerOne() == (nFirst == 6))
         {
             Key((uint32_t)('0' + k));
-            EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+            EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
         }
     }
     ASSERT_TRUE(PlayToEnd(true, 40000, true));
@@ -98,7 +98,7 @@ TEST_F(CGameFixture, TheBoardRingMovesOverPlayableHolesAndTheComputersTurnIgnore
 {
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 0, 3);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     // Only holes 7 and 10 may be played: the ring skips the others, round the end both ways.
     for (int h = 6; h < 12; ++h)
         EditBoard(Rules(), [&](SKaltoStoredBoard &b) { b.abPlayable[h] = h == 7 || h == 10; });
@@ -110,20 +110,20 @@ TEST_F(CGameFixture, TheBoardRingMovesOverPlayableHolesAndTheComputersTurnIgnore
     Key(VK_RIGHT);
     EXPECT_EQ(10, m_pWorld->GetFocusHole());
     Key('1'); // hole 6, not playable
-    EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+    EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     Key(VK_RETURN);
-    ASSERT_EQ(KALTO_SCREEN_SOWING, Flow().Screen());
+    ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     EXPECT_EQ(10, Rules().SelectedHole());
     // The computer's turn: no key plays for it, and the ring shows nowhere.
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE || !Rules().IsPlayPhase(); }));
-    if (!Rules().IsPersonTurn() && Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE)
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE || !Rules().IsPlayPhase(); }));
+    if (!Rules().IsPersonTurn() && Rules().Phase() == KALTO_PHASE_AWAIT_MOVE)
     {
         EXPECT_EQ(-1, m_pWorld->GetFocusHole());
         const uint8_t bTurn = Rules().TurnPlayerOne();
-        SetScreen(m_pWorld->Flow(), KALTO_SCREEN_AWAIT_MOVE);
+        SetPhase(m_pWorld->Rules(), m_pWorld->Flow(), KALTO_PHASE_AWAIT_MOVE);
         KeyMessage(WM_KEYDOWN, '1', 1);
         KeyMessage(WM_KEYDOWN, VK_RETURN, 1);
-        EXPECT_EQ(KALTO_SCREEN_AWAIT_MOVE, Flow().Screen());
+        EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
         EXPECT_EQ(bTurn, Rules().TurnPlayerOne());
     }
 }
@@ -285,11 +285,11 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
     for (const SCase &c : aCases)
     {
         SCOPED_TRACE(c.dwKey);
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         Key(VK_ESCAPE);
         ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
         AnswerByKey(c.dwKey);
-        ASSERT_TRUE(RunUntil([&] { return !Rules().IsPlayPhase() || Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return !Rules().IsPlayPhase() || Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         EXPECT_EQ(c.bYes, !Rules().IsPlayPhase());
         if (c.bYes)
         {
@@ -301,7 +301,7 @@ TEST_F(CGameFixture, DialogsAnswerToYNEnterAndEscape)
         }
     }
     // A key held down repeats, but never answers: the box stays until a fresh press.
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     Key(VK_ESCAPE);
     ASSERT_EQ(KALTO_DIALOG_END_GAME, m_pWorld->GetDialog());
     Frames(2);
@@ -404,7 +404,7 @@ TEST_F(CGameFixture, ANewRecordIsNamedByTyping)
     Key(VK_DOWN);
     Key(VK_RETURN); // medium
     Key(VK_RETURN);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(2);
     ASSERT_EQ(1 * 16 + 0, Rules().NewRecord());
@@ -523,7 +523,7 @@ TEST_F(GameFocusPictures, TheFocusShowsOnTheMenuAndTheBoardUntilTheMouseMoves)
 
     // The board: the ring on the hole the focus is on; the pulse is held still to compare.
     StartGame(true, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
     auto still = [&] {
         Look().fHighlightAngle = 1.0f;
         m_pWorld->FrameStep();

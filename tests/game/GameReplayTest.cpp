@@ -162,10 +162,10 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     StartGame(false, 0, 2);
     for (int k = 0; k < 3; ++k)
     {
-        ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+        ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
         ASSERT_TRUE(TapMove());
     }
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     ASSERT_NO_FATAL_FAILURE(WinAndEnd(30, 10));
     Frames(3);
     const auto before = StoredFiles(m_dir);

@@ -54,10 +54,10 @@ protected:
     int ExpertsTables()
     {
         Tap(130, 280);   // a place
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && Rules().IsPersonTurn(); }));
         EXPECT_TRUE(TapMove());
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
-        EXPECT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_SOWING; }, 4000));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
+        EXPECT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_SOWING; }, 4000));
         return m_pWorld->Hint().TablesSeeds();
     }
     // A new start, with no game to restore.
@@ -138,7 +138,7 @@ TEST_F(GameTables, QuittingDuringTheBuildLeavesNoFile)
     EXPECT_LE(m_pWorld->TimeToNextChange(), 500u);
     // The game goes on meanwhile; the board says, small, how far the build is.
     Tap(130, 280);
-    ASSERT_TRUE(RunUntil([&] { return Flow().Screen() == KALTO_SCREEN_AWAIT_MOVE; }));
+    ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE; }));
     const SKaltoScreen &board = g_aKaltoScreens[KALTO_LAYOUT_BOARD];
     const SKaltoScreenItem *pLine = nullptr;
     for (int i = 0; i < board.nItems; ++i)

@@ -9,6 +9,7 @@
 
 #include "engine/gles/C3DObject.h"
 #include "engine/gles/C3DTexture.h"
+#include "engine/gles/C3DTextureGLES.h"
 #include "engine/mesh/C3DObjectRaw.h"
 #include "tests/mesh/MeshFixtures.h"
 #include "tests/support/HeadlessTest.h"
@@ -84,6 +85,8 @@ protected:
         C3DTexture *t = p->GetOneTexture(0, 0);
         ASSERT_NE(t, nullptr);
         EXPECT_STREQ(t->m_szName, L"red.tga");
+        // A picture of the pack is decoded when first drawn.
+        EXPECT_EQ(K_OK, static_cast<C3DTextureGLES *>(t)->LoadPending());
         EXPECT_EQ(t->m_wWidth, 2);
         EXPECT_EQ(p->GetOneTexture(1, 0), nullptr);
         EXPECT_EQ(ctx->m_dwErrorCode, 10u);

@@ -33,9 +33,9 @@ TEST_P(MoveTest, PlaysThroughThePhases)
     EXPECT_EQ(f.Counts(), c.expected);
     EXPECT_EQ(f.rules.Stores()[KALTO_STORE_ONE].nSeeds, c.nExpectedOne);
     EXPECT_EQ(f.rules.Stores()[KALTO_STORE_TWO].nSeeds, c.nExpectedTwo);
-    EXPECT_EQ(f.flow.Screen(), c.nExpectedScreen);
+    EXPECT_EQ(f.rules.Phase(), c.nExpectedScreen);
     EXPECT_EQ(f.rules.SowOffset(), 0);
-    if (c.nExpectedScreen == KALTO_SCREEN_AWAIT_MOVE)
+    if (c.nExpectedScreen == KALTO_PHASE_AWAIT_MOVE)
     {
         EXPECT_EQ(f.rules.TurnPlayerOne(), !c.bPlayerOne);
     }
@@ -44,26 +44,26 @@ TEST_P(MoveTest, PlaysThroughThePhases)
 
 const SMoveCase g_aMoveCases[] = {
     { "ElevenSeedsSowEveryOtherHoleOnce", { 4, 4, 4, 4, 4, 4, 11, 1, 1, 1, 1, 1 }, 8, 0, true, 6,
-      { 5, 5, 5, 5, 5, 5, 0, 2, 2, 2, 2, 2 }, 8, 0, KALTO_SCREEN_AWAIT_MOVE },
+      { 5, 5, 5, 5, 5, 5, 0, 2, 2, 2, 2, 2 }, 8, 0, KALTO_PHASE_AWAIT_MOVE },
     // The twelfth seed skips the emptied hole and lands after it: 3 on the own side, no capture.
     { "TwelveSeedsSkipTheStartHole", { 4, 4, 4, 4, 4, 4, 12, 1, 1, 1, 1, 1 }, 7, 0, true, 6,
-      { 5, 5, 5, 5, 5, 5, 0, 3, 2, 2, 2, 2 }, 7, 0, KALTO_SCREEN_AWAIT_MOVE },
+      { 5, 5, 5, 5, 5, 5, 0, 3, 2, 2, 2, 2 }, 7, 0, KALTO_PHASE_AWAIT_MOVE },
     { "OwnSideTwoCapturesNothing", { 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 3, 3, false, 0,
-      { 0, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 3, 3, KALTO_SCREEN_AWAIT_MOVE },
+      { 0, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 3, 3, KALTO_PHASE_AWAIT_MOVE },
     { "ChainStopsAtFirstHoleNotTwoOrThree", { 1, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3 }, 3, 3, true, 11,
-      { 2, 5, 0, 4, 4, 4, 4, 4, 4, 4, 4, 0 }, 6, 3, KALTO_SCREEN_AWAIT_MOVE },
+      { 2, 5, 0, 4, 4, 4, 4, 4, 4, 4, 4, 0 }, 6, 3, KALTO_PHASE_AWAIT_MOVE },
     // Hole 11 ends with 2 but is player one's own: the chain ends after hole 0.
     { "ChainStopsAtEdgeForPlayerOne", { 1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3, 1 }, 5, 4, true, 10,
-      { 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 0, 2 }, 10, 4, KALTO_SCREEN_AWAIT_MOVE },
+      { 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 0, 2 }, 10, 4, KALTO_PHASE_AWAIT_MOVE },
     { "ChainStopsAtEdgeForPlayerTwo", { 4, 4, 4, 4, 4, 1, 1, 2, 1, 4, 4, 4 }, 6, 5, false, 4,
-      { 4, 4, 4, 4, 0, 2, 0, 0, 0, 4, 4, 4 }, 6, 12, KALTO_SCREEN_AWAIT_MOVE },
+      { 4, 4, 4, 4, 0, 2, 0, 0, 0, 4, 4, 4 }, 6, 12, KALTO_PHASE_AWAIT_MOVE },
     // Taking holes 0 and 1 would leave player two nothing: sown, not taken.
     { "VoidCaptureSowsAndTakesNothing", { 1, 1, 0, 0, 0, 0, 5, 5, 5, 5, 3, 2 }, 11, 10, true, 10,
-      { 2, 2, 0, 0, 0, 0, 5, 5, 5, 5, 0, 3 }, 11, 10, KALTO_SCREEN_AWAIT_MOVE },
+      { 2, 2, 0, 0, 0, 0, 5, 5, 5, 5, 0, 3 }, 11, 10, KALTO_PHASE_AWAIT_MOVE },
     // Player one's last seed makes a void capture and empties the own side; player two
     // cannot reach it, so the two seeds left go to player one and the game ends.
     { "StarvationAfterMoveEndsGame", { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 23, 23, true, 11,
-      { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 25, 23, KALTO_SCREEN_GAME_OVER },
+      { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 25, 23, KALTO_PHASE_GAME_OVER },
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, MoveTest, ::testing::ValuesIn(g_aMoveCases),
@@ -98,7 +98,7 @@ TEST(RulesTest, FeedingRuleKeepsOnlyHolesThatReach)
         f.SetBoard(c.counts, 15, 15, c.bMoverOne);
         f.rules.SetTurn(c.bMoverOne);
         f.rules.EndTurn();
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE);
         std::vector<int> playable;
         for (int i = 0; i < KALTO_HOLES; ++i)
             if (f.rules.CanSelectHole(i))
@@ -127,10 +127,10 @@ TEST(RulesTest, StarvationCreditsThePlayerWhoseSideIsEmpty)
         f.SetBoard(c.counts, 20, 25, true);
         f.rules.SetTurn(c.bMoverOne);
         f.rules.EndTurn();
-        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_COLLECT);
+        ASSERT_EQ(f.rules.Phase(), KALTO_PHASE_COLLECT);
         EXPECT_EQ(f.host.Count(KALTO_SOUND_TAKE), 3);
         f.rules.StepPhase();
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_GAME_OVER);
         EXPECT_EQ(f.rules.Stores()[c.nStore].nSeeds, (c.nStore == KALTO_STORE_ONE ? 20 : 25) + 3);
         EXPECT_EQ(f.rules.Stores()[1 - c.nStore].nSeeds, c.nStore == KALTO_STORE_ONE ? 25 : 20);
         EXPECT_EQ(f.flow.NoGameInProgress(), 1);
@@ -155,7 +155,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         EXPECT_EQ(f.host.messages[0].nScoreOne, 25);
         EXPECT_EQ(f.host.messages[0].nScoreTwo, 10);
         EXPECT_EQ(f.host.messages[0].nRemaining, 13);
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE);
         EXPECT_FALSE(f.rules.TurnPlayerOne());
         f.rules.EndTurn();
         EXPECT_EQ(f.host.messages.size(), 1u);
@@ -167,7 +167,7 @@ TEST(RulesTest, RemainingSeedsQuestionOnlyWhenLeadExceedsSeedsLeft)
         ASSERT_EQ(f.host.messages.size(), 1u);
         EXPECT_EQ(f.host.messages[0].nScoreTwo, 25);
         f.rules.FinishGame();   // "NO"
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_GAME_OVER);
         EXPECT_EQ(f.Counts()[0], 3);   // seeds left on the board count for nobody
     }
 }
@@ -199,13 +199,13 @@ TEST(RulesTest, GameOverSoundScreenAndHighScore)
         SetStoreSeeds(f.rules, KALTO_STORE_TWO, (uint8_t)c.nTwo);
         EditBoard(f.rules, [&](SKaltoStoredBoard &b) { b.nSelectedHole = 7; });
         f.rules.FinishGame();
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_GAME_OVER);
         EXPECT_EQ(f.rules.SelectedHole(), KALTO_NO_HOLE);
         EXPECT_EQ(f.flow.NoGameInProgress(), 1);
         EXPECT_EQ(f.rules.NewRecord(), c.bRecord ? 2 * 16 + 0 : KALTO_NO_RECORD);
         EXPECT_EQ(f.rules.HighScores()[2 * KALTO_HIGH_SCORE_ENTRIES].nScore, c.bRecord ? (uint32_t)c.nOne : 0u);
         f.rules.StepPhase();
-        EXPECT_EQ(f.flow.Screen(), c.nScreen);
+        EXPECT_EQ(ShownScreen(f.rules, f.flow), c.nScreen);
         if (c.nSound < 0)
         {
             EXPECT_TRUE(f.host.sounds.empty());
@@ -227,7 +227,7 @@ TEST(RulesTest, NewGameAndDeal)
     ASSERT_NE(f.rules.NewRecord(), KALTO_NO_RECORD);
     f.rules.SetRemainingAsked(1);
     f.rules.NewGame();
-    SetScreen(f.flow, KALTO_SCREEN_DEAL);
+    SetPhase(f.rules, f.flow, KALTO_PHASE_DEAL);
     EXPECT_EQ(f.host.nPositionsPlace, 3);
     EXPECT_EQ(f.host.nBackgroundPlace, 3);
     EXPECT_EQ(f.rules.NewRecord(), KALTO_NO_RECORD);
@@ -245,11 +245,11 @@ TEST(RulesTest, NewGameAndDeal)
     }
     for (int step = 1; step <= KALTO_HOLES; ++step)
     {
-        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_DEAL);
+        ASSERT_EQ(f.rules.Phase(), KALTO_PHASE_DEAL);
         f.rules.StepPhase();
         EXPECT_EQ(f.Total(), 4 * step);
     }
-    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE);
     EXPECT_EQ(f.rules.SowOffset(), 0);
     EXPECT_EQ(f.host.Count(KALTO_SOUND_DROP_ONE), KALTO_HOLES);
     for (const SHole &hole : f.rules.Holes())
@@ -275,14 +275,14 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
         }
     };
 
-    SetScreen(f.flow, KALTO_SCREEN_DEAL);
+    SetPhase(f.rules, f.flow, KALTO_PHASE_DEAL);
     f.rules.NewGame();
     for (float fAngle : f.host.look.afHoleAngle)
         EXPECT_FLOAT_EQ(fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
     for (float fAngle : f.host.look.afStoreAngle)
         EXPECT_FLOAT_EQ(fAngle, (float)(Random(mirror) * 6.283185307179586 / 4294967296.0));
     EXPECT_EQ(f.rules.TurnPlayerOne(), Random(mirror) > 0x80000000u);
-    while (f.flow.Screen() == KALTO_SCREEN_DEAL)
+    while (f.rules.Phase() == KALTO_PHASE_DEAL)
         f.rules.StepPhase();
     ExpectSounds(std::vector<int>(KALTO_HOLES, KALTO_SOUND_DROP_ONE));
 
@@ -298,7 +298,7 @@ TEST(RulesTest, RandomDrawsFollowTheGameOrder)
     f.SetBoard({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 24, 23, true);
     ASSERT_TRUE(f.rules.SelectHole(11));
     f.FinishMove();
-    ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+    ASSERT_EQ(f.rules.Phase(), KALTO_PHASE_GAME_OVER);
     ExpectSounds({ KALTO_SOUND_DROP_ONE, KALTO_SOUND_TAKE, KALTO_SOUND_DROP_MANY });
     f.rules.StepPhase();
     EXPECT_EQ(f.host.sounds.back().nGroup, KALTO_SOUND_WIN);
@@ -314,11 +314,11 @@ TEST(RulesTest, PacingRates)
         bool bOnePlayer;
         float fRate;
     } aCases[] = {
-        { KALTO_SCREEN_DEAL, false, CKaltoRules::RATE_DEAL },
-        { KALTO_SCREEN_AWAIT_MOVE, true, CKaltoRules::RATE_THINK },
-        { KALTO_SCREEN_SOWING, false, CKaltoRules::RATE_SOW },
-        { KALTO_SCREEN_COLLECT, false, CKaltoRules::RATE_COLLECT },
-        { KALTO_SCREEN_GAME_OVER, false, CKaltoRules::RATE_GAME_OVER },
+        { KALTO_PHASE_DEAL, false, CKaltoRules::RATE_DEAL },
+        { KALTO_PHASE_AWAIT_MOVE, true, CKaltoRules::RATE_THINK },
+        { KALTO_PHASE_SOWING, false, CKaltoRules::RATE_SOW },
+        { KALTO_PHASE_COLLECT, false, CKaltoRules::RATE_COLLECT },
+        { KALTO_PHASE_GAME_OVER, false, CKaltoRules::RATE_GAME_OVER },
     };
     EXPECT_EQ(CKaltoRules::RATE_DEAL, 2000.0f);
     EXPECT_EQ(CKaltoRules::RATE_THINK, 100.0f);
@@ -330,9 +330,9 @@ TEST(RulesTest, PacingRates)
         SRulesFixture f;
         f.SetBoard({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 }, 0, 0, false);
         SetOnePlayer(f.flow, c.bOnePlayer);
-        SetScreen(f.flow, c.nScreen);
+        SetPhase(f.rules, f.flow, c.nScreen);
         EditBoard(f.rules, [&](SKaltoStoredBoard &b) { b.nSelectedHole = 2; });
-        if (c.nScreen == KALTO_SCREEN_DEAL)
+        if (c.nScreen == KALTO_PHASE_DEAL)
             EditBoard(f.rules, [](SKaltoStoredBoard &b) {
                 for (uint8_t &nSeeds : b.anSeeds)
                     nSeeds = 0;
@@ -359,7 +359,7 @@ TEST(RulesTest, PacingRates)
     SetOnePlayer(f.flow, 1);
     f.rules.UpdatePhase(1.0f);
     EXPECT_EQ(f.rules.StepTimer(), 0.0f);
-    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+    EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE);
 }
 
 TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
@@ -375,12 +375,12 @@ TEST(RulesTest, PersonSelectsOnlyOwnPlayableHolesInTurn)
     f.rules.SetTurn(0);              // the computer's turn
     EXPECT_FALSE(f.rules.SelectHole(3));
     f.rules.SetTurn(1);
-    SetScreen(f.flow, KALTO_SCREEN_SOWING);
+    SetPhase(f.rules, f.flow, KALTO_PHASE_SOWING);
     EXPECT_FALSE(f.rules.SelectHole(7));
-    SetScreen(f.flow, KALTO_SCREEN_AWAIT_MOVE);
+    SetPhase(f.rules, f.flow, KALTO_PHASE_AWAIT_MOVE);
     EXPECT_TRUE(f.rules.SelectHole(7));
     EXPECT_EQ(f.rules.SelectedHole(), 7);
-    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_SOWING);
+    EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_SOWING);
 }
 
 TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
@@ -394,7 +394,7 @@ TEST(RulesTest, ComputerPlaysItsLevelAfterOneStep)
         SRandomState copy = f.random;
         int nExpected = ChooseMove(nLevel, f.rules.Holes(), copy);
         f.rules.StepPhase();
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_SOWING);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_SOWING);
         EXPECT_EQ(f.rules.SelectedHole(), nExpected);
     }
 }

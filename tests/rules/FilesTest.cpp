@@ -61,9 +61,9 @@ void PlaySomeMoves(SRulesFixture &f, int nMoves)
 {
     SetPlace(f.flow, 2);
     SetNoGameInProgress(f.flow, 0);
-    SetScreen(f.flow, KALTO_SCREEN_DEAL);
+    SetPhase(f.rules, f.flow, KALTO_PHASE_DEAL);
     f.rules.NewGame();
-    while (f.flow.Screen() == KALTO_SCREEN_DEAL)
+    while (f.rules.Phase() == KALTO_PHASE_DEAL)
         f.rules.StepPhase();
     for (int m = 0; m < nMoves; ++m)
     {
@@ -72,7 +72,7 @@ void PlaySomeMoves(SRulesFixture &f, int nMoves)
             if (f.rules.SelectHole(h))
                 break;
         f.FinishMove();
-        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE);
+        ASSERT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE);
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(FilesTest, SavedGameLayoutAndRoundTrip)
     ASSERT_EQ(data.size(), 138u);
     EXPECT_EQ(GetU32(data, 0), 1u);
     EXPECT_EQ(data[4], 0);
-    EXPECT_EQ(GetU32(data, 5), (uint32_t)KALTO_SCREEN_SOWING);
+    EXPECT_EQ(GetU32(data, 5), (uint32_t)KALTO_PHASE_SOWING);
     EXPECT_EQ(data[9], 1);
     EXPECT_EQ(GetU32(data, 10), 1u);
     EXPECT_EQ(GetU32(data, 14), 2u);
@@ -375,7 +375,7 @@ TEST_F(FilesTest, WhichSavedGamesAreOffered)
     PutU32(place, 5, KALTO_SCREEN_PLACE);
     PutU32(level, 5, KALTO_SCREEN_DIFFICULTY);
     Bytes over = valid, end = valid, version2 = valid;
-    PutU32(over, 5, KALTO_SCREEN_GAME_OVER);
+    PutU32(over, 5, KALTO_PHASE_GAME_OVER);
     PutU32(end, 5, KALTO_SCREEN_END);
     PutU32(version2, 0, 2);
     struct SCase
@@ -438,7 +438,7 @@ TEST_F(FilesTest, DamagedSavedGamesAreNeverRestored)
 
     SRulesFixture dealing;
     SetNoGameInProgress(dealing.flow, 0);
-    SetScreen(dealing.flow, KALTO_SCREEN_DEAL);
+    SetPhase(dealing.rules, dealing.flow, KALTO_PHASE_DEAL);
     dealing.rules.NewGame();
     for (int i = 0; i < 3; ++i)
         dealing.rules.StepPhase();

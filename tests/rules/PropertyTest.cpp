@@ -47,7 +47,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     SetDifficulty(flow, nLevelTwo);
     SetPlace(flow, (int)(dwSeed % 5));
     SetNoGameInProgress(flow, 0);
-    SetScreen(flow, KALTO_SCREEN_DEAL);
+    SetPhase(rules, flow, KALTO_PHASE_DEAL);
     rules.SetNewGameRules((uint8_t)nRules);
     rules.NewGame();
 
@@ -58,10 +58,10 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
             rules.StepPhase();
     };
     SGameResult result = { false, false, 0, {} };
-    while (flow.Screen() == KALTO_SCREEN_DEAL)
+    while (rules.Phase() == KALTO_PHASE_DEAL)
     {
         Advance();
-        if (flow.Screen() == KALTO_SCREEN_DEAL)
+        if (rules.Phase() == KALTO_PHASE_DEAL)
         {
             EXPECT_EQ(f.Total(), 4 * rules.SowOffset());
         }
@@ -71,7 +71,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     // The same game move by move on the rules core's complete moves.
     CKaltoHistory record;
     record.Start(rules.Position());
-    while (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
+    while (rules.Phase() == KALTO_PHASE_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
     {
         SKaltoPosition before = rules.Position();
         SKaltoPosition fresh = before;
@@ -105,10 +105,10 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         }
         else
         {
-            while (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE)
+            while (rules.Phase() == KALTO_PHASE_AWAIT_MOVE)
                 Advance();
         }
-        if (flow.Screen() != KALTO_SCREEN_SOWING)
+        if (rules.Phase() != KALTO_PHASE_SOWING)
         {
             ADD_FAILURE() << "no sowing after a choice, seed " << dwSeed;
             return result;
@@ -118,7 +118,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         result.holes.push_back(nHole);
         ++result.nMoves;
 
-        while (flow.Screen() == KALTO_SCREEN_SOWING || flow.Screen() == KALTO_SCREEN_COLLECT)
+        while (rules.Phase() == KALTO_PHASE_SOWING || rules.Phase() == KALTO_PHASE_COLLECT)
         {
             Advance();
             EXPECT_EQ(f.Total(), KALTO_SEEDS) << "seed " << dwSeed;
@@ -130,8 +130,8 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         EXPECT_EQ(memcmp(expected.aSeeds, after.aSeeds, KALTO_HOLES), 0) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[0], after.aScores[0]) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[1], after.aScores[1]) << "seed " << dwSeed;
-        EXPECT_EQ(flow.Screen() == KALTO_SCREEN_GAME_OVER, expected.bOver != 0) << "seed " << dwSeed;
-        if (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE)
+        EXPECT_EQ(rules.Phase() == KALTO_PHASE_GAME_OVER, expected.bOver != 0) << "seed " << dwSeed;
+        if (rules.Phase() == KALTO_PHASE_AWAIT_MOVE)
         {
             EXPECT_EQ(expected.bTurnPlayerOne, after.bTurnPlayerOne) << "seed " << dwSeed;
         }
@@ -141,11 +141,11 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
     EXPECT_LE(f.host.messages.size(), 1u);
     result.bAsked = !f.host.messages.empty();
 
-    if (flow.Screen() == KALTO_SCREEN_GAME_OVER)
+    if (rules.Phase() == KALTO_PHASE_GAME_OVER)
     {
         result.bFinished = true;
         EXPECT_EQ(flow.NoGameInProgress(), 1);
-        while (flow.Screen() == KALTO_SCREEN_GAME_OVER)
+        while (rules.Phase() == KALTO_PHASE_GAME_OVER)
             Advance();
         EXPECT_TRUE(flow.Screen() == KALTO_SCREEN_END || flow.Screen() == KALTO_SCREEN_MENU);
         // Nothing moves any more.

@@ -55,7 +55,7 @@ TEST_P(StarveTest, EndsAsTheRulesSay)
         f.rules.SetRuleSet((uint8_t)nRules);
         ASSERT_TRUE(f.rules.SelectHole(c.nHole));
         f.FinishMove();
-        EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER) << KaltoRulesName(nRules);
+        EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_GAME_OVER) << KaltoRulesName(nRules);
         EXPECT_EQ(f.rules.Stores()[KALTO_STORE_ONE].nSeeds, anExpected[0]) << KaltoRulesName(nRules);
         EXPECT_EQ(f.rules.Stores()[KALTO_STORE_TWO].nSeeds, anExpected[1]) << KaltoRulesName(nRules);
         EXPECT_EQ(f.Total(), KALTO_SEEDS);
@@ -114,11 +114,11 @@ TEST(RuleSetsTest, CycleEndsAbapaAtOnceAndOursAtTheThirdTime)
     f.rules.StartHistory(f.rules.Position());
     for (int nMove = 0; nMove < 12; ++nMove)
     {
-        ASSERT_EQ(f.flow.Screen(), KALTO_SCREEN_AWAIT_MOVE) << "move " << nMove;
+        ASSERT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE) << "move " << nMove;
         ASSERT_TRUE(f.rules.SelectHole(aCycle[nMove])) << "move " << nMove;
         f.FinishMove();
     }
-    EXPECT_EQ(f.flow.Screen(), KALTO_SCREEN_GAME_OVER);
+    EXPECT_EQ(f.rules.Phase(), KALTO_PHASE_GAME_OVER);
     EXPECT_EQ(f.rules.Stores()[KALTO_STORE_ONE].nSeeds, 24);
     EXPECT_EQ(f.rules.Stores()[KALTO_STORE_TWO].nSeeds, 24);
     ASSERT_EQ(f.host.endings.size(), 1u);
@@ -139,9 +139,9 @@ TEST_F(RuleSetsFileTest, SavedGameKeepsItsRules)
         SRulesFixture f;
         f.rules.SetNewGameRules((uint8_t)nRules);
         SetNoGameInProgress(f.flow, 0);
-        SetScreen(f.flow, KALTO_SCREEN_DEAL);
+        SetPhase(f.rules, f.flow, KALTO_PHASE_DEAL);
         f.rules.NewGame();
-        while (f.flow.Screen() == KALTO_SCREEN_DEAL)
+        while (f.rules.Phase() == KALTO_PHASE_DEAL)
             f.rules.StepPhase();
         ASSERT_EQ(f.rules.RuleSet(), nRules);
         ASSERT_TRUE(f.rules.SaveGame(Widen(strPath).c_str(), f.host.look));

@@ -86,7 +86,7 @@ struct SRulesFixture
             b.bTurnPlayerOne = bTurnPlayerOne;
             b.nSowOffset = 0;
         });
-        SetScreen(flow, KALTO_SCREEN_AWAIT_MOVE);
+        SetPhase(rules, flow, KALTO_PHASE_AWAIT_MOVE);
         SetNoGameInProgress(flow, 0);
     }
 
@@ -95,7 +95,7 @@ struct SRulesFixture
     {
         for (int nGuard = 0; nGuard < 1000; ++nGuard)
         {
-            if (flow.Screen() != KALTO_SCREEN_SOWING && flow.Screen() != KALTO_SCREEN_COLLECT)
+            if (rules.Phase() != KALTO_PHASE_SOWING && rules.Phase() != KALTO_PHASE_COLLECT)
                 return;
             rules.StepPhase();
         }

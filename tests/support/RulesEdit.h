@@ -48,3 +48,16 @@ inline void SetNoGameInProgress(CKaltoFlow &flow, bool bNoGame)
 {
     flow.Restore(bNoGame, flow.Screen(), flow.OnePlayer(), flow.Difficulty(), flow.Place());
 }
+
+// A game's board in the given phase (KALTO_PHASE_*), the rest of the board as it is.
+inline void SetPhase(CKaltoRules &rules, CKaltoFlow &flow, int32_t nPhase)
+{
+    flow.Restore(flow.NoGameInProgress(), KALTO_SCREEN_BOARD, flow.OnePlayer(), flow.Difficulty(), flow.Place());
+    EditBoard(rules, [&](SKaltoStoredBoard &board) { board.nPhase = nPhase; });
+}
+
+// The screen shown, a phase of the board standing for the board.
+inline int32_t ShownScreen(const CKaltoRules &rules, const CKaltoFlow &flow)
+{
+    return flow.IsOnBoard() ? rules.Phase() : flow.Screen();
+}

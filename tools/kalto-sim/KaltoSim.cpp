@@ -708,7 +708,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
     auto start = std::chrono::steady_clock::now();
     for (long g = 1; g <= nGames; ++g)
     {
-        flow.Restore(0, KALTO_SCREEN_DEAL, 0, anLevel[1], 0);
+        flow.Restore(0, KALTO_SCREEN_BOARD, 0, anLevel[1], 0);
         rules.NewGame();
         if (bFrom)
         {
@@ -717,9 +717,9 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
         }
         long nMoves = 0;
         bool bUnfinished = false;
-        while (rules.IsPlayPhase() && flow.Screen() != KALTO_SCREEN_GAME_OVER)
+        while (rules.IsPlayPhase() && rules.Phase() != KALTO_PHASE_GAME_OVER)
         {
-            if (flow.Screen() == KALTO_SCREEN_AWAIT_MOVE)
+            if (rules.Phase() == KALTO_PHASE_AWAIT_MOVE)
             {
                 if (nMoves >= nMaxMoves)
                 {
@@ -738,7 +738,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
             }
             rules.StepPhase();
         }
-        if (!bUnfinished && flow.Screen() == KALTO_SCREEN_GAME_OVER)
+        if (!bUnfinished && rules.Phase() == KALTO_PHASE_GAME_OVER)
             rules.StepPhase();
         int a = rules.Stores()[KALTO_STORE_ONE].nSeeds, b = rules.Stores()[KALTO_STORE_TWO].nSeeds;
         const char *szResult;
