@@ -20,8 +20,11 @@ constexpr float SPRITE_HALF = 27.0f;
 constexpr float ARROW_X = 280.0f;
 constexpr float ARROW_FORWARD_Y = 35.0f;
 constexpr float ARROW_BACK_Y = 440.0f;
-// Below the end screen's scores; the replay's arrows along the board's lower edge.
-constexpr float REPLAY_BUTTON_Y = 265.0f;
+// Below the end screen's scores and its no-record line (on the name entry, between the spinners
+// and "NEW RECORD!!!");
+// the replay's arrows along the board's lower edge.
+constexpr float REPLAY_BUTTON_Y = 280.0f;
+constexpr float REPLAY_NAME_ENTRY_Y = 243.0f;
 constexpr float REPLAY_ARROW_X = 290.0f;
 
 constexpr SKaltoScreenItem Text(EKaltoText eText, float x, float y, uint8_t byFlags,
@@ -159,7 +162,7 @@ SKaltoScreenItem g_aNameEntry[] = {
     Spinner(1, 215.0f),
     Spinner(2, 305.0f),
     Text(KT_END_NEW_RECORD, 0.0f, 130.0f, FLAGS_LINE_CENTRED, BUTTON_COLOR, KALTO_SHOW_BEST_RECORD),
-    Button(KALTO_ID_REPLAY, KT_END_REPLAY, 0.0f, REPLAY_BUTTON_Y, KALTO_ACT_REPLAY, 0, KALTO_SHOW_REPLAYABLE),
+    Button(KALTO_ID_REPLAY, KT_END_REPLAY, 0.0f, REPLAY_NAME_ENTRY_Y, KALTO_ACT_REPLAY, 0, KALTO_SHOW_REPLAYABLE),
     Sprite(KALTO_ID_ARROW, KALTO_PIC_RIGHT, ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_SEE_RECORD, KALTO_KEY_BACK),
 };
 
@@ -179,8 +182,8 @@ SKaltoScreenItem g_aReplay[] = {
     Formatted(KALTO_TEXT_REPLAY_MOVE, 0, 0.0f, 292.0f, FLAGS_TITLE),
     Sprite(1, KALTO_PIC_LEFT, REPLAY_ARROW_X, 115.0f, KALTO_ACT_REPLAY_BACK, KALTO_KEY_LEFT, 0, 0,
            KALTO_SHOW_REPLAY_BACK),
-    Sprite(2, KALTO_PIC_RIGHT, REPLAY_ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_REPLAY_ON, KALTO_KEY_RIGHT, 0, 0,
-           KALTO_SHOW_REPLAY_ON),
+    Sprite(KALTO_ID_REPLAY_ON, KALTO_PIC_RIGHT, REPLAY_ARROW_X, ARROW_FORWARD_Y, KALTO_ACT_REPLAY_ON,
+           KALTO_KEY_RIGHT, 0, 0, KALTO_SHOW_REPLAY_ON),
     Sprite(3, KALTO_PIC_RETURN, REPLAY_ARROW_X, 450.0f, KALTO_ACT_LEAVE_REPLAY, KALTO_KEY_BACK),
 };
 

@@ -173,7 +173,8 @@ enum
 {
     KALTO_ID_ARROW = 1,       // the end screen's arrow
     KALTO_ID_SPINNER = 2,     // + the name character
-    KALTO_ID_REPLAY = 6       // the end screen's button to look at the game again
+    KALTO_ID_REPLAY = 6,      // the end screen's button to look at the game again
+    KALTO_ID_REPLAY_ON = 2    // the replay's right arrow
 };
 
 extern SKaltoScreen g_aKaltoScreens[KALTO_LAYOUT_COUNT];

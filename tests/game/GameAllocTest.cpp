@@ -139,7 +139,8 @@ TEST_F(CGameFixture, NoScreenDialogOrPhaseAllocatesAfterItsFirstFrames)
     // The game looked at again: its sowings and captures, stepping back, leaving.
     if (Flow().Screen() == KALTO_SCREEN_END)
     {
-        Tap(Taps::REPLAY[0], Taps::REPLAY[1]);
+        const bool bNamed = Rules().NewRecord() != KALTO_NO_RECORD;
+        Tap(bNamed ? Taps::REPLAY_NAMED[0] : Taps::REPLAY[0], Taps::REPLAY[1]);
         EXPECT_TRUE(m_pWorld->IsReplaying());
         frames(10);
         for (int k = 0; k < 12; ++k)

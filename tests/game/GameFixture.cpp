@@ -143,6 +143,8 @@ KRESULT CGameFixture::StartWorld(const std::string &strGameText, bool bMusic)
         m_pWorld->InstallDriver(0x00010000, SDriver{AudioEngineOSDescribe, CreateMusicEngine, DestroyMusicEngine});
     m_bLoaded = true;
     KRESULT r = m_pWorld->Load(m_hWnd, (uint32_t)m_nHeight, (uint32_t)m_nWidth, 32, 1, 4, 0, 0x03010020);
+    if (!KFailed(r) && m_fnAfterLoad)
+        m_fnAfterLoad();
     if (!KFailed(r))
         m_pWorld->Update();
     // The sounds of the game from here on; the music started at the load is not among them.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -84,6 +85,8 @@ protected:
     // Every presented frame is read back (set before SetUp), for PlatformSaveScreenshot.
     bool m_bKeepFrames = false;
     std::mt19937 m_moves; // the person's choices
+    // Run by StartWorld between the load and the first update, as the program opens a record.
+    std::function<void()> m_fnAfterLoad;
     int m_nWidth = 720, m_nHeight = 480;
     // The endgame tables the expert builds when it first plays: none unless a test asks. Tables
     // are looked for only in the test's folder.
@@ -114,8 +117,10 @@ constexpr float FORWARD[2] = {280, 35};   // right arrow, menu's stop arrow
 constexpr float BACK[2] = {280, 440};     // return arrow, developer logo
 constexpr float LEFT[2] = {280, 240};
 constexpr float BOARD_STOP[2] = {290, 450};
-// The end screen's button to see the game again, and the replay's arrows.
-constexpr float REPLAY[2] = {275, 240};
+// The end screen's button to see the game again (below a new record's name: REPLAY_NAMED), and
+// the replay's arrows.
+constexpr float REPLAY[2] = {290, 240};
+constexpr float REPLAY_NAMED[2] = {253, 240};
 constexpr float REPLAY_BACK[2] = {290, 115};
 constexpr float REPLAY_ON[2] = {290, 35};
 constexpr float REPLAY_LEAVE[2] = {290, 450};

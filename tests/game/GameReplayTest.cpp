@@ -207,9 +207,32 @@ TEST_F(CGameFixture, TheEndScreenShowsTheGameAgainAndLeavesItAsItWas)
     Key(VK_RETURN);
     ASSERT_TRUE(m_pWorld->IsReplaying());
     EXPECT_EQ(0, replay.Shown()) << "from the start again";
+    // Enter sows the next move: the focus starts on the right arrow.
+    Key(VK_RETURN);
+    EXPECT_EQ(1, replay.Shown());
     Tap(Taps::REPLAY_LEAVE[0], Taps::REPLAY_LEAVE[1]);
     EXPECT_FALSE(m_pWorld->IsReplaying());
     EXPECT_EQ(KALTO_SCREEN_END, Flow().Screen());
     Frames(3);
     EXPECT_TRUE(before == StoredFiles(m_dir)) << "the replay wrote nothing";
+}
+
+// kalto --replay FILE at a start that has a game to restore: the question waits until the
+// replay is left.
+TEST_F(CGameFixture, ARecordOpenedAtTheStartComesBeforeTheSavedGame)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartWithAGameToRestore());
+    StopWorld();
+    const SKaltoRecord rec = Parse(CAPTURE_FIRST);
+    m_fnAfterLoad = [&] { EXPECT_TRUE(m_pWorld->OpenRecord(rec)); };
+    ASSERT_EQ(K_OK, StartWorld());
+    ASSERT_TRUE(m_pWorld->IsReplaying());
+    Frames(3);
+    EXPECT_EQ(KALTO_DIALOG_NONE, m_pWorld->GetDialog());
+    EXPECT_EQ(WORLD_CHANGE_ON_INPUT, m_pWorld->TimeToNextChange()) << "the waiting question spins no frames";
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_pWorld->IsReplaying());
+    EXPECT_EQ(KALTO_SCREEN_MENU, Flow().Screen());
+    Frames(1);
+    EXPECT_EQ(KALTO_DIALOG_RESTORE, m_pWorld->GetDialog());
 }
