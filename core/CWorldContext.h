@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/Random.h"
+#include "core/WorldInput.h"
 #include "core/WorldTypes.h"
 
 struct CWorldContext
@@ -27,10 +28,7 @@ struct CWorldContext
     PFN_ADDRESS_LOOKUP m_pfnAddressLookup;
     SPackEntry m_PackEntry;
     PFN_PACK_LOOKUP m_pfnPackLookup;
-    uint8_t m_abButtonDown[3];
-    uint8_t m_abButtonReleased[3];
-    uint8_t m_abButtonPressed[3];
-    float m_fStylusX, m_fStylusY;
+    const SWorldInput *m_pInput;   // the world's input record (CWorld's own)
     uint16_t m_wWidth, m_wHeight;
     uint8_t m_byColorDepth;
     int32_t m_nOrientation;

@@ -257,7 +257,7 @@ void CKaltoWorld::MoveTouchMarker()
 {
     CWorldContext *c = GetContext();
     if (m_pTouch && c->m_pMath)
-        c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, c->m_fStylusX, c->m_fStylusY, 0.0f);
+        c->m_pMath->MatrixSetTranslationXYZ(m_pTouch->m_matWorld, m_Input.fStylusX, m_Input.fStylusY, 0.0f);
     m_fTouchAlpha = 1.0f;
 }
 
@@ -265,13 +265,12 @@ KRESULT CKaltoWorld::OnMessage(const SMessage &msg)
 {
     // The base only records the stylus; its result is not the game's.
     CWorld::OnMessage(msg);
-    CWorldContext *c = GetContext();
     const bool bDialogOpen = m_nDialog != KALTO_DIALOG_NONE || m_bVolumeDialog;
     switch (msg.message)
     {
     case WM_MOUSEMOVE:
         m_bShowFocus = 0;
-        if (c->m_abButtonDown[0] && !bDialogOpen)
+        if (m_Input.abButtonDown[0] && !bDialogOpen)
             MoveTouchMarker();
         break;
     case WM_KEYDOWN:
@@ -291,7 +290,7 @@ KRESULT CKaltoWorld::OnMessage(const SMessage &msg)
         if (!bDialogOpen)
         {
             MoveTouchMarker();
-            int nHole = HitHole(c->m_fStylusX, c->m_fStylusY);
+            int nHole = HitHole(m_Input.fStylusX, m_Input.fStylusY);
             if (nHole >= 0)
                 m_Rules.SelectHole(nHole);
         }
@@ -452,11 +451,10 @@ uint32_t CKaltoWorld::TimeToNextChange()
 
 uint32_t CKaltoWorld::ScreenTimeToNextChange()
 {
-    const CWorldContext *c = GetContext();
     // What the next update takes: a key's press or shortcut, a tap, a question to ask.
     if (m_bKeyPress || m_bKeyActivate || m_byKeyShortcut != KALTO_KEY_NONE || m_chKeyTyped || m_bKeepAsked ||
-        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || c->m_abButtonPressed[0] ||
-        c->m_abButtonReleased[0])
+        (m_bAskRestore && !m_Replay.IsOpen()) || !m_Dialogs.IsEmpty() || m_Input.abButtonPressed[0] ||
+        m_Input.abButtonReleased[0])
         return WORLD_CHANGE_NOW;
     // A box open: it moves while it opens or closes; the screen under it stands.
     const CMessageBox *pBox = m_nDialog != KALTO_DIALOG_NONE ? m_pMessageBox : m_bVolumeDialog ? m_pVolumeDialog : nullptr;

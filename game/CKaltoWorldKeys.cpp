@@ -461,11 +461,10 @@ void CKaltoWorld::TextBox(const wchar_t *szText, float x, float y, uint8_t byFla
 
 void CKaltoWorld::PressAt(float x, float y)
 {
-    CWorldContext *c = GetContext();
-    c->m_fStylusX = x;
-    c->m_fStylusY = y;
-    c->m_abButtonDown[0] = 1;
-    c->m_abButtonPressed[0] = 1;
+    m_Input.fStylusX = x;
+    m_Input.fStylusY = y;
+    m_Input.abButtonDown[0] = 1;
+    m_Input.abButtonPressed[0] = 1;
     m_bKeyPress = 1;
 }
 
@@ -473,10 +472,9 @@ void CKaltoWorld::ReleaseKeyPress()
 {
     if (!m_bKeyPress)
         return;
-    CWorldContext *c = GetContext();
     m_bKeyPress = 0;
-    c->m_abButtonDown[0] = 0;
-    c->m_abButtonReleased[0] = 1;
+    m_Input.abButtonDown[0] = 0;
+    m_Input.abButtonReleased[0] = 1;
 }
 
 void CKaltoWorld::DrawFocusRing()

@@ -59,22 +59,20 @@ void CKaltoWorld::ScoreLine(wchar_t *szOut, int nSide, int nScore, bool bWinner)
 
 // ---- taps -----------------------------------------------------------------------------------
 
-bool CKaltoWorld::HasTap() const { return GetContext()->m_abButtonPressed[0] != 0; }
+bool CKaltoWorld::HasTap() const { return m_Input.abButtonPressed[0] != 0; }
 
 void CKaltoWorld::ConsumeTap()
 {
-    CWorldContext *c = GetContext();
-    c->m_abButtonPressed[0] = 0;
-    c->m_fStylusX = 0.0f;
-    c->m_fStylusY = 0.0f;
+    m_Input.abButtonPressed[0] = 0;
+    m_Input.fStylusX = 0.0f;
+    m_Input.fStylusY = 0.0f;
 }
 
 bool CKaltoWorld::TapWithin(float x, float y, float fHalf) const
 {
-    const CWorldContext *c = GetContext();
     if (!HasTap())
         return false;
-    const float dx = c->m_fStylusX - x, dy = c->m_fStylusY - y;
+    const float dx = m_Input.fStylusX - x, dy = m_Input.fStylusY - y;
     return dx > -fHalf && dx < fHalf && dy > -fHalf && dy < fHalf;
 }
 
@@ -94,13 +92,12 @@ bool CKaltoWorld::HitTextButton(uint8_t byId, const wchar_t *szText, float x, fl
 {
     if (!m_pFont)
         return false;
-    const CWorldContext *c = GetContext();
     SFocusItem item;
     TextBox(szText, x, y, byFlags, fSize, &item);
     item.byId = byId;
     const bool bFocused = m_Focus.Add(item);
     const float afPos[3] = {x, y, 0.0f};
-    const float afTouch[2] = {c->m_fStylusX, c->m_fStylusY};
+    const float afTouch[2] = {m_Input.fStylusX, m_Input.fStylusY};
     if (!TakeKey(bFocused, byShortcut) &&
         (!HasTap() || !m_pFont->TouchesText(szText, afPos, byFlags, fSize, fSize, afTouch)))
         return false;
@@ -113,13 +110,12 @@ void CKaltoWorld::DrawTextButton(uint8_t byId, const wchar_t *szText, float x, f
 {
     if (!m_pFont)
         return;
-    const CWorldContext *c = GetContext();
     // The focused text shows as a touched one does.
     if (m_bShowFocus && m_Focus.IsFocused(byId))
         dwColor = CFontTTF::HighlightColor(dwColor);
     float afPen[3] = {0, 0, 0};
     const float afPos[3] = {x, y, 0.0f};
-    const float afTouch[2] = {c->m_fStylusX, c->m_fStylusY};
+    const float afTouch[2] = {m_Input.fStylusX, m_Input.fStylusY};
     m_pFont->DrawText(afPen, szText, afPos, byFlags, dwColor, fSize, fSize, afTouch, nullptr, 0);
 }
 
@@ -492,7 +488,7 @@ void CKaltoWorld::ActScreen()
             m_Focus.Set(KALTO_ID_SPINNER + 2);
         }
         // The spinners step by the side of the tap, which the hit consumes.
-        const float fTapX = GetContext()->m_fStylusX;
+        const float fTapX = m_Input.fStylusX;
         const uint8_t byShortcut = ItemShortcut(item);
         bool bHit;
         if (item.byKind == KALTO_ITEM_TEXT_BUTTON)

@@ -52,6 +52,7 @@ CWorld::CWorld()
     if (!m_pContext)
         return;
     memset(m_pContext, 0, sizeof(*m_pContext));
+    m_pContext->m_pInput = &m_Input;
     // Stack use is measured from here down.
     m_pContext->m_pStackBase = __builtin_frame_address(0);
     m_pContext->m_vDisplayScale[0] = m_pContext->m_vDisplayScale[1] = m_pContext->m_vDisplayScale[2] = 1.0f;
@@ -443,8 +444,8 @@ void CWorld::TakeStylusPosition(uint32_t lParam)
         x = y;
         y = fTurned;
     }
-    c->m_fStylusX = std::floor(x / c->m_vDisplayScale[0]);
-    c->m_fStylusY = std::floor(y / c->m_vDisplayScale[1]);
+    m_Input.fStylusX = std::floor(x / c->m_vDisplayScale[0]);
+    m_Input.fStylusY = std::floor(y / c->m_vDisplayScale[1]);
 }
 
 KRESULT CWorld::OnMessage(const SMessage &msg)
@@ -461,15 +462,15 @@ KRESULT CWorld::OnMessage(const SMessage &msg)
     case WM_LBUTTONDOWN:
         PlatformSetCapture(msg.hWnd);
         TakeStylusPosition(msg.lParam);
-        c->m_abButtonDown[0] = 1;
-        c->m_abButtonPressed[0] = 1;
+        m_Input.abButtonDown[0] = 1;
+        m_Input.abButtonPressed[0] = 1;
         break;
     case WM_LBUTTONUP:
-        if (!c->m_abButtonDown[1] && !c->m_abButtonDown[2])
+        if (!m_Input.abButtonDown[1] && !m_Input.abButtonDown[2])
             PlatformReleaseCapture();
-        if (c->m_abButtonDown[0])
-            c->m_abButtonReleased[0] = 1;
-        c->m_abButtonDown[0] = 0;
+        if (m_Input.abButtonDown[0])
+            m_Input.abButtonReleased[0] = 1;
+        m_Input.abButtonDown[0] = 0;
         break;
     default:
         break;
@@ -503,8 +504,8 @@ KRESULT CWorld::FrameStep()
     Draw();
     if (KFailed(m_p3DEngine->EndScene()))
         return K_FAIL;
-    memset(c->m_abButtonReleased, 0, sizeof(c->m_abButtonReleased));
-    memset(c->m_abButtonPressed, 0, sizeof(c->m_abButtonPressed));
+    memset(m_Input.abButtonReleased, 0, sizeof(m_Input.abButtonReleased));
+    memset(m_Input.abButtonPressed, 0, sizeof(m_Input.abButtonPressed));
     return K_OK;
 }
 

@@ -113,6 +113,8 @@ public:
     uint32_t Random();
 
     CWorldContext *GetContext() const { return m_pContext; }
+    // The stylus and its buttons as this frame sees them.
+    const SWorldInput &GetInput() const { return m_Input; }
     C3DEngine *Get3DEngine() const { return m_p3DEngine; }
     CAudioEngine *GetAudioEngine() const { return m_pAudioEngine; }
     // The installed drivers, for an interactive platform choice.
@@ -128,6 +130,9 @@ protected:
     void TakeStylusPosition(uint32_t lParam);
 
     CWorldContext *m_pContext;
+    // The input record: set from the platform's messages, its presses and releases cleared
+    // after each frame step; a world may press and release the stylus itself.
+    SWorldInput m_Input = {};
     C3DEngine *m_p3DEngine;
     CAudioEngine *m_pAudioEngine;
     CInputEngine *m_pInputEngine;

@@ -12,6 +12,16 @@
 
 namespace
 {
+// The world's input record; a context without a world has no stylus down anywhere.
+const SWorldInput &InputOf(const CWorldContext *pContext)
+{
+    static const SWorldInput s_none = {};
+    return pContext->m_pInput ? *pContext->m_pInput : s_none;
+}
+} // namespace
+
+namespace
+{
 const wchar_t *const g_aszLabels[MSGBOX_MAX_BUTTONS] = {L"OK", L"YES", L"NO", L"CANCEL"};
 
 constexpr uint32_t PRIMITIVE_STRIP = 0;
@@ -122,8 +132,8 @@ void CMessageBox::BoxOffset(float fAcross, float fDown, float *pX, float *pY) co
 
 void CMessageBox::StylusToBox(float *pAcross, float *pDown) const
 {
-    const float x = m_pContext->m_fStylusX - 0.5f * (float)m_pContext->m_wWidth;
-    const float y = m_pContext->m_fStylusY - 0.5f * (float)m_pContext->m_wHeight;
+    const float x = InputOf(m_pContext).fStylusX - 0.5f * (float)m_pContext->m_wWidth;
+    const float y = InputOf(m_pContext).fStylusY - 0.5f * (float)m_pContext->m_wHeight;
     if (IsLandscape())
     {
         *pAcross = -y;
@@ -507,7 +517,7 @@ bool CMessageBox::TrackButton(uint8_t byIndex, float fDown, float fLabelHeight)
                          -fHalfWidth < fAcross && fAcross < fHalfWidth;
     if (bInside)
     {
-        if (m_pContext->m_abButtonDown[0] && !m_bClosing)
+        if (InputOf(m_pContext).abButtonDown[0] && !m_bClosing)
             m_byPressed = byIndex;
     }
     else if (m_byPressed == byIndex && !m_bClosing)

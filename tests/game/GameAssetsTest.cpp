@@ -164,8 +164,8 @@ void StylusAt(int w, int h, int px, int py, float *pX, float *pY)
     c->m_nOrientation = bLandscape ? 4 : 1;
     SMessage msg = {nullptr, 0x200 /* mouse move */, 0, (uint32_t)px | ((uint32_t)py << 16), {0, 0, 0}};
     world.OnMessage(msg);
-    *pX = c->m_fStylusX;
-    *pY = c->m_fStylusY;
+    *pX = c->m_pInput->fStylusX;
+    *pY = c->m_pInput->fStylusY;
 }
 } // namespace
 

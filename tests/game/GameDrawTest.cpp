@@ -48,11 +48,11 @@ protected:
     {
         const CWorldContext *c = m_pWorld->GetContext();
         SGameState s{};
-        s.fStylusX = c->m_fStylusX;
-        s.fStylusY = c->m_fStylusY;
-        s.bDown = c->m_abButtonDown[0];
-        s.bPressed = c->m_abButtonPressed[0];
-        s.bReleased = c->m_abButtonReleased[0];
+        s.fStylusX = c->m_pInput->fStylusX;
+        s.fStylusY = c->m_pInput->fStylusY;
+        s.bDown = c->m_pInput->abButtonDown[0];
+        s.bPressed = c->m_pInput->abButtonPressed[0];
+        s.bReleased = c->m_pInput->abButtonReleased[0];
         s.nScreen = ShownScreen(Rules(), Flow());
         s.nDialog = m_pWorld->GetDialog();
         s.bVolume = m_pWorld->IsVolumeDialogOpen();

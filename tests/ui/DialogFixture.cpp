@@ -59,9 +59,10 @@ void DialogTest::StylusAt(float fAcross, float fDown, bool bLandscape, bool bDow
 {
     CWorldContext *c = scene.ctx.get();
     const float W = c->m_wWidth, H = c->m_wHeight;
-    c->m_fStylusX = bLandscape ? W / 2 + fDown : W / 2 + fAcross;
-    c->m_fStylusY = bLandscape ? H / 2 - fAcross : H / 2 + fDown;
-    c->m_abButtonDown[0] = bDown ? 1 : 0;
+    input.fStylusX = bLandscape ? W / 2 + fDown : W / 2 + fAcross;
+    input.fStylusY = bLandscape ? H / 2 - fAcross : H / 2 + fDown;
+    input.abButtonDown[0] = bDown ? 1 : 0;
+    c->m_pInput = &input;
 }
 
 float DialogTest::Measure(const wchar_t *sz, float s, int nIndex) const

@@ -15,6 +15,7 @@ struct DialogTest : ::testing::Test
     SGLScene scene;
     std::unique_ptr<CFontTTF> font;
     SMessageBoxTextures textures{};
+    SWorldInput input{};   // the stylus the box reads, as a world would keep it
 
     void SetUp() override;
     void TearDown() override;

@@ -28,6 +28,7 @@ public:
     using CWorld::m_pAudioEngine;
     using CWorld::m_pMath;
     using CWorld::m_pTimer;
+    using CWorld::m_Input;
     void InstallEngines()
     {
         InstallDriver(DRIVER_RENDERER_B, SDriver{EngineGLESDescribe, EngineGLESCreate, EngineGLESDestroy});
@@ -170,8 +171,8 @@ TEST(WorldInput, StylusMapping)
         c->m_vDisplayScale[1] = t.fScaleY;
         SMessage msg = {nullptr, WM_MOUSEMOVE, 0, (t.y << 16) | t.x, {0, 0, 0}};
         EXPECT_EQ(K_FAIL, world.OnMessage(msg));
-        EXPECT_EQ(t.fStylusX, c->m_fStylusX) << t.nOrientation << ": " << t.x << "," << t.y;
-        EXPECT_EQ(t.fStylusY, c->m_fStylusY) << t.nOrientation << ": " << t.x << "," << t.y;
+        EXPECT_EQ(t.fStylusX, c->m_pInput->fStylusX) << t.nOrientation << ": " << t.x << "," << t.y;
+        EXPECT_EQ(t.fStylusY, c->m_pInput->fStylusY) << t.nOrientation << ": " << t.x << "," << t.y;
     }
 }
 
@@ -187,15 +188,15 @@ TEST(WorldInput, ButtonFlags)
     };
     // A release without a press is no tap.
     EXPECT_EQ(K_FAIL, send(WM_LBUTTONUP));
-    EXPECT_EQ(0, c->m_abButtonReleased[0]);
+    EXPECT_EQ(0, c->m_pInput->abButtonReleased[0]);
     send(WM_LBUTTONDOWN);
-    EXPECT_EQ(1, c->m_abButtonDown[0]);
-    EXPECT_EQ(1, c->m_abButtonPressed[0]);
-    EXPECT_EQ(10.0f, c->m_fStylusX);
-    EXPECT_EQ(20.0f, c->m_fStylusY);
+    EXPECT_EQ(1, c->m_pInput->abButtonDown[0]);
+    EXPECT_EQ(1, c->m_pInput->abButtonPressed[0]);
+    EXPECT_EQ(10.0f, c->m_pInput->fStylusX);
+    EXPECT_EQ(20.0f, c->m_pInput->fStylusY);
     send(WM_LBUTTONUP);
-    EXPECT_EQ(0, c->m_abButtonDown[0]);
-    EXPECT_EQ(1, c->m_abButtonReleased[0]);
+    EXPECT_EQ(0, c->m_pInput->abButtonDown[0]);
+    EXPECT_EQ(1, c->m_pInput->abButtonReleased[0]);
     EXPECT_EQ(K_FAIL, send(WM_TIMER)); // the base answers every message with a failure
 }
 
@@ -373,12 +374,12 @@ TEST(WorldFrame, StepClearsTheFrameFlagsAndTicks)
     world.SeedRandom(5489);
     EXPECT_EQ(3499211612u, world.Random());
 
-    c->m_abButtonPressed[0] = c->m_abButtonReleased[0] = c->m_abButtonDown[0] = 1;
+    world.m_Input.abButtonPressed[0] = world.m_Input.abButtonReleased[0] = world.m_Input.abButtonDown[0] = 1;
     c->m_dwVerticesDrawn = 7;
     ASSERT_EQ(K_OK, world.FrameStep());
-    EXPECT_EQ(0, c->m_abButtonPressed[0]);
-    EXPECT_EQ(0, c->m_abButtonReleased[0]);
-    EXPECT_EQ(1, c->m_abButtonDown[0]); // held across frames
+    EXPECT_EQ(0, c->m_pInput->abButtonPressed[0]);
+    EXPECT_EQ(0, c->m_pInput->abButtonReleased[0]);
+    EXPECT_EQ(1, c->m_pInput->abButtonDown[0]); // held across frames
     EXPECT_EQ(0u, c->m_dwVerticesDrawn);
     // The headless clock advances by one step per presented frame (to its microsecond).
     ASSERT_EQ(K_OK, world.FrameStep());

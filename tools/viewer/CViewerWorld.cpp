@@ -214,12 +214,12 @@ KRESULT CViewerWorld::Update()
     CWorldContext *c = m_pContext;
     if (!m_pModel)
         return K_OK;
-    if (c->m_abButtonDown[0])
+    if (m_Input.abButtonDown[0])
     {
         if (m_bDragging)
-            m_fAngle += (c->m_fStylusX - m_fLastStylusX) * DRAG_TURN;
+            m_fAngle += (m_Input.fStylusX - m_fLastStylusX) * DRAG_TURN;
         m_bDragging = true;
-        m_fLastStylusX = c->m_fStylusX;
+        m_fLastStylusX = m_Input.fStylusX;
     }
     else
     {
