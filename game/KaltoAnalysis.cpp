@@ -127,27 +127,33 @@ void KaltoViewOf(const SKaltoPosition &pos, uint8_t aBoard[KALTO_HOLES])
 
 int KaltoLines(const uint8_t aBoard[KALTO_HOLES], SKaltoLine aLines[KALTO_SIDE_HOLES], int &nTerminal, int nRules)
 {
-    // The mover is player two of the view; player one moved last.
+    // The mover is player two of the view; player one moved last. The search asks this at
+    // every node: with seeds on both sides nobody must feed, and every hole with seeds plays.
     SKaltoEval eval;
-    int nOutcome = KaltoEvaluateFeeding(aBoard, true, eval);
     nTerminal = 0;
-    if (nOutcome != KALTO_EVAL_PLAY)
+    const bool bBothSides = KaltoSideTotal(aBoard, true) && KaltoSideTotal(aBoard, false);
+    if (!bBothSides)
     {
-        nTerminal = KaltoStarveCredit(aBoard, nOutcome, nRules, false) - KaltoStarveCredit(aBoard, nOutcome, nRules, true);
-        return 0;
+        int nOutcome = KaltoEvaluateFeeding(aBoard, true, eval);
+        if (nOutcome != KALTO_EVAL_PLAY)
+        {
+            nTerminal = KaltoStarveCredit(aBoard, nOutcome, nRules, false) - KaltoStarveCredit(aBoard, nOutcome, nRules, true);
+            return 0;
+        }
     }
     int n = 0;
     for (int h = 0; h < KALTO_SIDE_HOLES; ++h)
     {
-        if (!eval.aPlayable[h])
+        if (bBothSides ? aBoard[h] == 0 : !eval.aPlayable[h])
             continue;
         uint8_t aAfter[KALTO_HOLES];
         memcpy(aAfter, aBoard, sizeof(aAfter));
         bool bVoid;
         int nGain = KaltoSowAndTake(aAfter, h, true, bVoid);
-        int nLeft = KaltoBoardSeeds(aAfter);
+        int nOne = KaltoSideTotal(aAfter, true), nTwo = KaltoSideTotal(aAfter, false);
+        int nLeft = nOne + nTwo;
         SKaltoEval next;
-        int nNext = KaltoEvaluateFeeding(aAfter, false, next);
+        int nNext = nOne && nTwo ? (int)KALTO_EVAL_PLAY : KaltoEvaluateFeeding(aAfter, false, next);
         SKaltoLine &line = aLines[n++];
         line.nHole = (uint8_t)h;
         line.bEnds = nNext != KALTO_EVAL_PLAY;
