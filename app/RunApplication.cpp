@@ -457,11 +457,16 @@ KRESULT RunApplication(void *hInstance)
     // full screen has the desktop's. Its picture keeps the screen's size.
     const bool bKeepsSize = !PlatformIsHeadless() && !PlatformGetOptions().bFullscreen;
     int nKeptWidth = 0, nKeptHeight = 0;
-    bool bDamaged = false;
+    bool bDamaged = false, bKeptMaximised = false;
     if (bKeepsSize && !PlatformGetOptions().bSizeGiven)
     {
-        if (ReadWindowSizeFile(g_szWindowFile, &nKeptWidth, &nKeptHeight, &bDamaged))
+        // Maximised, it opens so with its normal size behind.
+        if (ReadWindowSizeFile(g_szWindowFile, &nKeptWidth, &nKeptHeight, &bKeptMaximised, &bDamaged))
+        {
             PlatformSetWindowSize(hWnd, nKeptWidth, nKeptHeight);
+            if (bKeptMaximised)
+                PlatformMaximiseWindow(hWnd);
+        }
         else if (bDamaged)
             LogMessage(g_szLogFile, 1, L"# RunApplication the window size in \"%ls\" is damaged: it is ignored\n",
                        g_szWindowFile);
@@ -518,13 +523,14 @@ KRESULT RunApplication(void *hInstance)
                    PlatformFromUtf8(strsignal(nSignal)).c_str());
 
     const bool bSaveSize = bKeepsSize && PlatformGetWindowSize(hWnd, &nKeptWidth, &nKeptHeight);
+    const bool bSaveMaximised = PlatformIsWindowMaximised(hWnd);
     PlatformRemoveProp(hWnd, L"pWorld");
     PlatformUnregisterClass(APP_NAME);
     PlatformDestroyWindow(hWnd);
     if (bFullscreen)
         PlatformSetFullScreen(hWnd, false);
     PrepareStoredFolder();
-    if (bSaveSize && !WriteWindowSizeFile(g_szWindowFile, nKeptWidth, nKeptHeight))
+    if (bSaveSize && !WriteWindowSizeFile(g_szWindowFile, nKeptWidth, nKeptHeight, bSaveMaximised))
         LogMessage(g_szLogFile, 1, L"# RunApplication the window size cannot be kept in \"%ls\"\n", g_szWindowFile);
     pWorld->Unload();
     DestroyWorld();

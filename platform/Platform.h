@@ -144,11 +144,15 @@ bool PlatformUnregisterClass(const wchar_t *szClass);
 KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uint32_t dwStyle, int x, int y, int w,
                              int h);
 void PlatformDestroyWindow(KWINDOW hWnd); // sends WM_DESTROY to the window procedure
-// The window's size in the window system's points, as the player left it out of full screen
-// (the size it was created with until then), also once it is destroyed; headless windows keep
-// their size.
+// The window's normal size in the window system's points, as the player left it neither
+// maximised nor full screen (the size it was created with until then), also once it is
+// destroyed; headless windows keep their size.
 bool PlatformGetWindowSize(KWINDOW hWnd, int *pWidth, int *pHeight);
 void PlatformSetWindowSize(KWINDOW hWnd, int nWidth, int nHeight);
+// Whether the window is maximised (kept while full screen covers it), also once it is
+// destroyed; maximising a window not yet shown opens it maximised, its normal size behind.
+bool PlatformIsWindowMaximised(KWINDOW hWnd);
+void PlatformMaximiseWindow(KWINDOW hWnd);
 void PlatformShowWindow(KWINDOW hWnd);
 void PlatformSetForegroundWindow(KWINDOW hWnd);
 void PlatformSetFullScreen(KWINDOW hWnd, bool bHideShell); // the task bar stand-in; may do nothing

@@ -658,6 +658,9 @@ KWINDOW PlatformCreateWindow(const wchar_t *szClass, const wchar_t *szTitle, uin
     p->nNativeHeight = bScreen && g_platform.nSurfaceHeight > 0 ? g_platform.nSurfaceHeight : p->nHeight;
     p->nOuterWidth = p->nNativeWidth;
     p->nOuterHeight = p->nNativeHeight;
+    p->placement = SWindowPlacement{};
+    p->placement.nNormalWidth = p->nNativeWidth;
+    p->placement.nNormalHeight = p->nNativeHeight;
     p->bDamaged = false;
     p->bShown = false;
     p->strTitle = szTitle ? szTitle : L"";
@@ -699,6 +702,18 @@ void PlatformSetWindowSize(KWINDOW hWnd, int nWidth, int nHeight)
     if (SWindowRecord *p = FindLiveWindow(hWnd))
         if (nWidth > 0 && nHeight > 0)
             Backend()->SetNativeSize(p, nWidth, nHeight);
+}
+
+bool PlatformIsWindowMaximised(KWINDOW hWnd)
+{
+    SWindowRecord *p = FindWindow(hWnd);
+    return p && p->placement.bMaximised;
+}
+
+void PlatformMaximiseWindow(KWINDOW hWnd)
+{
+    if (SWindowRecord *p = FindLiveWindow(hWnd))
+        Backend()->MaximiseNativeWindow(p);
 }
 
 bool PlatformTakeWindowDamage(KWINDOW hWnd)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/PlatformPlacement.h"
 
 // One command of an input script, as read from its file.
 enum EScriptKind
@@ -58,7 +59,8 @@ struct SWindowRecord
     uint32_t dwStyle;
     int nX, nY, nWidth, nHeight; // the size it was created with: its picture's
     int nNativeWidth, nNativeHeight; // the size its window (or surface) was made at, bars included
-    int nOuterWidth, nOuterHeight; // its size out of full screen, in the window system's points
+    int nOuterWidth, nOuterHeight; // its normal size (out of full screen, not maximised), in points
+    SWindowPlacement placement;
     bool bDamaged; // shown, uncovered or resized since PlatformTakeWindowDamage last looked
     bool bShown;   // PlatformShowWindow has shown it
     std::wstring strTitle;
@@ -84,6 +86,7 @@ public:
     virtual void SetWaitCursor(bool bWait) {}
     virtual void ToggleFullScreen(SWindowRecord *pWindow) {}
     virtual void SetNativeSize(SWindowRecord *pWindow, int nWidth, int nHeight) {}
+    virtual void MaximiseNativeWindow(SWindowRecord *pWindow) {}
     // Pixels in RGBA order, top row first.
     virtual bool SetNativeIcon(SWindowRecord *pWindow, const uint8_t *pRgba, int nWidth, int nHeight) { return true; }
 

@@ -6,7 +6,9 @@
 //   SDL's native X11 or Wayland window; mouse motion and left button as WM_MOUSEMOVE,
 //   WM_LBUTTONDOWN and WM_LBUTTONUP (clamped to the picture while captured); the window's close
 //   button, SDL_QUIT and an X window destroyed from outside as WM_CLOSE; full screen on the
-//   desktop (--fullscreen; the desktop's mode is never changed), also switched on and off (F11);
+//   desktop (--fullscreen; the desktop's mode is never changed), also switched on and off (F11),
+//   after which the window is back at its normal size and maximised again if it was (the normal
+//   size and the maximised state kept apart, PlatformPlacement.h);
 //   frames paced by the display's refresh while the picture changes, asleep on the X connection
 //   (or SDL's wait) until the next event or the time the picture next changes, none while the
 //   window is hidden or minimised (the clock stands still meanwhile), the window's damage
@@ -290,9 +292,29 @@ public:
         SDL_Window *pNative = (SDL_Window *)pWindow->pNative;
         if (!pNative)
             return;
-        const bool bFull = (SDL_GetWindowFlags(pNative) & SDL_WINDOW_FULLSCREEN) != 0;
-        if (SDL_SetWindowFullscreen(pNative, bFull ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        // Out of full screen the window comes back at its normal size, maximised again if it
+        // was: the window system may have forgotten either.
+        pWindow->placement.bFullScreen = (SDL_GetWindowFlags(pNative) & SDL_WINDOW_FULLSCREEN) != 0;
+        const SPlacementSteps steps = PlacementToggleFullScreen(pWindow->placement);
+        if (SDL_SetWindowFullscreen(pNative, steps.bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        {
             fprintf(stderr, "kalto: full screen could not be switched (%s).\n", SDL_GetError());
+            return;
+        }
+        pWindow->placement.bFullScreen = steps.bFullScreen;
+        if (!steps.bFullScreen && steps.nWidth > 0 && steps.nHeight > 0)
+            SDL_SetWindowSize(pNative, steps.nWidth, steps.nHeight);
+        if (steps.bMaximise)
+            SDL_MaximizeWindow(pNative);
+        NoteSize(pWindow);
+    }
+    void MaximiseNativeWindow(SWindowRecord *pWindow) override
+    {
+        if (SDL_Window *pNative = (SDL_Window *)pWindow->pNative)
+            SDL_MaximizeWindow(pNative);
+        // Taken as maximised at once: a window system without a manager never maximises, and
+        // the normal size stays the one set.
+        pWindow->placement.bMaximised = true;
     }
 
     bool PollNative(SPlatformMessage *pMsg) override
@@ -365,7 +387,8 @@ public:
                         *pMsg = SPlatformMessage{p, WM_KEYUP, VK_SHIFT, 1 | KEY_WAS_DOWN | KEY_RELEASED};
                         return true;
                     }
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
                     if (SWindowRecord *p = WindowFromId(e.window.windowID))
                         NoteSize(p);
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -631,9 +654,13 @@ private:
     static void NoteSize(SWindowRecord *p)
     {
         SDL_Window *pNative = (SDL_Window *)p->pNative;
-        if (SDL_GetWindowFlags(pNative) & SDL_WINDOW_FULLSCREEN)
-            return;
-        SDL_GetWindowSize(pNative, &p->nOuterWidth, &p->nOuterHeight);
+        const Uint32 dwFlags = SDL_GetWindowFlags(pNative);
+        int nWidth = 0, nHeight = 0;
+        SDL_GetWindowSize(pNative, &nWidth, &nHeight);
+        p->placement = PlacementReported(p->placement, nWidth, nHeight, (dwFlags & SDL_WINDOW_MAXIMIZED) != 0,
+                                         (dwFlags & SDL_WINDOW_FULLSCREEN) != 0);
+        p->nOuterWidth = p->placement.nNormalWidth;
+        p->nOuterHeight = p->placement.nNormalHeight;
     }
 
     // A position is given in the picture's own pixels (the window's size at its creation),

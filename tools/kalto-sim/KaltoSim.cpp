@@ -13,6 +13,7 @@
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
 #include "game/KaltoLevels.h"
+#include "game/KaltoPosition.h"
 #include "game/KaltoRecord.h"
 #include "game/KaltoAnalysis.h"
 #include "game/KaltoBook.h"
@@ -1176,26 +1177,7 @@ int CmdBook(int argc, char **argv, FILE *pOut, FILE *pErr)
 
 uint64_t KaltoPerft(const SKaltoPosition &pos, int nDepth)
 {
-    if (nDepth <= 0)
-        return 1;
-    if (pos.bOver)
-        return 0;
-    uint64_t nCount = 0;
-    int nFirst = pos.bTurnPlayerOne ? KALTO_SIDE_HOLES : 0;
-    for (int h = nFirst; h < nFirst + KALTO_SIDE_HOLES; ++h)
-    {
-        if (!pos.aPlayable[h])
-            continue;
-        if (nDepth == 1)
-        {
-            ++nCount;
-            continue;
-        }
-        SKaltoPosition next = pos;
-        KaltoPlayMove(next, h);
-        nCount += KaltoPerft(next, nDepth - 1);
-    }
-    return nCount;
+    return CKaltoPosition(pos).Perft(nDepth);
 }
 
 int RunKaltoSim(int argc, char **argv, FILE *pOut, FILE *pErr)
