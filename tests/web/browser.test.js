@@ -207,6 +207,18 @@ async function main() {
     // The same seeds as before the move; only the marks of the last move may differ.
     const takenBack = await canvas();
     check(difference(takenBack, board) < difference(takenBack, moved) / 2, 'Backspace takes the move back');
+    // Control's keys are the game's, not the browser's: Ctrl+Y plays the move again, and a second
+    // take-back leaves the board as the rest of the test expects it.
+    await page.keyboard.down('Control');
+    await key('y');
+    await page.keyboard.up('Control');
+    await wait(200);
+    const redone = await canvas();
+    console.log('after Ctrl+Y the board differs from the move\'s ' + (difference(redone, moved) * 100).toFixed(2) +
+      '%, from the taken-back board ' + (difference(redone, takenBack) * 100).toFixed(2) + '%');
+    check(difference(redone, moved) < difference(redone, takenBack) / 2, 'Ctrl+Y plays the taken-back move again');
+    await key('Backspace');
+    await wait(60);
     await key('1');
     await wait(200);
     const beforeHint = await canvas();
