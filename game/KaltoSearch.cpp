@@ -291,7 +291,7 @@ void CKaltoSearch::CheckLimits()
 // What the board promises beyond the seeds already won, from the mover's side: seeds kept in
 // its holes, the opponent's holes one seed short of a capture (less its own), its choice of
 // moves and its holes large enough to sow a round.
-void CKaltoSearch::EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, int anFeatures[4])
+int CKaltoSearch::EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, int anFeatures[4])
 {
     int nMine = 0, nTheirs = 0, nTargets = 0, nTheirHoles = 0, nHoards = 0;
     for (int i = 0; i < KALTO_SIDE_HOLES; ++i)
@@ -307,15 +307,15 @@ void CKaltoSearch::EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, i
     anFeatures[1] = nTargets;
     anFeatures[2] = nMoves - nTheirHoles;
     anFeatures[3] = nHoards;
+    return nMine + nTheirs;
 }
 
 int CKaltoSearch::Evaluate(const uint8_t aBoard[KALTO_HOLES], int nMoves) const
 {
     int an[4];
-    EvalFeatures(aBoard, nMoves, an);
+    int nLimit = EvalFeatures(aBoard, nMoves, an) * SCALE;
     int nScore = m_weights.nSideSeeds * an[0] + m_weights.nTargets * an[1] + m_weights.nMobility * an[2] +
                  m_weights.nHoard * an[3];
-    int nLimit = KaltoBoardSeeds(aBoard) * SCALE;
     return std::max(-nLimit, std::min(nScore, nLimit));
 }
 

@@ -139,9 +139,9 @@ public:
 
     void SetWeights(const SKaltoEvalWeights &weights) { m_weights = weights; }
     // What the evaluation weighs, in the order of SKaltoEvalWeights, for a board seen by its
-    // mover, who has nMoves moves: the evaluation is their sum by the weights (within the seeds
-    // on the board).
-    static void EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, int anFeatures[4]);
+    // mover, who has nMoves moves: the evaluation is their sum by the weights, within the seeds
+    // on the board, which it returns.
+    static int EvalFeatures(const uint8_t aBoard[KALTO_HOLES], int nMoves, int anFeatures[4]);
     // The opening book ChooseMove and BestMoves play from where it holds the position (null:
     // none); by default the process's book (KaltoProcessBook). Search itself never reads it.
     void SetBook(const CKaltoBook *pBook) { m_pBook = pBook; }

@@ -124,7 +124,8 @@ TEST_F(InstalledGame, LaysOutTheProgramItsDataTheToolsAndTheDesktopFiles)
     ASSERT_TRUE(fs::is_symlink(p / "games/kalto"));
     EXPECT_EQ(fs::path("../lib/kalto/kalto"), fs::read_symlink(p / "games/kalto"));
     for (const char *sz : {"lib/kalto/kalto", "lib/kalto/kalto.installed", "lib/kalto/Data/Kalto.res.pak",
-                           "lib/kalto/Data/win.wav", "lib/kalto/Data/kalto.png", "games/kaltotool", "games/kalto-sim",
+                           "lib/kalto/Data/win.wav", "lib/kalto/Data/kalto.book", "lib/kalto/Data/kalto.png",
+                           "games/kaltotool", "games/kalto-sim",
                            "share/applications/kalto.desktop", "share/metainfo/org.example.kalto.metainfo.xml",
                            "share/man/man6/kalto.6.gz"})
         EXPECT_TRUE(fs::is_regular_file(p / sz)) << sz;
