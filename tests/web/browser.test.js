@@ -4,10 +4,10 @@
 // player would: the first frame and its time, the menu's picture (against the native headless
 // one when given), a touch tap and a mouse click on the menu, a game begun and played by keys
 // (a move, a take-back, a hint that rings a hole without a long task), a reload mid-game whose
-// restore question brings it back, that game played to its end screen by clicks and keys (on a
-// faster clock), the quit questions back to the menu and to the page that says the game has
-// ended; then the manifest and its icons, and the game started offline from the service
-// worker's copy.
+// restore question brings it back (on a page without workers, where the hint is thought at
+// once), that game played to its end screen by clicks and keys (on a faster clock), the quit
+// questions back to the menu and to the page that says the game has ended; then the manifest
+// and its icons, and the game started offline from the service worker's copy.
 // Any page error, console error or failed request (a missing icon too) fails the test.
 'use strict';
 const fs = require('fs');
@@ -231,6 +231,8 @@ async function main() {
 
     // A reload mid-game: the game is saved as the page is left, kept in IndexedDB, and offered
     // again by the restore question, whose YES brings the board back.
+    // This load of the page has no Web Workers (as some browsers): the expert must think at once.
+    const noWorkers = await page.evaluateOnNewDocument(() => { window.Worker = undefined; });
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => Module.kaltoWeb && Module.kaltoWeb.frames > 0, { timeout: 30000, polling: 20 });
     await wait(60);
@@ -242,6 +244,13 @@ async function main() {
     await wait(60);
     const restored = await canvas();
     check(difference(restored, question) > 0.05 && difference(restored, menu) > 0.05, 'YES brings the game back');
+    await page.evaluate(() => { window.kaltoLongTasks.length = 0; });
+    await key('h');
+    await wait(20);
+    check(difference(await canvas(), restored) > 0.0005 &&
+      await page.evaluate(() => window.kaltoLongTasks.length === 0 && Module.kaltoWeb.searches === 0),
+      'without a worker the hint is thought at once, within a frame, and rings a hole');
+    await page.removeScriptToEvaluateOnNewDocument(noWorkers.identifier);
 
     // The restored game played to its end, quickly: clicks on the holes in turn and Enter (which
     // plays the ring's hole), each refused while the hole may not be played or the computer is
