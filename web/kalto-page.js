@@ -153,12 +153,15 @@ var Module = (function () {
     if (e.key && e.key.length === 1 && /[a-z]/i.test(e.key)) return e.key.toUpperCase().charCodeAt(0);
     return NAMED[e.key] || 0;
   }
+  // Control with these is the game's (take back, redo, keep the game); with any other key it is
+  // the browser's.
+  const GAME_CONTROL_KEYS = new Set(['KeyZ', 'KeyY', 'KeyS']);
   window.addEventListener('keydown', (e) => {
-    if (e.ctrlKey && e.key !== 'Control') return; // the browser's own shortcuts
+    if (e.ctrlKey && e.key !== 'Control' && !GAME_CONTROL_KEYS.has(e.code)) return;
     if (e.altKey || e.metaKey) return;
     startAudio();
     const vk = virtualKey(e);
-    const ch = e.key && [...e.key].length === 1 ? e.key.codePointAt(0) : 0;
+    const ch = !e.ctrlKey && e.key && [...e.key].length === 1 ? e.key.codePointAt(0) : 0;
     if (!vk && !ch) return;
     e.preventDefault(); // no scrolling, and F11 is the game's
     push([4, 0, 0, vk, ch, e.repeat ? 1 : 0]);
@@ -166,6 +169,12 @@ var Module = (function () {
   window.addEventListener('keyup', (e) => {
     const vk = virtualKey(e);
     if (vk) push([5, 0, 0, vk, 0, 0]);
+  });
+  // A page that loses the keyboard with a modifier held gets no key-up for it: let it go, so
+  // Control is not held for ever after Ctrl+Tab or a click elsewhere.
+  window.addEventListener('blur', () => {
+    push([5, 0, 0, NAMED.Shift, 0, 0]);
+    push([5, 0, 0, NAMED.Control, 0, 0]);
   });
 
   // ---- full screen ----

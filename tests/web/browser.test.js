@@ -4,10 +4,10 @@
 // player would: the first frame and its time, the menu's picture (against the native headless
 // one when given), a touch tap and a mouse click on the menu, a game begun and played by keys
 // (a move, a take-back, a hint that rings a hole without a long task), a reload mid-game whose
-// restore question brings it back, that game played to its end screen by clicks and keys (on a
-// faster clock), the quit questions back to the menu and to the page that says the game has
-// ended; then the manifest and its icons, and the game started offline from the service
-// worker's copy.
+// restore question brings it back (on a page without workers, where the hint is thought at
+// once), that game played to its end screen by clicks and keys (on a faster clock), the quit
+// questions back to the menu and to the page that says the game has ended; then the manifest
+// and its icons, and the game started offline from the service worker's copy.
 // Any page error, console error or failed request (a missing icon too) fails the test.
 'use strict';
 const fs = require('fs');
@@ -207,6 +207,18 @@ async function main() {
     // The same seeds as before the move; only the marks of the last move may differ.
     const takenBack = await canvas();
     check(difference(takenBack, board) < difference(takenBack, moved) / 2, 'Backspace takes the move back');
+    // Control's keys are the game's, not the browser's: Ctrl+Y plays the move again, and a second
+    // take-back leaves the board as the rest of the test expects it.
+    await page.keyboard.down('Control');
+    await key('y');
+    await page.keyboard.up('Control');
+    await wait(200);
+    const redone = await canvas();
+    console.log('after Ctrl+Y the board differs from the move\'s ' + (difference(redone, moved) * 100).toFixed(2) +
+      '%, from the taken-back board ' + (difference(redone, takenBack) * 100).toFixed(2) + '%');
+    check(difference(redone, moved) < difference(redone, takenBack) / 2, 'Ctrl+Y plays the taken-back move again');
+    await key('Backspace');
+    await wait(60);
     await key('1');
     await wait(200);
     const beforeHint = await canvas();
@@ -231,6 +243,8 @@ async function main() {
 
     // A reload mid-game: the game is saved as the page is left, kept in IndexedDB, and offered
     // again by the restore question, whose YES brings the board back.
+    // This load of the page has no Web Workers (as some browsers): the expert must think at once.
+    const noWorkers = await page.evaluateOnNewDocument(() => { window.Worker = undefined; });
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => Module.kaltoWeb && Module.kaltoWeb.frames > 0, { timeout: 30000, polling: 20 });
     await wait(60);
@@ -242,6 +256,13 @@ async function main() {
     await wait(60);
     const restored = await canvas();
     check(difference(restored, question) > 0.05 && difference(restored, menu) > 0.05, 'YES brings the game back');
+    await page.evaluate(() => { window.kaltoLongTasks.length = 0; });
+    await key('h');
+    await wait(20);
+    check(difference(await canvas(), restored) > 0.0005 &&
+      await page.evaluate(() => window.kaltoLongTasks.length === 0 && Module.kaltoWeb.searches === 0),
+      'without a worker the hint is thought at once, within a frame, and rings a hole');
+    await page.removeScriptToEvaluateOnNewDocument(noWorkers.identifier);
 
     // The restored game played to its end, quickly: clicks on the holes in turn and Enter (which
     // plays the ring's hole), each refused while the hole may not be played or the computer is
