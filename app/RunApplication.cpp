@@ -363,7 +363,10 @@ KRESULT RunApplication(void *hInstance)
 
     if (KFailed(pWorld->SetParameters(g_pWorldParams, g_pGameParams, nullptr, g_szPackFile, PackLookup, g_szLogFile)))
         return StartFailed(K_FAIL);
-    LoadOpeningBook();
+    if (PlatformGetOptions().bNoBook)
+        LogMessage(g_szLogFile, 1, L"# RunApplication no opening book: --no-book\n");
+    else
+        LoadOpeningBook();
 
     pWorld->InstallDrivers();
 

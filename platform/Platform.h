@@ -96,6 +96,7 @@ struct SPlatformOptions
     bool bSizeGiven = false;  // --size was given: it wins over the size the window had last time
     bool bFullscreen = false; // --fullscreen: the desktop's size, set when the backend starts
     bool bMute = false;       // --mute: the game starts silent
+    bool bNoBook = false;     // --no-book: the expert leaves its opening book unread
     long nFrames = -1; // -1: no limit
     double dStepMs = 1000.0 / 60.0;
     std::string strScript;     // --script FILE

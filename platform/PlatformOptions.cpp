@@ -48,6 +48,7 @@ const char g_szUsage[] =
     "                      language\n"
     "  --keep-games N      keep the records of the last N games (default 200, 0: none)\n"
     "  --replay FILE       open a game record (games/*.txt) to look at it move by move\n"
+    "  --no-book           the expert searches its first moves too, without its opening book\n"
     "Script commands:\n"
     "  wait N              let N frames run\n"
     "  tap X Y             press at the logical point (X, Y) of the 320x480 portrait screen,\n"
@@ -372,6 +373,15 @@ int PlatformParseCommandLine(int argc, char **argv, SPlatformOptions *pOptions, 
                 break;
             }
             options.bMute = true;
+        }
+        else if (strArg == "--no-book")
+        {
+            if (bInlineValue)
+            {
+                strError = "The option --no-book takes no value.";
+                break;
+            }
+            options.bNoBook = true;
         }
         else if (strArg == "--fullscreen")
         {

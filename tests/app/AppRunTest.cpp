@@ -151,6 +151,14 @@ TEST_F(AppRun, HeadlessRunLogsAndShowsTheMenu)
     EXPECT_EQ(second.strLog.find("# STARTED"), second.strLog.rfind("# STARTED"));
 }
 
+TEST_F(AppRun, NoBookLeavesTheOpeningBookUnread)
+{
+    SRun run = Run("--headless --no-book --frames 5");
+    ASSERT_EQ(0, run.nStatus) << run.strErr;
+    EXPECT_NE(std::string::npos, run.strLog.find("# RunApplication no opening book: --no-book\n")) << run.strLog;
+    EXPECT_EQ(std::string::npos, run.strLog.find("# RunApplication opening book of ")) << run.strLog;
+}
+
 TEST_F(AppRun, MissingPackEndsWithItsPath)
 {
     fs::remove(m_dir / "Data" / "Kalto.res.pak");
