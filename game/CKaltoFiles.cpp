@@ -504,8 +504,9 @@ bool CKaltoRules::ParseGame(const uint8_t *pData, size_t nSize, SKaltoBoardLook 
         if (Has(rec, at + 4, 4)) look.afHoleAngle[i] = rec.afAngle[i];
     }
     // Repetitions are counted afresh; a move still being sown starts the count when it ends.
+    TakeBoard();
     if (m_nPhase == KALTO_PHASE_AWAIT_MOVE)
-        m_History.Start(Position(), m_bRemainingAsked != 0);
+        m_History.Start(Position().Get(), m_bRemainingAsked != 0);
     return true;
 }
 

@@ -28,6 +28,8 @@ CKaltoRules::CKaltoRules(CKaltoRulesHost *pHost, SRandomState *pRandom, CKaltoFl
     m_bMoveReady = 0;
     m_nRules = KALTO_RULES_KALTO;
     m_nNewGameRules = KALTO_RULES_KALTO;
+    m_Position.Reserve(KALTO_RECORD_MOVES);
+    TakeBoard();
     ResetHighScores();
 }
 
@@ -99,6 +101,7 @@ void CKaltoRules::NewGame()
     m_fStepTimer = 0.0f;
     m_nNewRecord = KALTO_NO_RECORD;
     m_nPhase = KALTO_PHASE_DEAL;
+    TakeBoard();
     m_pHost->RequestBackground(m_pFlow->Place());
     m_pHost->SetBoardLook(m_pFlow->Place(), afHoleAngles, afStoreAngles);
 }
@@ -184,13 +187,19 @@ bool CKaltoRules::EvaluateBoard()
 void CKaltoRules::EndTurn()
 {
     if (EvaluateBoard())
+    {
+        SettleMove();
         FinishGame();
+    }
     else
     {
         m_bTurnPlayerOne = !m_bTurnPlayerOne;
         // A starvation is collected first and ends the game.
         if (m_nPhase == KALTO_PHASE_AWAIT_MOVE)
+        {
+            SettleMove();
             RecordPosition();
+        }
     }
 }
 
@@ -206,14 +215,14 @@ void CKaltoRules::RecordPosition()
 {
     bool bEnds;
     // A game restored in a sowing takes its moves back when the board is the one they lead to.
-    if (m_bResumePending && m_History.IsEmpty() && SameBoardAndScores(m_Resumed.Last().pos, Position()))
+    if (m_bResumePending && m_History.IsEmpty() && SameBoardAndScores(m_Resumed.Last().pos, Position().Get()))
     {
         m_History.Adopt(m_Resumed);
         m_bNoRecord |= m_bResumedNoRecord;
         bEnds = m_History.EndsByRepetition();
     }
     else
-        bEnds = m_History.Add(Position(), m_bRemainingAsked != 0) >= KaltoRepetitionEnd(m_nRules);
+        bEnds = m_History.Add(Position().Get(), m_bRemainingAsked != 0) >= KaltoRepetitionEnd(m_nRules);
     m_bResumePending = 0;
     if (!bEnds)
     {
@@ -221,12 +230,13 @@ void CKaltoRules::RecordPosition()
         return;
     }
     m_bRepetitionEnd = 1;
-    SKaltoPosition pos = Position();
+    SKaltoPosition pos = Position().Get();
     KaltoEndByRepetition(pos);
     for (int i = 0; i < KALTO_HOLES; ++i)
         m_aHoles[i].nSeeds = pos.aSeeds[i];
     m_aStores[KALTO_STORE_ONE].nSeeds = pos.aScores[0];
     m_aStores[KALTO_STORE_TWO].nSeeds = pos.aScores[1];
+    TakeBoard();
     FinishGame();
 }
 
@@ -246,7 +256,7 @@ void CKaltoRules::FinishGame()
     m_History.Clear();
 }
 
-SKaltoPosition CKaltoRules::Position() const
+SKaltoPosition CKaltoRules::BoardPosition() const
 {
     SKaltoPosition pos = {};
     for (int i = 0; i < KALTO_HOLES; ++i)
@@ -260,6 +270,37 @@ SKaltoPosition CKaltoRules::Position() const
     pos.bTurnPlayerOne = m_bTurnPlayerOne;
     pos.nRules = m_nRules;
     return pos;
+}
+
+void CKaltoRules::TakeBoard()
+{
+    SKaltoPosition pos = BoardPosition();
+    uint8_t aBefore[KALTO_HOLES];
+    if (m_nPhase == KALTO_PHASE_SOWING && m_nSelectedHole < KALTO_HOLES &&
+        KaltoBoardBeforeSowing(pos.aSeeds, m_nSelectedHole, m_nSowOffset, aBefore))
+        memcpy(pos.aSeeds, aBefore, sizeof(aBefore));
+    // Assigned from a named position, the vector of moves keeps its room.
+    const CKaltoPosition board(pos);
+    m_Position = board;
+}
+
+void CKaltoRules::SettleMove()
+{
+    // The paced board and the one move must agree; where they do not, the board holds.
+    const SKaltoPosition now = BoardPosition();
+    if (m_nSelectedHole < KALTO_HOLES && m_Position.Play(m_nSelectedHole, true))
+    {
+        const SKaltoPosition &played = m_Position.Get();
+        bool bSame = memcmp(played.aSeeds, now.aSeeds, sizeof(now.aSeeds)) == 0 &&
+                     played.aScores[0] == now.aScores[0] && played.aScores[1] == now.aScores[1];
+        if (bSame && !played.bOver)
+            bSame = played.bTurnPlayerOne == now.bTurnPlayerOne &&
+                    memcmp(played.aPlayable, now.aPlayable, sizeof(now.aPlayable)) == 0 &&
+                    memcmp(played.aCapturesNothing, now.aCapturesNothing, sizeof(now.aCapturesNothing)) == 0;
+        if (bSame)
+            return;
+    }
+    TakeBoard();
 }
 
 void CKaltoRules::SetPosition(const SKaltoPosition &pos, bool bRemainingAsked)
@@ -282,6 +323,9 @@ void CKaltoRules::SetPosition(const SKaltoPosition &pos, bool bRemainingAsked)
     m_fStepTimer = 0.0f;
     m_bMoveReady = 0;
     m_nPhase = KALTO_PHASE_AWAIT_MOVE;
+    // A stored state (the history's, a tool's) stands as it is, flags and all.
+    const CKaltoPosition stood(pos);
+    m_Position = stood;
 }
 
 bool CKaltoRules::CanTakeBack() const
@@ -352,7 +396,7 @@ bool CKaltoRules::ResumeHistory(const SKaltoPosition &start, const std::vector<u
         return true;
     }
     const SKaltoPosition &end = replay.Last().pos;
-    if (end.bOver || !SameBoardAndScores(end, Position()))
+    if (end.bOver || !SameBoardAndScores(end, Position().Get()))
         return false;
     m_History.Adopt(replay);
     m_bNoRecord |= bNoRecord;
@@ -438,7 +482,8 @@ void CKaltoRules::StepDeal()
     {
         m_nSowOffset = 0;
         m_nPhase = KALTO_PHASE_AWAIT_MOVE;
-        m_History.Start(Position());
+        TakeBoard();
+        m_History.Start(Position().Get());
         m_pHost->AwaitingMove();
         return;
     }
@@ -449,8 +494,10 @@ void CKaltoRules::StepDeal()
     {
         m_nSowOffset = 0;
         m_nPhase = KALTO_PHASE_AWAIT_MOVE;
-        m_History.Start(Position());
     }
+    TakeBoard();
+    if (m_nPhase == KALTO_PHASE_AWAIT_MOVE)
+        m_History.Start(Position().Get());
 }
 
 void CKaltoRules::StepAwaitMove()
@@ -766,4 +813,5 @@ void CKaltoRules::RestoreBoard(const SKaltoStoredBoard &board)
         m_aHoles[i].bCapturesNothing = board.abCapturesNothing[i];
     }
     m_bMoveReady = 0;
+    TakeBoard();
 }

@@ -16,6 +16,7 @@
 #include "game/KaltoBoardLook.h"
 #include "game/KaltoBoard.h"
 #include "game/KaltoHistory.h"
+#include "game/KaltoPosition.h"
 #include "game/KaltoTypes.h"
 #include "core/Random.h"
 
@@ -73,9 +74,10 @@ public:
     void EndTurn();
     void FinishGame();
 
-    // The board as a position (the player to move, the flags), and a position put on the board
-    // waiting for its mover's choice.
-    SKaltoPosition Position() const;
+    // The game's position (the player to move, the flags): the one the board stands in between
+    // moves; while a move is sown the one it was chosen on, which it enters when it ends. A
+    // position put on the board waits for its mover's choice.
+    const CKaltoPosition &Position() const { return m_Position; }
     void SetPosition(const SKaltoPosition &pos, bool bRemainingAsked = false);
     // Takes the last move back (a sowing in progress is finished first): against the computer
     // its reply too, back to the person's turn. Not before the first move of the game or of
@@ -188,7 +190,11 @@ public:
     // The rule set the next game is played under (the game's --rules).
     void SetNewGameRules(uint8_t nRules) { m_nNewGameRules = nRules; }
     // Who is to move on the board shown before any game.
-    void SetTurn(bool bPlayerOne) { m_bTurnPlayerOne = bPlayerOne; }
+    void SetTurn(bool bPlayerOne)
+    {
+        m_bTurnPlayerOne = bPlayerOne;
+        TakeBoard();
+    }
     // The person asked the expert for a hint: the game enters no high score.
     void NoteHint() { m_bNoRecord |= KALTO_NO_RECORD_HINT; }
     // Character nChar (0-2) of the name of high-score entry nEntry, as the player names it.
@@ -201,7 +207,11 @@ public:
     void RestoreBoard(const SKaltoStoredBoard &board);
     void SetStepTimer(float fStepTimer) { m_fStepTimer = fStepTimer; }
     void SetRemainingAsked(bool bAsked) { m_bRemainingAsked = bAsked; }
-    void SetRuleSet(uint8_t nRules) { m_nRules = nRules; }
+    void SetRuleSet(uint8_t nRules)
+    {
+        m_nRules = nRules;
+        TakeBoard();
+    }
     // A position standing at the start of the game's history (a tool's game from a position).
     void StartHistory(const SKaltoPosition &pos) { m_History.Start(pos); }
 
@@ -222,6 +232,8 @@ private:
     uint8_t m_bRepetitionEnd;        // the game ended on a position that came back (KaltoRepetitionEnd)
     uint8_t m_nRules;                // KALTO_RULES_*: the rule set of the game, kept with it
     uint8_t m_nNewGameRules;         // the rule set NewGame gives a game (the game's --rules)
+    // The position the holes stand for; a move enters it by its verb when its sowing ends.
+    CKaltoPosition m_Position;
     // The positions since the deal or the restore (empty while a restored move is still sown).
     CKaltoHistory m_History;
     // The tables of KaltoScoreTable's order: those of Kalto.high.score, then the expert's.
@@ -243,6 +255,14 @@ private:
     void StepGameOver();
     // Enters the position the move has left into the history; a third standing ends the game.
     void RecordPosition();
+    // The holes as a position: seeds, stores, flags, the player to move.
+    SKaltoPosition BoardPosition() const;
+    // The position becomes the board's, no move played (for a sowing, the board its hole was
+    // chosen on); it keeps its room, so a frame may do this.
+    void TakeBoard();
+    // The move sown ends: the position plays it, unless the board it left says otherwise (a
+    // move restored in its collection), when the position becomes the board's.
+    void SettleMove();
     // Lists the steps of the move being sown (m_Move), unless they are listed already.
     bool PrepareMove();
     uint8_t m_bQuiet = 0;            // finishing a move to take it back: no sounds, no question

@@ -207,7 +207,7 @@ void CKaltoWorld::AskHint()
         return;
     KeepTables(m_Rules.RuleSet());
     const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(m_Rules.History());
-    if (!m_Hint.Ask(m_Rules.Position(), &line))
+    if (!m_Hint.Ask(m_Rules.Position().Get(), &line))
         return;
     m_eAsked = KALTO_ASKED_HINT;
     m_Rules.NoteHint();
@@ -216,7 +216,7 @@ void CKaltoWorld::AskHint()
 
 bool CKaltoWorld::AskExpertMove()
 {
-    const SKaltoPosition pos = m_Rules.Position();
+    const SKaltoPosition pos = m_Rules.Position().Get();
     if (m_eAsked == KALTO_ASKED_MOVE && memcmp(&pos, &m_AskedPosition, sizeof(pos)) == 0)
         return true;
     KeepTables(m_Rules.RuleSet());

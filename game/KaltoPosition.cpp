@@ -13,12 +13,12 @@ CKaltoPosition::CKaltoPosition(int nRules) : m_Pos()
 
 CKaltoPosition::CKaltoPosition(const SKaltoPosition &pos) : m_Pos(pos) {}
 
-bool CKaltoPosition::Play(int nHole)
+bool CKaltoPosition::Play(int nHole, bool bAllFlags)
 {
     if (!KaltoCanPlay(m_Pos, nHole))
         return false;
     m_aBefore.push_back(m_Pos);
-    KaltoPlayMove(m_Pos, nHole);
+    KaltoPlayMove(m_Pos, nHole, bAllFlags);
     return true;
 }
 

@@ -20,11 +20,14 @@ public:
     explicit CKaltoPosition(const SKaltoPosition &pos);
 
     // Plays a hole completely under the position's rules; false, changing nothing, when the
-    // player to move may not play it.
-    bool Play(int nHole);
+    // player to move may not play it. bAllFlags also flags the void captures of the side that
+    // moved, as the board of a game shows them.
+    bool Play(int nHole, bool bAllFlags = false);
     // Takes the last move played back; false when none was played.
     bool TakeBack();
     int Moves() const { return (int)m_aBefore.size(); }
+    // Room for nMoves moves played, so that playing them does not allocate.
+    void Reserve(int nMoves) { m_aBefore.reserve((size_t)nMoves); }
 
     const SKaltoPosition &Get() const { return m_Pos; }
     bool IsOver() const { return m_Pos.bOver != 0; }

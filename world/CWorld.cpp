@@ -542,15 +542,12 @@ KRESULT CWorld::PrepareFrames()
 {
     if (!m_pContext || !m_p3DEngine)
         return K_FAIL;
-    for (int i = 0; i < 2; ++i)
-    {
-        if (KFailed(m_p3DEngine->BeginScene()))
-            return K_FAIL;
-        if (m_p3DEngine->m_pView)
-            m_p3DEngine->m_pView->LoadPerspective();
-        Draw();
-        m_p3DEngine->EndSceneHidden();
-    }
+    if (KFailed(m_p3DEngine->BeginScene()))
+        return K_FAIL;
+    if (m_p3DEngine->m_pView)
+        m_p3DEngine->m_pView->LoadPerspective();
+    Draw();
+    m_p3DEngine->EndSceneHidden();
     return K_OK;
 }
 

@@ -104,9 +104,8 @@ public:
     // empty and the frame is due (the platform sleeps until then); returns when the quit
     // message comes or a frame step fails.
     void Run();
-    // The frame FrameStep would draw next, drawn twice and not presented: GL prepares the
-    // pipelines the first frames need during load (llvmpipe compiles some at a state's first
-    // draw and more at its second), so those frames are steady.
+    // The frame FrameStep would draw next, drawn once and not presented: GL prepares the
+    // pipelines the first frames need during load, before the window is shown.
     KRESULT PrepareFrames();
 
     void SeedRandom(uint32_t dwSeed);

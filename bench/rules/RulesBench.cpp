@@ -42,7 +42,7 @@ const std::vector<SSample> &Samples()
                 if (rules.CanSelectHole(h))
                     anChoices[n++] = h;
             int nHole = anChoices[RandomIndex(random, n)];
-            s_samples.push_back({ rules.Position(), nHole });
+            s_samples.push_back({ rules.Position().Get(), nHole });
             rules.SelectHole(nHole);
             ++nMoves;
         }

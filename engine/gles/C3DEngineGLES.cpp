@@ -151,7 +151,6 @@ KRESULT C3DEngineGLES::Load(CWorldContext *pContext, KWINDOW hWnd)
     // Presents wait for the display's refresh where the display can say when that is.
     eglSwapInterval(hDisplay, 1);
     GLStateForget();
-    m_bSceneSent = false;
 
     C3DViewGLES *pView = new (std::nothrow) C3DViewGLES();
     if (!pView)
@@ -279,8 +278,6 @@ KRESULT C3DEngineGLES::BeginScene()
     float aClear[4];
     ColorToFloats(m_pContext->m_dwClearColor, aClear);
     glClearColor(aClear[0], aClear[1], aClear[2], aClear[3]);
-    GLStateClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT : 0),
-                 m_nSurfaceWidth, m_nSurfaceHeight);
 
     if (m_pView)
         m_pView->LoadPerspective();
@@ -288,25 +285,14 @@ KRESULT C3DEngineGLES::BeginScene()
     glLoadMatrixf(m_pContext->m_matView);
     GLStateModelviewLoaded(m_pContext->m_matView);
 
-    // Fog and lights go to GL again only when they or the camera changed: GL keeps them.
-    const CWorldContext *c = m_pContext;
-    if (!m_bSceneSent || memcmp(&m_SentFog, &c->m_Fog, sizeof(m_SentFog)) ||
-        memcmp(m_aSentLights, c->m_aLights, sizeof(m_aSentLights)) ||
-        memcmp(m_matSentView, c->m_matView, sizeof(m_matSentView)))
-    {
-        SetFog();
-        SetLights(-1);
-        memcpy(&m_SentFog, &c->m_Fog, sizeof(m_SentFog));
-        memcpy(m_aSentLights, c->m_aLights, sizeof(m_aSentLights));
-        memcpy(m_matSentView, c->m_matView, sizeof(m_matSentView));
-        m_bSceneSent = true;
-    }
-    else
-    {
-        // Draws with colour material on change the material: the one SetLights leaves in
-        // force (the second light's) is sent again.
-        SendMaterial(c->m_aLights[1]);
-    }
+    // Fog and lights go to GL every frame: a frame that kept them from the last one would leave
+    // GL in another state at its first draws than the first frame did, and those draws would
+    // build their pipelines again (some 45 ms without a shader cache) in the second frame.
+    // Before the clear is asked for: they flush what is pending, which would send it now.
+    SetFog();
+    SetLights(-1);
+    GLStateClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (m_byStencilSize ? GL_STENCIL_BUFFER_BIT : 0),
+                 m_nSurfaceWidth, m_nSurfaceHeight);
     return K_OK;
 }
 

@@ -65,11 +65,6 @@ protected:
     void AfterFirstFrame();
     // The viewport of the picture in the window's drawable as it is now, the bars beside it cleared.
     void SetPictureViewport();
-    // Fog, lights and camera as BeginScene last sent them.
-    bool m_bSceneSent = false;
-    SFogBlock m_SentFog = {};
-    SLight m_aSentLights[2] = {};
-    float m_matSentView[16] = {};
     void SendMaterial(const SLight &l);
 
     KRESULT DestroyObjectEntry(C3DObject *pObject) override;

@@ -145,10 +145,10 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
     std::vector<SKaltoPosition> positions;
     for (int i = 0; i < 8; ++i)
     {
-        positions.push_back(Rules().Position());
+        positions.push_back(Rules().Position().Get());
         ASSERT_NO_FATAL_FAILURE(Move());
     }
-    positions.push_back(Rules().Position());
+    positions.push_back(Rules().Position().Get());
     int nFullest = -1;
     for (int h = 0; h < KALTO_HOLES; ++h)
         if (Rules().CanSelectHole(h) && (nFullest < 0 || Rules().Holes()[h].nSeeds > Rules().Holes()[nFullest].nSeeds))
@@ -158,7 +158,7 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
     ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
     Key(VK_BACK);
     ASSERT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
-    EXPECT_TRUE(SameBoard(positions.back(), Rules().Position()));
+    EXPECT_TRUE(SameBoard(positions.back(), Rules().Position().Get()));
     positions.pop_back();
     for (size_t k = positions.size(); k-- > 0;)
     {
@@ -170,11 +170,11 @@ TEST_F(GameEndings, TwoPersonsTakeEveryMoveBack)
             Key('Z');
             KeyMessage(WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
         }
-        ASSERT_TRUE(SameBoard(positions[k], Rules().Position())) << "move " << k;
+        ASSERT_TRUE(SameBoard(positions[k], Rules().Position().Get())) << "move " << k;
         EXPECT_EQ(1, Rules().History().Last().nOccurrence);
     }
     Key(VK_BACK);
-    EXPECT_TRUE(SameBoard(positions[0], Rules().Position()));
+    EXPECT_TRUE(SameBoard(positions[0], Rules().Position().Get()));
     EXPECT_EQ(0, Rules().History().Moves());
 }
 
@@ -185,17 +185,17 @@ TEST_F(GameEndings, TakingBackAgainstTheComputerEntersNoRecord)
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(true, 1, 3);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
-    const SKaltoPosition first = Rules().Position();
+    const SKaltoPosition first = Rules().Position().Get();
     ASSERT_NO_FATAL_FAILURE(Move());
-    const SKaltoPosition second = Rules().Position();
+    const SKaltoPosition second = Rules().Position().Get();
     ASSERT_NO_FATAL_FAILURE(Move());
     Key(VK_BACK);
-    EXPECT_TRUE(SameBoard(second, Rules().Position()));
+    EXPECT_TRUE(SameBoard(second, Rules().Position().Get()));
     EXPECT_TRUE(PersonToMove());
     Key(VK_BACK);
-    EXPECT_TRUE(SameBoard(first, Rules().Position()));
+    EXPECT_TRUE(SameBoard(first, Rules().Position().Get()));
     Key(VK_BACK); // the person's first turn stays, whoever began
-    EXPECT_TRUE(SameBoard(first, Rules().Position()));
+    EXPECT_TRUE(SameBoard(first, Rules().Position().Get()));
 
     WinAndEnd(30, 10);
     EXPECT_EQ(KALTO_NO_RECORD, Rules().NewRecord());
@@ -212,16 +212,16 @@ void GameEndings::CheckRedo(bool bOnePlayer)
     ASSERT_EQ(K_OK, StartWorld());
     StartGame(bOnePlayer, 0, 1);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
-    std::vector<SKaltoPosition> positions{Rules().Position()};
+    std::vector<SKaltoPosition> positions{Rules().Position().Get()};
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_NO_FATAL_FAILURE(Move());
-        positions.push_back(Rules().Position());
+        positions.push_back(Rules().Position().Get());
     }
     const std::vector<uint8_t> played = Rules().History().Played();
     Key(VK_BACK);
     Key(VK_BACK);
-    ASSERT_TRUE(SameBoard(positions[1], Rules().Position()));
+    ASSERT_TRUE(SameBoard(positions[1], Rules().Position().Get()));
     auto redo = [&](bool bShiftZ) {
         KeyMessage(WM_KEYDOWN, VK_CONTROL, 1);
         if (bShiftZ)
@@ -231,19 +231,19 @@ void GameEndings::CheckRedo(bool bOnePlayer)
         KeyMessage(WM_KEYUP, VK_CONTROL, 1 | KEY_WAS_DOWN | KEY_RELEASED);
     };
     redo(false);
-    EXPECT_TRUE(SameBoard(positions[2], Rules().Position()));
+    EXPECT_TRUE(SameBoard(positions[2], Rules().Position().Get()));
     redo(true);
-    EXPECT_TRUE(SameBoard(positions[3], Rules().Position()));
+    EXPECT_TRUE(SameBoard(positions[3], Rules().Position().Get()));
     EXPECT_TRUE(PersonToMove());
     EXPECT_EQ(played, Rules().History().Played());
     redo(false); // nothing more to redo
-    EXPECT_TRUE(SameBoard(positions[3], Rules().Position()));
+    EXPECT_TRUE(SameBoard(positions[3], Rules().Position().Get()));
 
     Key(VK_BACK);
     ASSERT_NO_FATAL_FAILURE(Move());
-    const SKaltoPosition afterNew = Rules().Position();
+    const SKaltoPosition afterNew = Rules().Position().Get();
     redo(false);
-    EXPECT_TRUE(SameBoard(afterNew, Rules().Position()));
+    EXPECT_TRUE(SameBoard(afterNew, Rules().Position().Get()));
     EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().NoRecord());
 }
 
@@ -274,7 +274,7 @@ TEST_F(GameEndings, TheLastMoveIsTakenBackWhileItIsSown)
     ASSERT_TRUE(Rules().CanTakeBack());
     Key(VK_BACK);
     EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
-    EXPECT_TRUE(SameBoard(before, Rules().Position()));
+    EXPECT_TRUE(SameBoard(before, Rules().Position().Get()));
     EXPECT_EQ(KALTO_NO_RECORD_TAKEN_BACK, Rules().NoRecord());
     EXPECT_EQ(0, Rules().History().Moves());
     Frames(30);
@@ -298,7 +298,7 @@ TEST_F(GameEndings, AHintAskedDuringTheComputersTurnIsAnsweredOnThePersons)
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_TRUE(TapMove());
     ASSERT_TRUE(RunUntil([&] { return Rules().Phase() == KALTO_PHASE_AWAIT_MOVE && !Rules().IsPersonTurn(); }));
-    const SKaltoPosition computers = Rules().Position();
+    const SKaltoPosition computers = Rules().Position().Get();
     const std::vector<SKaltoPosition> before = KaltoSinceLastCapture(Rules().History());
     Key('H');
     EXPECT_EQ(-1, m_pWorld->GetHintHole());
@@ -312,7 +312,7 @@ TEST_F(GameEndings, AHintAskedDuringTheComputersTurnIsAnsweredOnThePersons)
     Shot("expert-hint");
     search.Clear();
     const std::vector<SKaltoPosition> line = KaltoSinceLastCapture(Rules().History());
-    EXPECT_EQ(search.ChooseMove(Rules().Position(), limits, nullptr, &line), m_pWorld->GetHintHole());
+    EXPECT_EQ(search.ChooseMove(Rules().Position().Get(), limits, nullptr, &line), m_pWorld->GetHintHole());
     EXPECT_EQ(KALTO_NO_RECORD_HINT, Rules().NoRecord());
 }
 
@@ -322,13 +322,13 @@ TEST_F(GameEndings, TheHintRingsTheExpertsHole)
     StartGame(true, 2, 1);
     ASSERT_TRUE(RunUntil([&] { return PersonToMove(); }));
     ASSERT_NO_FATAL_FAILURE(Move());
-    const SKaltoPosition pos = Rules().Position();
+    const SKaltoPosition pos = Rules().Position().Get();
     SKaltoSearchLimits limits;
     limits.nMaxNodes = KALTO_EXPERT_NODES;
     m_pWorld->Hint().SetBudget(limits);
     Key('H');
     ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetHintHole() >= 0; }, 2000));
-    EXPECT_TRUE(SameBoard(pos, Rules().Position()));
+    EXPECT_TRUE(SameBoard(pos, Rules().Position().Get()));
     EXPECT_EQ(KALTO_PHASE_AWAIT_MOVE, Rules().Phase());
     CKaltoSearch search(nullptr);
     EXPECT_EQ(search.ChooseMove(pos, limits), m_pWorld->GetHintHole());

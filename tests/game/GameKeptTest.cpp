@@ -54,7 +54,7 @@ protected:
     SStood Stood()
     {
         const CKaltoHistory &h = Rules().History();
-        return {Rules().Position(), h.Played(), h.Last().nOccurrence, Rules().NoRecord()};
+        return {Rules().Position().Get(), h.Played(), h.Last().nOccurrence, Rules().NoRecord()};
     }
     // What a program killed now leaves: the kept files as they are on the disk. The world then
     // ends (its unload writes them again) and they are put back as the kill left them.
@@ -92,9 +92,9 @@ protected:
             ASSERT_EQ(KALTO_PHASE_SOWING, Rules().Phase());
             break;
         case CAPTURE:
-            for (int i = 0; i < 200 && Rules().Position().aScores[0] + Rules().Position().aScores[1] == 0; ++i)
+            for (int i = 0; i < 200 && Rules().Position().Get().aScores[0] + Rules().Position().Get().aScores[1] == 0; ++i)
                 ASSERT_NO_FATAL_FAILURE(Move());
-            ASSERT_GT(Rules().Position().aScores[0] + Rules().Position().aScores[1], 0);
+            ASSERT_GT(Rules().Position().Get().aScores[0] + Rules().Position().Get().aScores[1], 0);
             break;
         case QUESTION:
             Key('H');
@@ -106,7 +106,7 @@ protected:
     }
     void ExpectStands(const SStood &s)
     {
-        const SKaltoPosition now = Rules().Position();
+        const SKaltoPosition now = Rules().Position().Get();
         EXPECT_EQ(0, memcmp(s.pos.aSeeds, now.aSeeds, sizeof(now.aSeeds)));
         EXPECT_EQ(s.pos.aScores[0], now.aScores[0]);
         EXPECT_EQ(s.pos.aScores[1], now.aScores[1]);
@@ -186,7 +186,7 @@ TEST_F(GameKept, AMoveLogOfAnotherBoardIsPassedOver)
     const std::string strBehind = ReadBytes(m_dir / "Kalto.moves");
     ASSERT_NO_FATAL_FAILURE(Move());
     ASSERT_NO_FATAL_FAILURE(Move());
-    const SKaltoPosition pos = Rules().Position();
+    const SKaltoPosition pos = Rules().Position().Get();
     std::map<std::string, std::string> files = Kill();
     const std::string aLogs[] = {"\x01\x02garbage\n[Event", "[Event \"Kalto\"]\n\n1. C d *\n", strBehind};
     for (const std::string &strLog : aLogs)
@@ -195,7 +195,7 @@ TEST_F(GameKept, AMoveLogOfAnotherBoardIsPassedOver)
         WriteBytes(m_dir / "Kalto.moves", strLog);
         WriteBytes(m_dir / "Kalto.log", "");
         ASSERT_NO_FATAL_FAILURE(Restore());
-        EXPECT_EQ(0, memcmp(pos.aSeeds, Rules().Position().aSeeds, sizeof(pos.aSeeds)));
+        EXPECT_EQ(0, memcmp(pos.aSeeds, Rules().Position().Get().aSeeds, sizeof(pos.aSeeds)));
         EXPECT_EQ(0, Rules().History().Moves());
         const std::string strLogged = ReadLog();
         size_t nLines = 0;
@@ -255,7 +255,7 @@ TEST_F(GameKept, CtrlSKeepsTheGameSoFarAsARecordAndSaysSo)
             EXPECT_EQ("*", rec.Tag("Result"));
             EXPECT_EQ("", rec.Tag("Ending")) << "a game still going has no ending";
             EXPECT_EQ(Rules().History().Played(), rec.aMoves);
-            EXPECT_TRUE(KaltoSamePosition(Rules().Position(), end));
+            EXPECT_TRUE(KaltoSamePosition(Rules().Position().Get(), end));
         }
         // The line goes after a few seconds, and with the board.
         ASSERT_TRUE(RunUntil([&] { return m_pWorld->GetNotice() == nullptr; }, 400));

@@ -560,7 +560,7 @@ TEST_F(FilesTest, RestoredFlagsFollowTheCounts)
     Write(Narrow("Kalto.savegame"), data);
     SRulesFixture g;
     ASSERT_TRUE(g.rules.LoadGame(Wide("Kalto.savegame").c_str(), g.host.look));
-    SKaltoPosition pos = g.rules.Position();
+    SKaltoPosition pos = g.rules.Position().Get();
     KaltoPreparePosition(pos);
     for (int h = 0; h < KALTO_HOLES; ++h)
     {

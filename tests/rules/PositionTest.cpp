@@ -7,6 +7,7 @@
 
 #include "game/KaltoPosition.h"
 #include "game/KaltoRecord.h"
+#include "tests/rules/RulesTestUtil.h"
 
 namespace
 {
@@ -84,5 +85,45 @@ TEST(PositionTest, PerftCountsTheMoveTreeAndLeavesThePosition)
         EXPECT_EQ(position.Perft(d), anExpected[d]) << "depth " << d;
     EXPECT_TRUE(Same(position.Get(), before));
     EXPECT_EQ(position.Moves(), 0);
+}
+
+// The rules' position takes each move the paced board sows by its verb, a move restored in its
+// sowing too: a board gone astray from the one move would leave it a bare copy of the holes.
+TEST(PositionTest, TheRulesPlayEachMoveOnTheirPosition)
+{
+    SRulesFixture f;
+    SetOnePlayer(f.flow, false);
+    f.SetBoard({ 5, 1, 3, 0, 6, 2, 4, 3, 7, 1, 2, 4 }, 6, 4, true);
+    CKaltoPosition expected(f.rules.Position().Get());
+    for (int nMove = 1; nMove <= 8; ++nMove)
+    {
+        int nHole = -1;
+        for (int h = 0; h < KALTO_HOLES; ++h)
+            if (f.rules.CanSelectHole(h) && (nHole < 0 || f.rules.Holes()[h].nSeeds > f.rules.Holes()[nHole].nSeeds))
+                nHole = h;
+        ASSERT_GE(nHole, 0) << "move " << nMove;
+        ASSERT_TRUE(expected.Play(nHole, true));
+        ASSERT_TRUE(f.rules.SelectHole(nHole));
+        if (f.rules.Holes()[nHole].nSeeds > 2)
+        {
+            // Saved two seeds into the sowing, the game restored goes on from the chosen board.
+            f.rules.StepPhase();
+            f.rules.StepPhase();
+            SRulesFixture g;
+            SetOnePlayer(g.flow, false);
+            g.rules.SetRuleSet(f.rules.RuleSet());
+            SetPhase(g.rules, g.flow, KALTO_PHASE_NONE);
+            g.rules.RestoreBoard(f.rules.StoredBoard());
+            EXPECT_TRUE(Same(g.rules.Position().Get(), f.rules.Position().Get())) << "move " << nMove;
+            g.FinishMove();
+            EXPECT_EQ(g.rules.Position().Moves(), 1) << "move " << nMove;
+            EXPECT_TRUE(Same(g.rules.Position().Get(), expected.Get())) << "move " << nMove;
+        }
+        f.FinishMove();
+        EXPECT_EQ(f.rules.Position().Moves(), nMove);
+        EXPECT_TRUE(Same(f.rules.Position().Get(), expected.Get())) << "move " << nMove;
+        if (expected.IsOver())
+            break;
+    }
 }
 } // namespace

@@ -14,7 +14,7 @@ const int MOVE_LIMIT = 1000;
 
 int LevelFor(const CKaltoRules &rules, int nLevel, SRandomState &random)
 {
-    SKaltoPosition pos = rules.Position();
+    SKaltoPosition pos = rules.Position().Get();
     KaltoMirror(pos);
     SHole aHoles[KALTO_HOLES] = {};
     for (int i = 0; i < KALTO_HOLES; ++i)
@@ -70,10 +70,10 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
 
     // The same game move by move on the rules core's complete moves.
     CKaltoHistory record;
-    record.Start(rules.Position());
+    record.Start(rules.Position().Get());
     while (rules.Phase() == KALTO_PHASE_AWAIT_MOVE && result.nMoves < MOVE_LIMIT)
     {
-        SKaltoPosition before = rules.Position();
+        SKaltoPosition before = rules.Position().Get();
         SKaltoPosition fresh = before;
         KaltoPreparePosition(fresh);
         EXPECT_EQ(memcmp(fresh.aPlayable, before.aPlayable, KALTO_HOLES), 0) << "seed " << dwSeed;
@@ -126,7 +126,7 @@ SGameResult PlayCheckedGame(uint32_t dwSeed, bool bOnePlayer, int nLevelOne, int
         EXPECT_TRUE(record.Play(nHole)) << "seed " << dwSeed;
         const SKaltoPosition &expected = record.Last().pos;
         EXPECT_EQ(rules.RepetitionEnd(), record.EndsByRepetition()) << "seed " << dwSeed;
-        SKaltoPosition after = rules.Position();
+        SKaltoPosition after = rules.Position().Get();
         EXPECT_EQ(memcmp(expected.aSeeds, after.aSeeds, KALTO_HOLES), 0) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[0], after.aScores[0]) << "seed " << dwSeed;
         EXPECT_EQ(expected.aScores[1], after.aScores[1]) << "seed " << dwSeed;

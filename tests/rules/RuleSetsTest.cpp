@@ -111,7 +111,7 @@ TEST(RuleSetsTest, CycleEndsAbapaAtOnceAndOursAtTheThirdTime)
     SRulesFixture f;
     f.SetBoard({ 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0 }, 23, 23, true);
     f.rules.SetRuleSet(KALTO_RULES_ABAPA);
-    f.rules.StartHistory(f.rules.Position());
+    f.rules.StartHistory(f.rules.Position().Get());
     for (int nMove = 0; nMove < 12; ++nMove)
     {
         ASSERT_EQ(f.rules.Phase(), KALTO_PHASE_AWAIT_MOVE) << "move " << nMove;
@@ -151,7 +151,7 @@ TEST_F(RuleSetsFileTest, SavedGameKeepsItsRules)
         SRulesFixture g;   // new games under ours; the restored one keeps its rules
         ASSERT_TRUE(g.rules.LoadGame(Widen(strPath).c_str(), g.host.look));
         EXPECT_EQ(g.rules.RuleSet(), nRules);
-        EXPECT_EQ(g.rules.Position().nRules, nRules);
+        EXPECT_EQ(g.rules.Position().Get().nRules, nRules);
         if (nRules == KALTO_RULES_ABAPA)
         {
             data.back() = 2;   // no such rules: not offered

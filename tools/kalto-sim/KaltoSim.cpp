@@ -728,7 +728,7 @@ int CmdPlay(int argc, char **argv, FILE *pOut, FILE *pErr)
                     break;
                 }
                 ++nMoves;
-                SKaltoPosition pos = rules.Position();
+                SKaltoPosition pos = rules.Position().Get();
                 int nLevel = anLevel[rules.TurnPlayerOne() ? 0 : 1];
                 if (nLevel == LEVEL_EXPERT)
                     engine.gameLine = KaltoSinceLastCapture(rules.History());
