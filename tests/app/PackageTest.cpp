@@ -1,6 +1,7 @@
 // The Debian package: built by cpack, installed with apt-get as a user of the machine would,
 // run headless, and removed again. Installing needs root (as CI runs); a kalto package that was
-// installed before the test is left alone and the test is skipped.
+// installed before the test is left alone and the test is skipped. Another install running on
+// the machine holds dpkg's lock for a while: apt-get waits for it rather than failing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +25,7 @@ struct SRemoveAtEnd
     std::string strLogDir;
     ~SRemoveAtEnd()
     {
-        RunProgram({"apt-get", "remove", "-y", "-qq", "--purge", "kalto"}, {"DEBIAN_FRONTEND=noninteractive"}, "",
+        RunProgram({"apt-get", "-o", "DPkg::Lock::Timeout=120", "remove", "-y", "-qq", "--purge", "kalto"}, {"DEBIAN_FRONTEND=noninteractive"}, "",
                    strLogDir);
     }
 };
@@ -58,7 +59,7 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved)
     EXPECT_NE(std::string::npos, contents.strOut.find("./usr/games/kalto -> ../lib/kalto/kalto")) << contents.strOut;
 
     SRemoveAtEnd remove{dir.Path()};
-    SProgramRun install = RunProgram({"apt-get", "install", "-y", "-qq", "--no-install-recommends", "./" + fs::path(strDeb).filename().string()},
+    SProgramRun install = RunProgram({"apt-get", "-o", "DPkg::Lock::Timeout=120", "install", "-y", "-qq", "--no-install-recommends", "./" + fs::path(strDeb).filename().string()},
                                      {"DEBIAN_FRONTEND=noninteractive"}, dir.Path("out"), dir.Path());
     ASSERT_EQ(0, install.nStatus) << install.strOut << install.strErr;
     ASSERT_TRUE(PackageInstalled(dir.Path()));
@@ -74,7 +75,7 @@ TEST(DebianPackage, BuildsInstallsRunsAndIsRemoved)
     EXPECT_FALSE(fs::exists("/usr/lib/kalto/Data/Kalto.high.score"));
     EXPECT_FALSE(fs::exists("/usr/lib/kalto/Kalto.log"));
 
-    SProgramRun purge = RunProgram({"apt-get", "remove", "-y", "-qq", "--purge", "kalto"},
+    SProgramRun purge = RunProgram({"apt-get", "-o", "DPkg::Lock::Timeout=120", "remove", "-y", "-qq", "--purge", "kalto"},
                                    {"DEBIAN_FRONTEND=noninteractive"}, "", dir.Path());
     EXPECT_EQ(0, purge.nStatus) << purge.strErr;
     EXPECT_FALSE(PackageInstalled(dir.Path()));
