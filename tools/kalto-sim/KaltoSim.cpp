@@ -894,18 +894,7 @@ std::vector<std::pair<int, int>> ReadMoves(const std::string &strPath, SKaltoPos
         size_t nHash = strLine.find('#');
         if (nHash != std::string::npos)
             strLine.erase(nHash);
-        std::vector<std::string> words;
-        size_t i = 0;
-        while (i < strLine.size())
-        {
-            while (i < strLine.size() && isspace((unsigned char)strLine[i]))
-                ++i;
-            size_t nStart = i;
-            while (i < strLine.size() && !isspace((unsigned char)strLine[i]))
-                ++i;
-            if (i > nStart)
-                words.push_back(strLine.substr(nStart, i - nStart));
-        }
+        std::vector<std::string> words = KaltoWords(strLine);
         if (words.empty())
             continue;
         std::string strWhere = strPath + " line " + std::to_string(nLine);

@@ -25,10 +25,7 @@
 #include "game/KaltoSearch.h"
 #include "game/KaltoTables.h"
 
-namespace
-{
-
-std::vector<std::string> Words(const std::string &strLine)
+std::vector<std::string> KaltoWords(const std::string &strLine)
 {
     std::vector<std::string> words;
     size_t i = 0;
@@ -44,6 +41,9 @@ std::vector<std::string> Words(const std::string &strLine)
     }
     return words;
 }
+
+namespace
+{
 
 // A whole decimal number from 0 to nMax; false for anything else.
 bool ParseCount(const std::string &strText, uint64_t nMax, uint64_t &n)
@@ -393,7 +393,7 @@ void CUciEngine::Go(const std::vector<std::string> &words)
 
 bool CUciEngine::Command(const std::string &strLine)
 {
-    std::vector<std::string> words = Words(strLine);
+    std::vector<std::string> words = KaltoWords(strLine);
     if (words.empty())
         return true;
     const std::string &strCommand = words[0];
@@ -475,7 +475,7 @@ private:
 
 bool CEngineProcess::Start(const std::string &strCommand, std::string &strWhy)
 {
-    std::vector<std::string> words = Words(strCommand);
+    std::vector<std::string> words = KaltoWords(strCommand);
     if (words.empty())
     {
         strWhy = "the engine command is empty";
@@ -598,7 +598,7 @@ bool CEngineProcess::WaitFor(const std::string &strWord, int nTimeoutMs, std::st
         bool bTimedOut;
         if (!ReadLine(strLine, std::max(nLeft, 0), bTimedOut))
             return false;
-        std::vector<std::string> words = Words(strLine);
+        std::vector<std::string> words = KaltoWords(strLine);
         if (!words.empty() && words[0] == strWord)
         {
             if (pLine)
@@ -691,7 +691,7 @@ int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr)
         }
         if (strLine.compare(0, 8, "id name ") == 0)
             strName = strLine.substr(8);
-        if (Words(strLine) == std::vector<std::string>{ "uciok" })
+        if (KaltoWords(strLine) == std::vector<std::string>{ "uciok" })
             break;
     }
     if (options.nRules != KALTO_RULES_KALTO)
@@ -753,7 +753,7 @@ int KaltoMatchRun(const SKaltoMatchOptions &options, FILE *pOut, FILE *pErr)
                     engine.Send("stop");
                     break;
                 }
-                std::vector<std::string> words = Words(strBest);
+                std::vector<std::string> words = KaltoWords(strBest);
                 nHole = words.size() >= 2 && words[1].size() == 1 ? KaltoLetterHole(words[1][0]) : -1;
                 if (nHole < 0 || !KaltoCanPlay(pos, nHole))
                 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/KaltoBoard.h"
 #include "game/KaltoRecord.h"
@@ -13,6 +14,9 @@
 
 class CKaltoBook;
 class CKaltoTables;
+
+// The words of a line, split at blanks (the protocol's commands, and the move lists of review).
+std::vector<std::string> KaltoWords(const std::string &strLine);
 
 // Moves are hole letters and positions diagrams, as game records write them (game/KaltoRecord.h):
 // A-F the houses of South (player one, holes 6-11) from its left, a-f those of North (player
